@@ -70,9 +70,7 @@ TEST_F(WheelSupport, ATurnOverTheWindowBecomesARollMessageAndNothingElse)
     Turn(spin, 120, {300, 200});
     Turn(spin, -240, {-2, 40000}); // a screen left of the primary one
     Turn(&window, 120, {0, 0});
-    EXPECT_EQ(rolls, (std::vector<Roll>{{120, (200 << 16) | 300},
-                                        {0xFFFFFF10u, (40000 << 16) | 0xFFFE},
-                                        {120, 0}}));
+    EXPECT_EQ(rolls, (std::vector<Roll>{{120, 0x00C8012C}, {0xFFFFFF10u, 0x9C40FFFE}, {120, 0}}));
     EXPECT_EQ(spin->value(), 500) << "the spin box must not act on the turn too";
 }
 
@@ -80,12 +78,12 @@ TEST_F(WheelSupport, FinerRotationsAddUpToNotchesAndATurnBackDropsThem)
 {
     for (int i = 0; i < 4; ++i)
         Turn(spin, 30);
-    EXPECT_EQ(rolls, (std::vector<Roll>{{120, (65535 << 16) | 16}}));
+    EXPECT_EQ(rolls, (std::vector<Roll>{{120, 0xFFFF0010}}));
     rolls.clear();
     Turn(spin, 90);
     Turn(spin, -60);
     Turn(spin, -60);
-    EXPECT_EQ(rolls, (std::vector<Roll>{{0xFFFFFF88u, (65535 << 16) | 16}}));
+    EXPECT_EQ(rolls, (std::vector<Roll>{{0xFFFFFF88u, 0xFFFF0010}}));
     EXPECT_EQ(spin->value(), 500);
 }
 
