@@ -7,10 +7,16 @@ enum class SampleWindow { None, Hamming };
 
 inline constexpr int kSpectrumPoints = 512;
 
+// w(n) = 0.54 - 0.46 cos(2 pi n / 512), the periodic Hamming window (n = 0..511), evaluated
+// in extended precision and rounded once to Real. w(0) = 0.08, w(256) = 1.
+Real hammingWeight(int n);
+
 // The computation of a spectrum from one block: takes the bytes at offsets
 // n * SampleStep (n = 0..511), converts them to (b - 128) / 128, applies the window,
 // transforms them with fft (FftScale = 1/sqrt(512), forward) and leaves in DataRe[k]
 // the magnitude of bin k - 1. The block must hold at least 511 * SampleStep + 1 bytes.
+// Windowed samples and magnitudes are formed in Real and rounded once when stored; slot 0
+// of both arrays is never touched; nothing is allocated.
 void computeSpectrum(const std::uint8_t* data, SampleWindow window);
 
 } // namespace quavera
