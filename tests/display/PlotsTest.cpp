@@ -1,0 +1,320 @@
+#include "display/Plots.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quavera {
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 160;
+constexpr TColor kStartupPicture = 0x3366CC;   // whatever the surface showed before
+
+class PlotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CursorPos = kWidth;   // off the surface unless a test moves it
+        Busy = 0;
+    }
+    void TearDown() override { CursorPos = 0; }
+
+    Canvas canvas{kWidth, kHeight, kStartupPicture};
+};
+
+SpectrumArray flatSpectrum(double value)
+{
+    SpectrumArray values{};
+    for (int k = 1; k <= 512; ++k) values[k] = value;
+    return values;
+}
+
+// Rows of column x holding colour, among rows first..last.
+std::set<int> rowsOf(const Canvas& canvas, int x, TColor colour, int first = 0, int last = kHeight - 1)
+{
+    std::set<int> rows;
+    for (int y = first; y <= last; ++y)
+        if (canvas.Pixel(x, y) == colour) rows.insert(y);
+    return rows;
+}
+
+std::set<int> rangeOf(int first, int last)
+{
+    std::set<int> rows;
+    for (int y = first; y <= last; ++y) rows.insert(y);
+    return rows;
+}
+
+// Columns black from top to bottom.
+std::set<int> solidBlackColumns(const Canvas& canvas)
+{
+    std::set<int> columns;
+    for (int x = 0; x < canvas.Width(); ++x)
+        if (rowsOf(canvas, x, clBlack).size() == static_cast<std::size_t>(canvas.Height())) columns.insert(x);
+    return columns;
+}
+
+// ---- Spectrum plot ----
+
+using SpectrumPlot = PlotTest;
+
+TEST_F(SpectrumPlot, ClearsToAquaWithABlackOutline)
+{
+    drawSpectrum(canvas, flatSpectrum(0));
+    for (int x = 0; x < kWidth; ++x) {
+        ASSERT_EQ(canvas.Pixel(x, 0), clBlack) << x;
+        ASSERT_EQ(canvas.Pixel(x, kHeight - 1), clBlack) << x;
+        for (int y = 1; y < kHeight - 1; ++y) {
+            const bool outline = x == 0 || x == kWidth - 1;
+            const bool trace = y == 144 || (x == 1 && y >= 72 && y < 144);
+            ASSERT_EQ(canvas.Pixel(x, y), outline || trace ? clBlack : clAqua) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(SpectrumPlot, FirstSegmentRunsFromTheTopLeftCorner)
+{
+    // From (0, 0) to (1, 144): the upper half in column 0, from the midway tie on in column 1.
+    drawSpectrum(canvas, flatSpectrum(0));
+    EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(72, 144));
+
+    drawSpectrum(canvas, flatSpectrum(1.0));   // to (1, 134): the tie at row 67
+    EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(67, 134));
+}
+
+struct RowCase {
+    const char* name;
+    double value;
+    std::set<int> rows;   // black rows of an inner column, outline rows left out
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+const RowCase kRowCases[] = {
+    {"Zero", 0.0, {144}},
+    {"QuarterTiesToEven142", 0.25, {142}},
+    {"ThreeQuartersTiesToEven136", 0.75, {136}},
+    {"FiveQuartersTiesToEven132", 1.25, {132}},
+    {"One", 1.0, {134}},
+    {"OneRowBelowTheTop", 14.3, {1}},
+    {"TopRowIsTheOutline", 14.4, {}},
+    {"FullScaleIsAboveTheSurface", 22.627417, {}},
+};
+
+class SpectrumRows : public SpectrumPlot, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(SpectrumRows, FlatSpectrumPlotsOnItsRow)
+{
+    const RowCase& c = GetParam();
+    drawSpectrum(canvas, flatSpectrum(c.value));
+    for (int x = 2; x < kWidth - 1; ++x) ASSERT_EQ(rowsOf(canvas, x, clBlack, 1, 158), c.rows) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spectrum, SpectrumRows, ::testing::ValuesIn(kRowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpectrumPlot, PeakShowsInItsColumn)
+{
+    SpectrumArray values{};
+    values[129] = values[385] = 5.656854;   // row round(87.43146) = 87
+    drawSpectrum(canvas, values);
+    // 57 rows up and down again: each column takes its half of both steep segments.
+    EXPECT_EQ(rowsOf(canvas, 129, clBlack, 1, 158), rangeOf(87, 115));
+    EXPECT_EQ(rowsOf(canvas, 128, clBlack, 1, 158), rangeOf(116, 144));
+    EXPECT_EQ(rowsOf(canvas, 130, clBlack, 1, 158), rangeOf(116, 144));
+    EXPECT_EQ(rowsOf(canvas, 129 + 2, clBlack, 1, 158), (std::set<int>{144}));
+}
+
+TEST_F(SpectrumPlot, SlotsBeyond255ChangeNothingOnTheSurface)
+{
+    drawSpectrum(canvas, flatSpectrum(0));
+    const std::vector<TColor> quiet = canvas.Pixels();
+
+    SpectrumArray wild{};
+    std::mt19937 random(256);
+    std::uniform_real_distribution<double> magnitude(0, 22.63);
+    for (int k = 256; k <= 512; ++k) wild[k] = magnitude(random);
+    drawSpectrum(canvas, wild);
+    EXPECT_EQ(canvas.Pixels(), quiet);
+}
+
+TEST_F(SpectrumPlot, SegmentTowardsSlot256ColoursColumn255)
+{
+    // One column wider, column 255 is inside the outline and shows that segment: from
+    // (255, 144) up to (256, 134), the rows before the midway tie.
+    Canvas wider(kWidth + 1, kHeight, kStartupPicture);
+    SpectrumArray values{};
+    values[256] = 1.0;
+    drawSpectrum(wider, values);
+    EXPECT_EQ(rowsOf(wider, 255, clBlack, 1, 158), rangeOf(140, 144));
+}
+
+struct CursorCase {
+    std::int32_t position;
+    std::set<int> solidColumns;
+};
+
+class SpectrumCursor : public SpectrumPlot, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(SpectrumCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
+{
+    CursorPos = GetParam().position;
+    drawSpectrum(canvas, flatSpectrum(0.5));
+    EXPECT_EQ(solidBlackColumns(canvas), GetParam().solidColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spectrum, SpectrumCursor,
+                         ::testing::Values(CursorCase{0, {0, 255}}, CursorCase{1, {0, 1, 255}},
+                                           CursorCase{128, {0, 128, 255}}, CursorCase{255, {0, 255}},
+                                           CursorCase{256, {0, 255}}, CursorCase{-5, {0, 255}}));
+
+TEST_F(SpectrumPlot, CoversTheStartupPictureAndLeavesBusyAlone)
+{
+    Busy = 1;
+    drawSpectrum(canvas, flatSpectrum(3.0));
+    EXPECT_EQ(Busy, 1);
+    for (TColor c : canvas.Pixels()) ASSERT_NE(c, kStartupPicture);
+    EXPECT_EQ(canvas.PenColor(), clBlack);
+}
+
+TEST_F(SpectrumPlot, BlockPathComputesDrawsAndClearsBusy)
+{
+    std::vector<std::uint8_t> block(512);
+    const std::uint8_t pattern[] = {128, 192, 128, 64};
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = pattern[i % 4];
+    SampleStep = 1;
+
+    spectrumOfBlock(canvas, block.data(), SampleWindow::None);
+
+    EXPECT_EQ(Busy, 0);
+    EXPECT_NEAR(DataRe[129], 5.656854, 1e-6);
+    Canvas direct(kWidth, kHeight, kStartupPicture);
+    drawSpectrum(direct, DataRe);
+    EXPECT_EQ(canvas.Pixels(), direct.Pixels());
+    EXPECT_EQ(canvas.Pixel(129, 87), clBlack);
+}
+
+// ---- Waveform plot ----
+
+using WaveformPlot = PlotTest;
+
+std::vector<std::uint8_t> constantBlock(std::uint8_t value, std::size_t size = 2048)
+{
+    return std::vector<std::uint8_t>(size, value);
+}
+
+Canvas waveform(const std::vector<std::uint8_t>& block, std::int32_t size)
+{
+    Canvas canvas(kWidth, kHeight, kStartupPicture);
+    drawWaveform(canvas, block.data(), size);
+    return canvas;
+}
+
+TEST_F(WaveformPlot, SilenceGivesFrameGridAndFlatTrace)
+{
+    const auto block = constantBlock(128);
+    drawWaveform(canvas, block.data(), 2048);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            TColor expected = clAqua;
+            if (y == 16 || y == 144) expected = x == kWidth - 1 ? clBlack : clBlue;   // grid over the outline, end undrawn
+            else if (y == 0 || y == 80 || y == 159 || x == 0 || x == kWidth - 1) expected = clBlack;
+            ASSERT_EQ(canvas.Pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(Busy, 0);
+    EXPECT_EQ(canvas.PenColor(), clBlack);
+}
+
+struct ByteRowCase {
+    std::uint8_t byte;
+    int row;
+};
+
+class WaveformRounding : public WaveformPlot, public ::testing::WithParamInterface<ByteRowCase> {};
+
+TEST_P(WaveformRounding, ByteLandsOnItsRow)
+{
+    const auto block = constantBlock(GetParam().byte);
+    drawWaveform(canvas, block.data(), 2048);
+    for (int x = 1; x < kWidth - 1; ++x)
+        ASSERT_EQ(rowsOf(canvas, x, clBlack, 1, 158), (std::set<int>{GetParam().row})) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveform, WaveformRounding,
+                         ::testing::Values(ByteRowCase{128, 80}, ByteRowCase{129, 80}, ByteRowCase{131, 78},
+                                           ByteRowCase{133, 78}, ByteRowCase{127, 80}, ByteRowCase{125, 82},
+                                           ByteRowCase{255, 16}, ByteRowCase{0, 144}, ByteRowCase{1, 144},
+                                           ByteRowCase{192, 48}));
+
+TEST_F(WaveformPlot, FirstSegmentRisesFromTheZeroLine)
+{
+    auto block = constantBlock(128);
+    block[0] = 255;
+    drawWaveform(canvas, block.data(), 2048);
+    EXPECT_EQ(canvas.Pixel(0, 16), clBlack);    // the trace reaches the maximum line
+    EXPECT_EQ(canvas.Pixel(0, 144), clBlue);
+    EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(48, 80));
+
+    block[0] = 0;
+    drawWaveform(canvas, block.data(), 2048);
+    EXPECT_EQ(canvas.Pixel(0, 144), clBlack);
+    EXPECT_EQ(canvas.Pixel(0, 16), clBlue);
+    EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(80, 112));
+}
+
+TEST_F(WaveformPlot, OnlyEveryEighthByteAndNoLengthAbove2040Matter)
+{
+    std::mt19937 random(2041);
+    std::vector<std::uint8_t> block(2048);
+    for (auto& b : block) b = static_cast<std::uint8_t>(random());
+    const std::vector<TColor> reference = waveform(block, 2048).Pixels();
+
+    auto between = block;
+    for (std::size_t i = 0; i < between.size(); ++i)
+        if (i % 8) between[i] = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(waveform(between, 2048).Pixels(), reference);
+    for (std::int32_t size : {2041, 2044, 2047})
+        EXPECT_EQ(waveform(block, size).Pixels(), reference) << size;
+}
+
+TEST_F(WaveformPlot, ShortBlockEndsOnTheZeroLine)
+{
+    // Bytes past the block's length would plot on the minimum line if they were read.
+    auto buffer = constantBlock(0);
+    std::fill(buffer.begin(), buffer.begin() + 1000, 255);
+    const Canvas shortBlock = waveform(buffer, 1000);
+
+    auto padded = constantBlock(128);
+    std::fill(padded.begin(), padded.begin() + 1000, 255);
+    EXPECT_EQ(shortBlock.Pixels(), waveform(padded, 2048).Pixels());
+    EXPECT_EQ(shortBlock.Pixel(124, 16), clBlack);   // byte 992, the last one inside
+    EXPECT_EQ(shortBlock.Pixel(125, 80), clBlack);   // byte 1000 lies beyond
+    EXPECT_EQ(Busy, 0);
+
+    Canvas empty(kWidth, kHeight, kStartupPicture);
+    drawWaveform(empty, nullptr, 0);
+    EXPECT_EQ(empty.Pixels(), waveform(constantBlock(128), 2048).Pixels());
+}
+
+class WaveformCursor : public WaveformPlot, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(WaveformCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
+{
+    CursorPos = GetParam().position;
+    const auto block = constantBlock(128);
+    drawWaveform(canvas, block.data(), 2048);
+    EXPECT_EQ(solidBlackColumns(canvas), GetParam().solidColumns);
+}
+
+// Column 0 is solid only under the cursor: the grid lines start blue on the outline.
+INSTANTIATE_TEST_SUITE_P(Waveform, WaveformCursor,
+                         ::testing::Values(CursorCase{0, {0, 255}}, CursorCase{128, {128, 255}},
+                                           CursorCase{255, {255}}, CursorCase{256, {255}}));
+
+} // namespace
+} // namespace quavera
