@@ -1,6 +1,8 @@
 #include "platform/vcl/Form.h"
 
 #include <QEvent>
+#include <QFont>
+#include <QVariant>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -61,6 +63,20 @@ void TForm::Update()
     // backing store and flushing it: the synchronous update of the window system.
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window(), &request);
+}
+
+void ApplyFontPixelSizes(QWidget* root)
+{
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        const QVariant pixels = widget->property("fontPixelSize");
+        if (!pixels.isValid())
+            continue;
+        QFont font = widget->font();
+        font.setPixelSize(pixels.toInt());
+        widget->setFont(font);
+    }
 }
 
 void TForm::CenterOnScreen()

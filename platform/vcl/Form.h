@@ -44,4 +44,9 @@ private:
     QEventLoop* modalLoop_ = nullptr;
 };
 
+// Gives every widget under `root` (root included) that carries the dynamic property
+// "fontPixelSize" (set in its form description) a font of that pixel height; the layouts
+// are drawn for fonts of a given pixel height, not a point size.
+void ApplyFontPixelSizes(QWidget* root);
+
 } // namespace quavera
