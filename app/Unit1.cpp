@@ -7,6 +7,7 @@
 #include "platform/text/WholeNumber.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Errors.h"
+#include "platform/vcl/RadioGroup.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -55,6 +56,10 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
     WaveIn->OnData = [this](QObject* sender, char* data, std::int32_t size) {
         RunHandler([&] { WaveInData(sender, data, size); });
     };
+
+    new TRadioGroupKeys({RadioButton1, RadioButton2});
+    new TRadioGroupKeys({RadioButton3, RadioButton5, RadioButton4, RadioButton6, RadioButton7, RadioButton8});
+    new TRadioGroupKeys({RadioButton9, RadioButton10});
 
     connectHandlers();
     FormCreate(this);

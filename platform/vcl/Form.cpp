@@ -65,18 +65,30 @@ void TForm::Update()
     QCoreApplication::sendEvent(window(), &request);
 }
 
-void ApplyFontPixelSizes(QWidget* root)
+namespace {
+
+void applyFontPixelSize(QWidget* widget, int inherited)
 {
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* widget : widgets) {
-        const QVariant pixels = widget->property("fontPixelSize");
-        if (!pixels.isValid())
-            continue;
+    const QVariant own = widget->property("fontPixelSize");
+    const int pixels = own.isValid() ? own.toInt() : inherited;
+    if (pixels > 0) {
+        // Set on every widget, not left to inheritance: the style may give some classes
+        // (push buttons, menus) fonts of their own.
         QFont font = widget->font();
-        font.setPixelSize(pixels.toInt());
+        font.setPixelSize(pixels);
         widget->setFont(font);
     }
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            applyFontPixelSize(static_cast<QWidget*>(child), pixels);
+    }
+}
+
+} // namespace
+
+void ApplyFontPixelSizes(QWidget* root)
+{
+    applyFontPixelSize(root, 0);
 }
 
 void TForm::CenterOnScreen()

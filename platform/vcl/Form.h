@@ -44,9 +44,10 @@ private:
     QEventLoop* modalLoop_ = nullptr;
 };
 
-// Gives every widget under `root` (root included) that carries the dynamic property
-// "fontPixelSize" (set in its form description) a font of that pixel height; the layouts
-// are drawn for fonts of a given pixel height, not a point size.
+// Gives every widget under `root` (root included) a font of the pixel height that the
+// dynamic property "fontPixelSize" (set in its form description) names on the widget or on
+// its nearest ancestor carrying it; the layouts are drawn for fonts of a given pixel
+// height, not a point size.
 void ApplyFontPixelSizes(QWidget* root);
 
 } // namespace quavera
