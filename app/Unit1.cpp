@@ -70,6 +70,11 @@ TForm1::~TForm1()
     // The device closes before the controls that its blocks are drawn on go away.
     delete WaveIn;
     WaveIn = nullptr;
+    // The base destructor closes the window, which moves the focus away from the controls;
+    // the spin edit then tidies its text and fires its change. No handler of this window
+    // may run once its own part is gone.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm1::connectRate(QRadioButton* button, void (TForm1::*handler)(QObject*))
