@@ -70,7 +70,7 @@ protected:
             }
             bytes += size;
             sizes.push_back(size);
-            onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+            onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             last.assign(reinterpret_cast<std::uint8_t*>(data),
                         reinterpret_cast<std::uint8_t*>(data) + size);
         };
