@@ -5,11 +5,16 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMetaObject>
 #include <QPointer>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -48,16 +53,48 @@ struct QtAudioWaveInDriver::Device {
     }
 };
 
+// The capture thread's object: the audio sources' signals go to it, and it runs the jobs
+// that the GUI thread hands over. A job is handed over under a lock of the standard library,
+// held by the caller until it waits and by the job while it runs, rather than through a
+// blocking queued connection: the thread checker sees these locks (Qt's own are out of its
+// sight), so it knows that what the caller did is there for the job, and what the job did
+// is there for the caller. The event that wakes the thread carries nothing.
+class QtAudioWaveInDriver::CaptureContext : public QObject {
+public:
+    // Runs job on the capture thread and waits until it has run. GUI thread only.
+    void run(const std::function<void()>& job)
+    {
+        auto* wake = new QEvent(kRunJob);
+        std::unique_lock caller(lock_);
+        job_ = &job;
+        QCoreApplication::postEvent(this, wake);
+        finished_.wait(caller, [this] { return job_ == nullptr; });
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        std::unique_lock running(lock_);
+        if (event->type() != kRunJob || !job_) {
+            running.unlock();
+            return QObject::event(event);
+        }
+        (*job_)();
+        job_ = nullptr;
+        finished_.notify_one();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kRunJob = QEvent::User;
+    std::mutex lock_;
+    std::condition_variable finished_;
+    const std::function<void()>* job_ = nullptr;
+};
+
 namespace {
 
 constexpr auto kStreamEndSettle = std::chrono::milliseconds(250);
-
-// Runs f on the capture thread and waits for it.
-template <typename F>
-void runOn(QObject* captureContext, F f)
-{
-    QMetaObject::invokeMethod(captureContext, std::move(f), Qt::BlockingQueuedConnection);
-}
 
 std::optional<QAudioFormat::SampleFormat> sampleFormatOf(WORD bits)
 {
@@ -71,11 +108,27 @@ std::optional<QAudioFormat::SampleFormat> sampleFormatOf(WORD bits)
 
 } // namespace
 
-QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new QObject)
+QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new CaptureContext)
 {
     captureThread_.setObjectName("wave-input capture");
     captureContext_->moveToThread(&captureThread_);
+    // Wait until the thread has made its event loop, so that the first job posted to it
+    // finds the loop's wake-up in place (and the thread checker sees it made before use).
+    std::mutex lock;
+    std::condition_variable running;
+    bool started = false;
+    QObject::connect(
+        &captureThread_, &QThread::started, captureContext_,
+        [&] {
+            std::lock_guard guard(lock);
+            started = true;
+            running.notify_one();
+        },
+        Qt::DirectConnection);
+    std::unique_lock caller(lock);
     captureThread_.start();
+    running.wait(caller, [&] { return started; });
+    QObject::disconnect(&captureThread_, &QThread::started, captureContext_, nullptr);
 }
 
 QtAudioWaveInDriver::~QtAudioWaveInDriver()
@@ -85,7 +138,8 @@ QtAudioWaveInDriver::~QtAudioWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
-    captureThread_.quit();
+    // The loop is told to end from its own thread, which then closes the loop's wake-up.
+    captureContext_->run([this] { captureThread_.quit(); });
     captureThread_.wait();
     delete captureContext_;
     if (lastStreamEnd_)
@@ -214,7 +268,7 @@ MMRESULT QtAudioWaveInDriver::close(HWAVEIN handle)
 bool QtAudioWaveInDriver::startCapture(Device& device, DWORD bufferBytes)
 {
     bool ok = false;
-    runOn(captureContext_, [this, &device, bufferBytes, &ok] {
+    captureContext_->run([this, &device, bufferBytes, &ok] {
         device.source = std::make_unique<QAudioSource>(device.input, device.format);
         device.source->setBufferSize(static_cast<qsizetype>(bufferBytes));
         device.stream = device.source->start();
@@ -237,7 +291,7 @@ void QtAudioWaveInDriver::stopCapture(Device& device)
     device.startPending = false;
     if (!device.capturing)
         return;
-    runOn(captureContext_, [&device] {
+    captureContext_->run([&device] {
         device.drain();
         device.source->stop();
         device.source.reset(); // takes the stream and its connection with it

@@ -58,7 +58,8 @@ private:
     void stopCapture(Device& device);
 
     QThread captureThread_;
-    QObject* captureContext_; // lives on the capture thread; the source's signals go there
+    class CaptureContext;
+    CaptureContext* captureContext_; // lives on the capture thread; the source's signals go there
     std::atomic<std::uint64_t> lost_{0};
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
     std::uintptr_t lastHandle_ = 0;
