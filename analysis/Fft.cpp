@@ -252,7 +252,8 @@ void fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir)
         if (n < 2 * kLanes)
             stageOneByOne(xr, xi, n, le1, stageUr, stageUi);
         else if (le1 == 1)
-            shortStageByLanes<1>(xr, xi, n, Lanes{} + stageUr[0], Lanes{} + stageUi[0]);
+            shortStageByLanes<1>(xr, xi, n, Lanes{stageUr[0], stageUr[0], stageUr[0], stageUr[0]},
+                                 Lanes{stageUi[0], stageUi[0], stageUi[0], stageUi[0]});
         else if (le1 == 2)
             shortStageByLanes<2>(xr, xi, n, Lanes{stageUr[0], stageUr[1], stageUr[0], stageUr[1]},
                                  Lanes{stageUi[0], stageUi[1], stageUi[0], stageUi[1]});

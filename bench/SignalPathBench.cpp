@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "analysis/Spectrum.h"
 #include "display/Plots.h"
 
@@ -102,27 +104,41 @@ void BM_FftwSpectrum(benchmark::State& state)
     fftw_free(out);
 }
 
-constexpr int kRepetitions = 7;
+// Many short repetitions, interleaved at random across the benchmarks (see main), so that
+// a busy moment of the machine spoils a few repetitions of each rather than one benchmark;
+// the fastest repetition is the one least disturbed.
+constexpr int kRepetitions = 15;
+constexpr double kRepetitionSeconds = 0.1;
 
-BENCHMARK(BM_ComputeSpectrum)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_SpectrumOfBlock)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_DrawWaveform)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_FftwSpectrum)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
+double fastestOf(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
-// Keeps the fastest repetition of each benchmark, in microseconds: the one least disturbed
-// by whatever else the machine is doing.
+void perBlock(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRepetitions)
+        ->MinTime(kRepetitionSeconds)
+        ->ComputeStatistics("min", fastestOf);
+}
+
+BENCHMARK(BM_ComputeSpectrum)->Apply(perBlock);
+BENCHMARK(BM_SpectrumOfBlock)->Apply(perBlock);
+BENCHMARK(BM_DrawWaveform)->Apply(perBlock);
+BENCHMARK(BM_FftwSpectrum)->Apply(perBlock);
+
+// Shows the aggregates and keeps each benchmark's fastest repetition, in microseconds.
 class FastestRunReporter : public benchmark::ConsoleReporter {
 public:
+    FastestRunReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double us = run.GetAdjustedCPUTime();
-            const auto found = fastest_.find(name);
-            if (found == fastest_.end() || us < found->second) fastest_[name] = us;
-        }
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     double fastest(const std::string& name) const
     {
@@ -138,8 +154,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Interleaving is the default here; arguments given on the command line come after it
+    // and win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char onlyAggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, onlyAggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -151,7 +174,7 @@ int main(int argc, char** argv)
     const double spectrumBlockUs = 1e6 * kSpectrumBlockBytes / kRateHz;
     const double timeBlockUs = 1e6 * kTimeBlockBytes / kRateHz;
 
-    std::printf("\nfastest of %d repetitions, per block:\n", kRepetitions);
+    std::printf("\nfastest repetition, per block:\n");
     std::printf("spectrum computation: %8.2f us\n", spectrum);
     std::printf("spectrum and plot:    %8.2f us = %.3f%% of a %d-sample block at %d Hz "
                 "(%.0f us; target below 1%%)\n",
