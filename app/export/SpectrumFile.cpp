@@ -1,0 +1,223 @@
+#include "app/export/SpectrumFile.h"
+
+#include "app/export/NumberText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quavera {
+namespace {
+
+// The system's error number becomes the code and text the user sees:
+//
+//   errno                                  code   text
+//   -------------------------------------  -----  ---------------------
+//   ENOENT                                 2      "File not found"       missing file or folder
+//   ENOTDIR ENAMETOOLONG ELOOP EINVAL      3      "Invalid filename"     a name that cannot be a file's
+//   EMFILE ENFILE                          4      "Too many open files"
+//   EACCES EPERM EROFS EISDIR ETXTBSY      5      "File access denied"   no right to write, read-only
+//                                                                        file or medium, folder in the way
+//   anything else (EFBIG, ENOSPC, EIO ...) errno  "I/O error <errno>"
+struct UserError {
+    int code;
+    const char* text; // null: "I/O error <errno>"
+};
+
+UserError UserErrorOf(int systemError)
+{
+    switch (systemError) {
+    case ENOENT:
+        return {2, "File not found"};
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+        return {3, "Invalid filename"};
+    case EMFILE:
+    case ENFILE:
+        return {4, "Too many open files"};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return {5, "File access denied"};
+    default:
+        return {systemError, nullptr};
+    }
+}
+
+std::string MessageOf(int systemError)
+{
+    const UserError error = UserErrorOf(systemError);
+    return error.text ? error.text : "I/O error " + std::to_string(systemError);
+}
+
+[[noreturn]] void Fail(int systemError) { throw EInOutError(systemError); }
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+void WriteAll(int fd, std::string_view content)
+{
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// A new file beside the target, removed again unless it has been renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder)
+    {
+        static unsigned serial = 0;
+        for (;;) {
+            path_ = folder + "/.quavera-save-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(++serial) + ".tmp";
+            // 0666 through the umask: a new file gets the same bits as one created directly.
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0)
+                return;
+            if (errno != EEXIST)
+                Fail(errno);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!renamed_)
+            ::unlink(path_.c_str());
+    }
+
+    int Descriptor() const { return fd_; }
+
+    void Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            Fail(errno);
+    }
+
+    void RenameTo(const std::string& target)
+    {
+        if (::rename(path_.c_str(), target.c_str()) != 0)
+            Fail(errno);
+        renamed_ = true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+void WriteInPlace(const std::string& target, std::string_view content)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        Fail(errno);
+    try {
+        WriteAll(fd, content);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        Fail(errno);
+}
+
+// A symbolic link stands for the file it points to; a link to nowhere is replaced itself.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+} // namespace
+
+EInOutError::EInOutError(int systemError)
+    : std::runtime_error(MessageOf(systemError)),
+      ErrorCode(UserErrorOf(systemError).code),
+      SystemError(systemError)
+{
+}
+
+std::string SpectrumFileText(std::string_view nyquistCaption, const SpectrumArray& spectrum)
+{
+    std::string text;
+    text.reserve(16 + nyquistCaption.size() +
+                 kSpectrumFileSlots * (16 + kNumberTextLength));
+    text += "nyquist,";
+    text += nyquistCaption;
+    text += "\r\n";
+    for (int slot = 1; slot <= kSpectrumFileSlots; ++slot) {
+        text += "Frequency ";
+        text += std::to_string(slot);
+        text += ",,";
+        text += NumberText(spectrum[static_cast<std::size_t>(slot)]);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void ReplaceFile(const std::string& path, std::string_view content)
+{
+    const std::string target = ResolvedTarget(path);
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        Fail(errno);
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            Fail(EISDIR);
+        // rename() would replace a read-only file too, so its writability is checked here.
+        if (::access(target.c_str(), W_OK) != 0)
+            Fail(errno);
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            Fail(EACCES);
+        if (!S_ISREG(old.st_mode)) {
+            WriteInPlace(target, content);
+            return;
+        }
+    }
+
+    TemporaryFile temporary(FolderOf(target));
+    if (exists && ::fchmod(temporary.Descriptor(), old.st_mode & 0777) != 0)
+        Fail(errno);
+    WriteAll(temporary.Descriptor(), content);
+    if (::fsync(temporary.Descriptor()) != 0)
+        Fail(errno);
+    temporary.Close();
+    temporary.RenameTo(target);
+}
+
+} // namespace quavera

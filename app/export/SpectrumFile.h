@@ -1,0 +1,46 @@
+#pragma once
+// The spectrum file: a header line "nyquist,<axis value>" and, for slots 1 to 256 of the
+// spectrum, "Frequency <slot>,,<number text>"; every line ends in CR LF, the last one too.
+
+#include "analysis/AnalysisState.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quavera {
+
+// A file operation failed. ErrorCode is the code the user's message follows (2, 3, 4, 5,
+// or the system's error number for anything else); SystemError is the errno it came from;
+// what() is the message: "File not found", "Invalid filename", "Too many open files",
+// "File access denied" or "I/O error <errno>".
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int systemError);
+    int ErrorCode;
+    int SystemError;
+};
+
+inline constexpr int kSpectrumFileSlots = 256;
+
+// The file's bytes for the axis value shown under the plot's right end and the spectrum
+// (slots 1 to 256 are written; slot i holds bin i - 1).
+std::string SpectrumFileText(std::string_view nyquistCaption, const SpectrumArray& spectrum);
+
+// Puts `content` under `path` so that the file is either the old one or the complete new
+// one, never a part: the bytes go to a temporary file in the same folder, are flushed to the
+// disk, and only then is it renamed over the target. A file that is there is replaced
+// without a question and keeps its permission bits; a symbolic link is followed. A target
+// that is a folder, or that is read-only (no write permission for this process, or no
+// write bit at all, which also holds for root), gives "File access denied" and is left
+// as it was. On any failure the temporary is removed and EInOutError is thrown.
+// Devices and pipes, which have no content to protect, are written in place.
+void ReplaceFile(const std::string& path, std::string_view content);
+
+inline void WriteSpectrumFile(const std::string& path, std::string_view nyquistCaption,
+                              const SpectrumArray& spectrum)
+{
+    ReplaceFile(path, SpectrumFileText(nyquistCaption, spectrum));
+}
+
+} // namespace quavera

@@ -1,0 +1,38 @@
+// Quavera's start: the application, its title, the main window (FormCreate runs as it is
+// built), the About box hidden, then the message loop until the main window closes.
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/mousewheel/MouseWheelSupport.h"
+#include "platform/vcl/Application.h"
+#include "platform/wavein/QtAudioWaveInDriver.h"
+
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    quavera::TApplication application(argc, argv);
+    application.SetTitle(QStringLiteral("Quavera"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
+    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
+    application.setWindowIcon(icon);
+
+    // The driver outlives the window, whose capture component closes the device as the
+    // window goes.
+    quavera::QtAudioWaveInDriver driver;
+    // The mouse software's part is there before the window's wheel component asks it for
+    // the scroll lines; then the wheel over the window reaches the form as roll messages.
+    quavera::MouseWheelSupport wheelSupport;
+    quavera::TForm1 form1(driver);
+    wheelSupport.Watch(&form1, form1.Handle());
+    quavera::Form1 = &form1;
+    quavera::TForm2 form2;
+    quavera::Form2 = &form2;
+
+    form1.show();
+    const int status = application.exec();
+    quavera::Form2 = nullptr;
+    quavera::Form1 = nullptr;
+    return status;
+}
