@@ -141,14 +141,14 @@ private:
 using Lanes = Real __attribute__((vector_size(kLanes * sizeof(Real))));
 using LaneOrder = std::int64_t __attribute__((vector_size(kLanes * sizeof(std::int64_t))));
 
-Lanes load(const Real* p)
+[[gnu::always_inline]] inline Lanes load(const Real* p)
 {
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void store(Real* p, const Lanes& v)
+[[gnu::always_inline]] inline void store(Real* p, const Lanes& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
