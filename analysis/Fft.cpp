@@ -132,8 +132,8 @@ private:
 
 // ---- Butterflies ----
 
-// The lane helpers below are internal and inlined: the wide-vector calling convention they
-// would have between baseline-built functions never comes into play.
+// load() returns four lanes by value; it is internal and inlined, so the wide-vector calling
+// convention that would differ between the AVX2 and the baseline build never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Four reals side by side. Each lane is rounded exactly as a single real would be, so four
@@ -141,21 +141,21 @@ private:
 using Lanes = Real __attribute__((vector_size(kLanes * sizeof(Real))));
 using LaneOrder = std::int64_t __attribute__((vector_size(kLanes * sizeof(std::int64_t))));
 
-Lanes load(const Real* p)
+[[gnu::always_inline]] inline Lanes load(const Real* p)
 {
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void store(Real* p, Lanes v)
+[[gnu::always_inline]] inline void store(Real* p, const Lanes& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
 // t = high * u (each part rounded), high = low - t, low = low + t.
 template <typename T>
-[[gnu::always_inline]] inline void butterfly(T& lowRe, T& lowIm, T& highRe, T& highIm, T ur, T ui)
+[[gnu::always_inline]] inline void butterfly(T& lowRe, T& lowIm, T& highRe, T& highIm, const T& ur, const T& ui)
 {
     const T tr = highRe * ur - highIm * ui;
     const T ti = highRe * ui + highIm * ur;
@@ -196,7 +196,8 @@ template <typename T>
 // Stages with le1 = 1 or 2, whose blocks are shorter than four lanes: eight neighbouring
 // slots at a time are dealt into lower and upper halves, and dealt back afterwards.
 template <std::int32_t Half>
-[[gnu::always_inline]] inline void shortStageByLanes(Real* re, Real* im, std::int32_t n, Lanes ur, Lanes ui)
+[[gnu::always_inline]] inline void shortStageByLanes(Real* re, Real* im, std::int32_t n, const Lanes& ur,
+                                                     const Lanes& ui)
 {
     // le1 = 1: pairs (0,1) (2,3) (4,5) (6,7); le1 = 2: pairs (0,2) (1,3) (4,6) (5,7).
     constexpr LaneOrder lowOf = Half == 1 ? LaneOrder{0, 2, 4, 6} : LaneOrder{0, 1, 4, 5};

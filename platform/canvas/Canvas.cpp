@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 namespace quavera {
@@ -54,7 +55,8 @@ Canvas::Canvas(int width, int height, TColor initial)
 
 TColor Canvas::Pixel(int x, int y) const
 {
-    return pixels_.at(static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x));
+    if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel off the surface");
+    return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
 }
 
 void Canvas::fillRow(int y, long long x1, long long x2, TColor colour)
