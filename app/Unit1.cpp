@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <limits>
 
 namespace quavera {
@@ -27,13 +28,14 @@ namespace {
 constexpr int kClientWidth = 330;
 constexpr int kClientHeight = 418;
 
-const RateChoice& rateOf(const char* button)
+// The row of a sampling-rate button, found while compiling.
+consteval const RateChoice& rateOf(std::string_view button)
 {
     for (const RateChoice& choice : kRateChoices) {
-        if (std::strcmp(choice.button, button) == 0)
+        if (button == choice.button)
             return choice;
     }
-    throw Exception("Unknown sampling rate");
+    throw "no sampling-rate button of that name";
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <condition_variable>
@@ -53,45 +52,6 @@ struct QtAudioWaveInDriver::Device {
     }
 };
 
-// The capture thread's object: the audio sources' signals go to it, and it runs the jobs
-// that the GUI thread hands over. A job is handed over under a lock of the standard library,
-// held by the caller until it waits and by the job while it runs, rather than through a
-// blocking queued connection: the thread checker sees these locks (Qt's own are out of its
-// sight), so it knows that what the caller did is there for the job, and what the job did
-// is there for the caller. The event that wakes the thread carries nothing.
-class QtAudioWaveInDriver::CaptureContext : public QObject {
-public:
-    // Runs job on the capture thread and waits until it has run. GUI thread only.
-    void run(const std::function<void()>& job)
-    {
-        auto* wake = new QEvent(kRunJob);
-        std::unique_lock caller(lock_);
-        job_ = &job;
-        QCoreApplication::postEvent(this, wake);
-        finished_.wait(caller, [this] { return job_ == nullptr; });
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        std::unique_lock running(lock_);
-        if (event->type() != kRunJob || !job_) {
-            running.unlock();
-            return QObject::event(event);
-        }
-        (*job_)();
-        job_ = nullptr;
-        finished_.notify_one();
-        return true;
-    }
-
-private:
-    static constexpr QEvent::Type kRunJob = QEvent::User;
-    std::mutex lock_;
-    std::condition_variable finished_;
-    const std::function<void()>* job_ = nullptr;
-};
-
 namespace {
 
 constexpr auto kStreamEndSettle = std::chrono::milliseconds(250);
@@ -108,27 +68,65 @@ std::optional<QAudioFormat::SampleFormat> sampleFormatOf(WORD bits)
 
 } // namespace
 
+// Runs tasks on the capture thread for the GUI thread, one at a time, and lets it wait for
+// each. The task and its results pass under a lock of our own, so what either thread wrote
+// before is visible to the other; Qt's event only wakes the capture thread up.
+class QtAudioWaveInDriver::CaptureContext : public QObject {
+public:
+    ~CaptureContext() override
+    {
+        // The capture thread has finished; taking the lock once more orders its last
+        // notification before the lock and the condition go.
+        std::lock_guard guard(lock_);
+    }
+
+    void run(std::function<void()> task)
+    {
+        {
+            std::lock_guard guard(lock_);
+            task_ = std::move(task);
+            done_ = false;
+        }
+        QCoreApplication::postEvent(this, new QEvent(wakeUpType()));
+        std::unique_lock guard(lock_);
+        finished_.wait(guard, [this] { return done_; });
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != wakeUpType())
+            return QObject::event(e);
+        std::function<void()> task;
+        {
+            std::lock_guard guard(lock_);
+            task = std::move(task_);
+        }
+        task();
+        std::lock_guard guard(lock_);
+        done_ = true;
+        finished_.notify_all();
+        return true;
+    }
+
+private:
+    static QEvent::Type wakeUpType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::mutex lock_;
+    std::condition_variable finished_;
+    std::function<void()> task_;
+    bool done_ = false;
+};
+
 QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new CaptureContext)
 {
     captureThread_.setObjectName("wave-input capture");
     captureContext_->moveToThread(&captureThread_);
-    // Wait until the thread has made its event loop, so that the first job posted to it
-    // finds the loop's wake-up in place (and the thread checker sees it made before use).
-    std::mutex lock;
-    std::condition_variable running;
-    bool started = false;
-    QObject::connect(
-        &captureThread_, &QThread::started, captureContext_,
-        [&] {
-            std::lock_guard guard(lock);
-            started = true;
-            running.notify_one();
-        },
-        Qt::DirectConnection);
-    std::unique_lock caller(lock);
     captureThread_.start();
-    running.wait(caller, [&] { return started; });
-    QObject::disconnect(&captureThread_, &QThread::started, captureContext_, nullptr);
 }
 
 QtAudioWaveInDriver::~QtAudioWaveInDriver()
@@ -138,8 +136,7 @@ QtAudioWaveInDriver::~QtAudioWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
-    // The loop is told to end from its own thread, which then closes the loop's wake-up.
-    captureContext_->run([this] { captureThread_.quit(); });
+    captureThread_.quit();
     captureThread_.wait();
     delete captureContext_;
     if (lastStreamEnd_)

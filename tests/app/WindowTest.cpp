@@ -1,6 +1,7 @@
 #include "WindowTest.h"
 
 #include "ModalAnswer.h"
+#include "PaintCounter.h"
 #include "analysis/AnalysisState.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -396,14 +398,7 @@ void WindowTest::everyBlockFirstRepaintsWhatIsPending()
     Fixture f;
     f.start();
     QTest::qWait(10);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     f.form->Label6->installEventFilter(&counter);
     f.form->Label6->update();
     Busy = 1; // even a block that is dropped
@@ -628,6 +623,8 @@ void WindowTest::aboutOpensTheAboutBoxModally()
     bool okFocused = false;
     ModalAnswer answer([&](QWidget* shown) {
         modal = shown == f.about.get() && f.about->isModal();
+        const QPoint centre = f.about->screen()->availableGeometry().center();
+        QVERIFY((f.about->frameGeometry().center() - centre).manhattanLength() <= 8);
         QTRY_VERIFY(f.about->Button1->hasFocus());
         okFocused = true;
         QTest::keyClick(f.about->Button1, Qt::Key_Return);
@@ -640,13 +637,24 @@ void WindowTest::aboutOpensTheAboutBoxModally()
     QVERIFY(f.form->isVisible());
 }
 
+void WindowTest::exitWhileRecordingClosesTheWindowAndTheDevice_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Exit in the menu") << true;
+    QTest::newRow("close button or system menu") << false;
+}
+
 void WindowTest::exitWhileRecordingClosesTheWindowAndTheDevice()
 {
+    QFETCH(bool, byMenu);
     Fixture f;
     f.start();
     f.deliver(sine(2048, 64));
     QVERIFY(f.driver.isOpen());
-    f.form->Exit1->trigger();
+    if (byMenu)
+        f.form->Exit1->trigger();
+    else
+        f.form->windowHandle()->close(); // what the window system's close request does
     QVERIFY(!f.form->isVisible());
     f.form.reset();
     QVERIFY(!f.driver.isOpen());

@@ -72,19 +72,33 @@ shot() {
 value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 
+# Reads the plot from fresh screenshots until `predicate` holds of the reading, for a
+# while (the first blocks take a moment); prints the last reading, fails with `failure`.
+check() { # name kind predicate label failure
+    local name="$1" kind="$2" predicate="$3" label="$4" failure="$5"
+    for _ in $(seq 20); do
+        shot "$name"
+        result="$("$plot_check" "$work/$name.png" "$kind" 2>/dev/null)" && "$predicate" && break
+        sleep 0.5
+    done
+    echo "$label: $result"
+    "$predicate" || fail "$failure"
+}
+
 # Time: the waveform of the tone, 8 columns (64 samples) a period.
+waveform_ok() {
+    near "$(value period_columns "$result")" 8 0.1 && [ "$(value swing_rows "$result" | cut -d. -f1)" -ge 20 ]
+}
 start
-sleep 1.5
-shot time
-result="$("$plot_check" "$work/time.png" waveform)" || fail "no waveform on the screen"
-echo "Time at 22050 Hz, $time_hz Hz tone: $result"
-near "$(value period_columns "$result")" 8 0.1 || fail "waveform period is not 8 columns"
-[ "$(value swing_rows "$result" | cut -d. -f1)" -ge 20 ] || fail "waveform has no swing"
+check time waveform waveform_ok "Time at 22050 Hz, $time_hz Hz tone" \
+    "the waveform does not show a period of 8 columns"
 stop
 shot stopped-a
 sleep 0.5
 shot stopped-b
-cmp -s <(convert "$work/stopped-a.png" rgb:-) <(convert "$work/stopped-b.png" rgb:-) \
+plot_area="256x160+$((X + 32))+$((Y + menu + 16))"   # the plot's place in the client area
+cmp -s <(convert "$work/stopped-a.png" -crop "$plot_area" rgb:-) \
+       <(convert "$work/stopped-b.png" -crop "$plot_area" rgb:-) \
     || fail "the plot still changes after Stop"
 
 # Covered and uncovered while stopped: the start-up picture shows again.
@@ -92,22 +106,18 @@ xmessage -geometry "300x200+$((X + 10))+$((Y + menu))" "covering the plot" &
 cover_pid=$!
 sleep 1
 kill "$cover_pid"; wait "$cover_pid" 2>/dev/null; cover_pid=""
-sleep 0.7
-shot uncovered
-result="$("$plot_check" "$work/uncovered.png" picture)" || fail "no plot area after uncovering"
-echo "Uncovered: $result"
-[ "$(value name_pixels "$result")" -ge 300 ] || fail "the start-up picture did not come back"
+picture_ok() { [ "$(value name_pixels "$result")" -ge 300 ]; }
+check uncovered picture picture_ok "Uncovered" "the start-up picture did not come back"
 
 # Frequency: a tone of 2756.25 Hz is bin 64, column 65.
 "$private_pulse" tone "$work/pulse" "$freq_hz" || fail "cannot change the tone"
 frequency
+spectrum_ok() {
+    near "$(value peak_column "$result")" 65 1 && [ "$(value peak_row "$result")" -le 110 ]
+}
 start
-sleep 1.5
-shot frequency
-result="$("$plot_check" "$work/frequency.png" spectrum)" || fail "no spectrum on the screen"
-echo "Frequency at 22050 Hz, $freq_hz Hz tone: $result"
-near "$(value peak_column "$result")" 65 1 || fail "spectrum peak is not at column 65"
-[ "$(value peak_row "$result")" -le 110 ] || fail "spectrum peak is too low"
+check frequency spectrum spectrum_ok "Frequency at 22050 Hz, $freq_hz Hz tone" \
+    "the spectrum does not peak at column 65"
 
 # "&Exit" from the menu while recording: the program ends with status 0.
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
