@@ -126,7 +126,23 @@ QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new CaptureContext)
 {
     captureThread_.setObjectName("wave-input capture");
     captureContext_->moveToThread(&captureThread_);
+    // Wait until the thread has made its event loop, so that the loop's wake-up exists
+    // before the first post to it (and the thread checker sees it made before use).
+    std::mutex lock;
+    std::condition_variable running;
+    bool started = false;
+    QObject::connect(
+        &captureThread_, &QThread::started, captureContext_,
+        [&] {
+            std::lock_guard guard(lock);
+            started = true;
+            running.notify_one();
+        },
+        Qt::DirectConnection);
+    std::unique_lock caller(lock);
     captureThread_.start();
+    running.wait(caller, [&] { return started; });
+    QObject::disconnect(&captureThread_, &QThread::started, captureContext_, nullptr);
 }
 
 QtAudioWaveInDriver::~QtAudioWaveInDriver()
@@ -136,7 +152,8 @@ QtAudioWaveInDriver::~QtAudioWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
-    captureThread_.quit();
+    // The loop is told to end from its own thread, which then closes the loop's wake-up.
+    captureContext_->run([this] { captureThread_.quit(); });
     captureThread_.wait();
     delete captureContext_;
     if (lastStreamEnd_)
