@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The whole program's figures, measured on build/quavera and on bench/program's probe (the
+# same program with counters on its data event) with real capture: a private PulseAudio
+# server playing a tone into the recording input, and a private Xvfb. Both are started
+# here and stopped on exit. Prints one line per figure with its target.
+#
+#   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
+#
+# The defaults are the figures' own; shorter values are for trying things out.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$1"; shift
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10
+for arg in "$@"; do
+    case "$arg" in
+    --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
+    --run-seconds=*) run_seconds="${arg#*=}" ;;
+    --bursts=*) bursts="${arg#*=}" ;;
+    --startups=*) startups="${arg#*=}" ;;
+    *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+pulse_helper="$root/tests/support/private-pulse.sh"
+program="$build/quavera" probe="$build/quavera_probe"
+for f in "$program" "$probe" "$build/bench_onset_reader" "$build/bench_startup"; do
+    [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
+done
+
+work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
+pulse_dir="$work/pulse"
+xvfb_pid="" player_pid="" program_pid="" reader_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
+    [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
+    "$pulse_helper" stop "$pulse_dir" >/dev/null 2>&1
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+die() { echo "bench-program: $*" >&2; exit 1; }
+
+now_ns() { date +%s%N; }
+ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
+
+# One figure: name, value, unit, target text, whether it is met (1/0).
+figure() {
+    printf '%-44s %10s %-4s  target %-22s %s\n' "$1" "$2" "$3" "$4" "$([ "$5" = 1 ] && echo met || echo MISSED)"
+}
+# awk comparisons on decimal numbers.
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# --- the private servers ---
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || die "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+env_lines="$("$pulse_helper" start "$pulse_dir" 1000)" || die "the private PulseAudio server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+
+# Where the buttons are in the window, in its own coordinates, as the window lays them out.
+declare -A where_x where_y
+while read -r x y caption; do where_x[$caption]=$x; where_y[$caption]=$y; done < <(
+    "$probe" --where "44100 Hz" Frequency Time Start 2>/dev/null | awk '{ x=$(NF-1); y=$NF; $(NF-1)=""; $NF=""; sub(/ +$/, ""); print x, y, $0 }')
+[ -n "${where_x[Start]:-}" ] || die "the probe could not lay out the window"
+
+# --- start-up ---
+startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
+startup_ms="$(sed -n 's/^median_ms=//p' <<<"$startup_out")"
+figure "start-up to window shown, median of $startups" "$startup_ms" ms "< 300 ms" "$(less "$startup_ms" 300 && echo 1 || echo 0)"
+
+# --- build/quavera driven with the pointer: CPU and memory ---
+stat_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, all threads
+status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+click() { xdotool mousemove --window "$1" "${where_x[$2]}" "${where_y[$2]}" click 1; }
+
+# Starts build/quavera, selects the mode and 44100 Hz, presses "Start" and waits for its
+# recording stream to appear on the server.
+start_recording() { # mode
+    "$program" >/dev/null 2>"$work/program.err" &
+    program_pid=$!
+    local wid
+    wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Quavera$' | head -1)"
+    [ -n "$wid" ] || die "no Quavera window"
+    click "$wid" "$1"; click "$wid" "44100 Hz"; click "$wid" Start
+    for _ in $(seq 100); do
+        pactl list source-outputs 2>/dev/null | grep -q 'u8 1ch 44100Hz' && return 0
+        sleep 0.05
+    done
+    die "build/quavera did not start recording at 44100 Hz in $1"
+}
+stop_program() { kill "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""; }
+
+hz="$(getconf CLK_TCK)"
+# CPU over cpu_seconds, starting 2 s into the recording; with memory, over run_seconds.
+measure_run() { # mode seconds with_memory
+    start_recording "$1"
+    local began; began="$(now_ns)"
+    sleep 2
+    local t0 c0 t1 c1 rss5="" rss_max=0 rss hwm
+    t0="$(now_ns)"; c0="$(stat_ticks "$program_pid")"
+    local cpu_done=0
+    while :; do
+        local elapsed_ms; elapsed_ms="$(ms_since "$began")"
+        if [ "$cpu_done" = 0 ] && [ "$elapsed_ms" -ge $(( (2 + cpu_seconds) * 1000 )) ]; then
+            t1="$(now_ns)"; c1="$(stat_ticks "$program_pid")"; cpu_done=1
+            [ "$3" = 1 ] || break
+        fi
+        if [ "$3" = 1 ]; then
+            rss="$(status_kb "$program_pid" VmRSS)"
+            [ -z "$rss5" ] && [ "$elapsed_ms" -ge 5000 ] && rss5="$rss"
+            [ -n "$rss5" ] && [ "$rss" -gt "$rss_max" ] && rss_max="$rss"
+            [ "$cpu_done" = 1 ] && [ "$elapsed_ms" -ge $(( run_seconds * 1000 )) ] && break
+        fi
+        sleep 0.25
+    done
+    cpu_percent="$(awk -v c=$((c1 - c0)) -v hz="$hz" -v t=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * c / hz / (t / 1e9) }')"
+    if [ "$3" = 1 ]; then
+        hwm="$(status_kb "$program_pid" VmHWM)"; rss="$(status_kb "$program_pid" VmRSS)"
+        hwm_mb="$(awk -v k="$hwm" 'BEGIN { printf "%.1f", k / 1024 }')"
+        growth_mb="$(awk -v a="$rss" -v b="$rss5" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
+        growth_max_mb="$(awk -v a="$rss_max" -v b="$rss5" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
+    fi
+    stop_program
+}
+
+measure_run Frequency "$cpu_seconds" 1
+figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "(reported)" 1
+figure "resident growth after the first 5 s (end)" "$growth_mb" MB "<= 1 MB" "$(less "$growth_mb" 1.0001 && echo 1 || echo 0)"
+figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "<= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
+measure_run Time "$cpu_seconds" 0
+figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+
+# --- nothing lost: the probe's counts ---
+value() { sed -n "s/^$1=//p" <<<"$2"; }
+lost_run() { # mode rate
+    local out
+    out="$("$probe" --mode "$1" --rate "$2" --seconds "$run_seconds" 2>"$work/probe.err")" \
+        || die "the probe failed: $(tail -3 "$work/probe.err")"
+    local handled recorded busy lost shortfall label
+    handled="$(value blocks_handled "$out")"; recorded="$(value blocks_recorded "$out")"
+    busy="$(value busy_drops "$out")"; lost="$(value driver_lost_bytes "$out")"
+    label="$(echo "$2" | sed 's/^ *//'), $1, ${run_seconds} s"
+    shortfall="$(awk -v r="$recorded" -v h="$handled" 'BEGIN { printf "%.2f", r - h }')"
+    figure "blocks recorded - handled, $label" "$shortfall" blocks "within 1 (of $recorded)" \
+        "$(awk -v s="$shortfall" 'BEGIN { exit !(s > -1 && s < 1) }' && echo 1 || echo 0)"
+    figure "blocks dropped for Busy, $label" "$busy" "" "0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
+    figure "bytes lost by the driver, $label" "$lost" bytes "0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
+}
+lost_run Frequency "44100 Hz"
+lost_run Time "  8000 Hz"
+
+# --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
+"$pulse_helper" tone "$pulse_dir" 0
+burst_seconds=0.75
+probe_seconds="$(awk -v n="$bursts" -v b="$burst_seconds" 'BEGIN { print n * b + 4 }')"
+# 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
+"$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 \
+    >"$work/drawn" 2>"$work/probe.err" &
+probe_pid=$!
+setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 \
+    | '$build/bench_onset_reader' 1000 100 44100" >"$work/onsets" 2>/dev/null &
+reader_pid=$!
+sleep 2
+setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 0.2 sine 5512.5 vol 0.5 \
+    pad 0.55 0 repeat $((bursts - 1)) | pacat --raw --rate=44100 --channels=2 --format=s16le \
+    --latency-msec=20 -d test" >/dev/null 2>&1 &
+player_pid=$!
+wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
+kill -- "-$player_pid" 2>/dev/null; player_pid=""
+# parec ends on SIGTERM; the reader then reads the end of its input and prints its summary.
+kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
+# Each onset seen by the reference is paired with the first draw showing the peak after it.
+latency_summary="$(awk '
+    $1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
+    /^reads=/ { reads = $0 }
+    END {
+        j = 1
+        for (i = 1; i <= n; ++i) {
+            while (j <= m && drawn[j] < onsets[i]) ++j
+            if (j <= m && drawn[j] - onsets[i] < 500e6) { l[++k] = (drawn[j] - onsets[i]) / 1e6; ++j }
+        }
+        if (k == 0) { print "none"; exit }
+        asort(l)
+        med = k % 2 ? l[(k + 1) / 2] : (l[k / 2] + l[k / 2 + 1]) / 2
+        printf "%.1f %.1f %.1f %d %d %s\n", med, l[1], l[k], k, n, reads
+    }' "$work/onsets" "$work/drawn")"
+[ "$latency_summary" != none ] || die "latency: no burst was both heard and drawn"
+read -r lat_med lat_min lat_max lat_pairs lat_onsets lat_reads <<<"$latency_summary"
+figure "latency input to spectrum drawn, median" "$lat_med" ms "< 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
+echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; reference $lat_reads"
