@@ -1,0 +1,300 @@
+#include "app/Unit1.h"
+
+#include "app/Unit2.h"
+#include "analysis/Spectrum.h"
+#include "display/Cursor.h"
+#include "display/Plots.h"
+#include "platform/text/WholeNumber.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Errors.h"
+#include "platform/vcl/RadioGroup.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace quavera {
+
+namespace {
+
+constexpr int kClientWidth = 330;
+constexpr int kClientHeight = 418;
+
+const RateChoice& rateOf(const char* button)
+{
+    for (const RateChoice& choice : kRateChoices) {
+        if (std::strcmp(choice.button, button) == 0)
+            return choice;
+    }
+    throw Exception("Unknown sampling rate");
+}
+
+} // namespace
+
+TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
+{
+    setupUi(this);
+    ApplyFontPixelSizes(this);
+    for (TLabel* label : findChildren<TLabel*>())
+        label->AdjustBounds();
+    SpinEdit1->SetBounds(0, 256);
+    SpinEdit1->SetValue(0);
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    centralWidget()->setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    CenterOnScreen();
+    BTOpen->setFocus();
+
+    WaveIn = new TEnhWaveIn(this, driver);
+    WaveIn->setSamples(22050);
+    WaveIn->setMaxBuffers(3);
+    WaveIn->OnData = [this](QObject* sender, char* data, std::int32_t size) {
+        RunHandler([&] { WaveInData(sender, data, size); });
+    };
+
+    new TRadioGroupKeys({RadioButton1, RadioButton2});
+    new TRadioGroupKeys({RadioButton3, RadioButton5, RadioButton4, RadioButton6, RadioButton7, RadioButton8});
+    new TRadioGroupKeys({RadioButton9, RadioButton10});
+
+    connectHandlers();
+    FormCreate(this);
+}
+
+TForm1::~TForm1()
+{
+    // The device closes before the controls that its blocks are drawn on go away.
+    delete WaveIn;
+    WaveIn = nullptr;
+}
+
+void TForm1::connectRate(QRadioButton* button, void (TForm1::*handler)(QObject*))
+{
+    // A choice's handler runs when the user selects it; selecting it again runs nothing.
+    connect(button, &QRadioButton::toggled, this, [this, button, handler](bool checked) {
+        if (checked)
+            RunHandler([&] { (this->*handler)(button); });
+    });
+}
+
+void TForm1::connectHandlers()
+{
+    connect(BTOpen, &QPushButton::clicked, this, Guarded([this] { BTOpenClick(BTOpen); }));
+    connect(BTClose, &QPushButton::clicked, this, Guarded([this] { BTCloseClick(BTClose); }));
+    connectRate(RadioButton1, &TForm1::RadioButton1Click);
+    connectRate(RadioButton2, &TForm1::RadioButton2Click);
+    connectRate(RadioButton3, &TForm1::RadioButton3Click);
+    connectRate(RadioButton4, &TForm1::RadioButton4Click);
+    connectRate(RadioButton5, &TForm1::RadioButton5Click);
+    connectRate(RadioButton6, &TForm1::RadioButton6Click);
+    connectRate(RadioButton7, &TForm1::RadioButton7Click);
+    connectRate(RadioButton8, &TForm1::RadioButton8Click);
+    connect(SpinEdit1, &TSpinEdit::Change, this, Guarded([this] { SpinEdit1Change(SpinEdit1); }));
+    Edit1->installEventFilter(this);
+    connect(Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(Exit1); }));
+    connect(About1, &QAction::triggered, this, Guarded([this] { About1Click(About1); }));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A key held down repeats its press, not its release.
+        if (!key->isAutoRepeat()) {
+            int code = key->key();
+            RunHandler([&] { Edit1KeyUp(Edit1, code, key->modifiers()); });
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+// --- Recording control ---
+
+void TForm1::FormCreate(QObject*)
+{
+    BTClose->setEnabled(false);
+    Label7->SetCaption(QStringLiteral("mS"));
+    SampleStep = 1;
+    NyquistHz = 11025;
+    SpanMs = 93;
+    Busy = 0;
+    CursorPos = 0;
+    RunMode = "none";
+    LastSize = 0;
+}
+
+void TForm1::setOptionButtonsEnabled(bool enabled)
+{
+    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5,
+                                 RadioButton6, RadioButton7, RadioButton8, RadioButton9, RadioButton10})
+        button->setEnabled(enabled);
+}
+
+void TForm1::BTOpenClick(QObject*)
+{
+    BTOpen->setEnabled(false);
+    BTClose->setEnabled(true);
+    if (RadioButton1->isChecked()) {
+        WaveIn->setBufferSize(kTimeBlockBytes);
+        Label1->show();
+        Label2->show();
+        RunMode = "time";
+    } else {
+        WaveIn->setBufferSize(std::int64_t{kSpectrumSamples} * SampleStep);
+        Label1->hide();
+        Label2->hide();
+        RunMode = "freq";
+    }
+    setOptionButtonsEnabled(false);
+    WaveIn->Open();
+}
+
+void TForm1::BTCloseClick(QObject*)
+{
+    BTOpen->setEnabled(true);
+    BTClose->setEnabled(false);
+    WaveIn->Close();
+    setOptionButtonsEnabled(true);
+}
+
+void TForm1::WaveInData(QObject* sender, char* data, std::int32_t size)
+{
+    Update();
+    if (Busy == 1)
+        return;
+    if (RadioButton1->isChecked()) {
+        const std::int32_t copied = std::clamp(size, 0, kLastDataBytes);
+        std::memcpy(LastData.data(), data, static_cast<std::size_t>(copied));
+        LastSize = copied;
+        TimeCalc(sender, LastData.data(), LastSize);
+    } else {
+        FreqCalc(sender, data, size);
+    }
+}
+
+void TForm1::applyRate(const RateChoice& choice, QObject* Sender)
+{
+    WaveIn->setSamples(choice.samples);
+    SampleStep = choice.sampleStep;
+    NyquistHz = choice.nyquistHz;
+    SpanMs = choice.spanMs;
+    if (RadioButton1->isChecked())
+        RadioButton1Click(Sender);
+    else
+        RadioButton2Click(Sender);
+}
+
+void TForm1::RadioButton3Click(QObject* Sender) { applyRate(rateOf("RadioButton3"), Sender); }
+void TForm1::RadioButton4Click(QObject* Sender) { applyRate(rateOf("RadioButton4"), Sender); }
+void TForm1::RadioButton5Click(QObject* Sender) { applyRate(rateOf("RadioButton5"), Sender); }
+void TForm1::RadioButton6Click(QObject* Sender) { applyRate(rateOf("RadioButton6"), Sender); }
+void TForm1::RadioButton7Click(QObject* Sender) { applyRate(rateOf("RadioButton7"), Sender); }
+void TForm1::RadioButton8Click(QObject* Sender) { applyRate(rateOf("RadioButton8"), Sender); }
+
+void TForm1::RadioButton1Click(QObject*)
+{
+    Label5->SetCaption(QStringLiteral("mS"));
+    Label7->SetCaption(QStringLiteral("ms"));
+    Label8->SetCaption(QString::number(SpanMs));
+}
+
+void TForm1::RadioButton2Click(QObject*)
+{
+    Label5->SetCaption(QStringLiteral("Hz"));
+    Label7->SetCaption(QStringLiteral("Hz"));
+    Label8->SetCaption(QString::number(NyquistHz));
+}
+
+void TForm1::Exit1Click(QObject*)
+{
+    close();
+}
+
+// --- Plots ---
+
+void TForm1::FreqCalc(QObject*, const char* data, std::int32_t size)
+{
+    // A block cut short (the last one of a recording, say) lacks some of the samples the
+    // spectrum takes; they count as silence rather than as whatever the buffer held before.
+    static std::array<std::uint8_t, kSpectrumSamples * 4> padded;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    const std::int32_t needed = (kSpectrumSamples - 1) * SampleStep + 1;
+    if (size < needed) {
+        const std::size_t kept = static_cast<std::size_t>(std::max(size, 0));
+        std::memcpy(padded.data(), bytes, kept);
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(kept), padded.end(), std::uint8_t{128});
+        bytes = padded.data();
+    }
+    const SampleWindow window = RadioButton9->isChecked() ? SampleWindow::None : SampleWindow::Hamming;
+    spectrumOfBlock(wave->GetCanvas(), bytes, window);
+    wave->ShowCanvas();
+}
+
+void TForm1::Draw(const SpectrumArray& values)
+{
+    drawSpectrum(wave->GetCanvas(), values);
+    wave->ShowCanvas();
+}
+
+void TForm1::TimeCalc(QObject*, const std::uint8_t* data, std::int32_t size)
+{
+    // With no retained block (size 0) this draws the empty plot: grid, zero line and
+    // cursor, and reads no sample.
+    drawWaveform(wave->GetCanvas(), data, size);
+    wave->ShowCanvas();
+}
+
+// --- Measurement cursor ---
+
+std::int32_t TForm1::fullScale() const
+{
+    const QString caption = Label8->Caption();
+    const std::optional<std::int32_t> n = readWholeNumber(caption.toStdString());
+    if (!n)
+        throw EConvertError("'" + caption.toStdString() + "' is not a valid integer value");
+    return *n;
+}
+
+void TForm1::redraw(QObject* Sender)
+{
+    if (RadioButton2->isChecked())
+        Draw(DataRe);
+    else
+        TimeCalc(Sender, LastData.data(), LastSize);
+}
+
+void TForm1::SpinEdit1Change(QObject* Sender)
+{
+    if (RunMode == "none")
+        return;
+    if (RunMode == "freq" && RadioButton1->isChecked())
+        return;
+    CursorPos = SpinEdit1->Value();
+    redraw(Sender);
+    Edit1->setText(QString::number(readoutOf(fullScale(), CursorPos)));
+}
+
+void TForm1::Edit1KeyUp(QObject* Sender, int&, Qt::KeyboardModifiers)
+{
+    const std::int32_t v = readWholeNumber(Edit1->text().toStdString()).value_or(0);
+    const std::optional<std::int32_t> position = cursorPosOf(v, fullScale());
+    if (!position)
+        throw EInvalidOp();
+    CursorPos = *position;
+    if (RunMode != "none")
+        redraw(Sender);
+}
+
+// --- About box ---
+
+void TForm1::About1Click(QObject*)
+{
+    if (Form2)
+        Form2->ShowModal();
+}
+
+} // namespace quavera

@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the plot with its axis labels and cursor readout, the display-mode,
+// sample-window and sampling-rate buttons, "Start" and "Stop", the menu and the capture
+// component. Its handlers drive recording, send every recorded block to the waveform plot
+// or the spectrum, and move the measurement cursor.
+
+#include "analysis/AnalysisState.h"
+#include "capture/EnhWave.h"
+#include "platform/vcl/Form.h"
+
+#include "ui_Unit1.h"
+
+#include <QKeyEvent>
+
+#include <cstdint>
+
+namespace quavera {
+
+class WaveInDriver;
+
+// One choice of the "Sampling Rate" group: the rate the device records at and the analysis
+// values that go with it.
+struct RateChoice {
+    const char* button;        // object name of the choice's button
+    const char* caption;
+    std::int32_t samples;      // samples per second recorded
+    std::int32_t sampleStep;   // byte stride of the spectrum's samples
+    std::int32_t nyquistHz;    // right end of the spectrum plot
+    std::int32_t spanMs;       // duration of a 2048-byte block, right end of the waveform
+};
+
+inline constexpr RateChoice kRateChoices[] = {
+    {"RadioButton8", "  2000Hz", 8000, 4, 1000, 256},
+    {"RadioButton7", "  4000 Hz", 8000, 2, 2000, 256},
+    {"RadioButton3", "  8000 Hz", 8000, 1, 4000, 256},
+    {"RadioButton5", "11025 Hz", 11025, 1, 5512, 186},
+    {"RadioButton4", "22050 Hz", 22050, 1, 11025, 93},
+    {"RadioButton6", "44100 Hz", 44100, 1, 22050, 46},
+};
+
+// Block lengths handed to the capture component: a waveform shows 2048 bytes; a spectrum
+// takes 512 samples at a stride of SampleStep.
+inline constexpr std::int32_t kTimeBlockBytes = 2048;
+inline constexpr std::int32_t kSpectrumSamples = 512;
+
+class TForm1 : public TForm, public Ui::Form1 {
+    Q_OBJECT
+public:
+    // The driver records for WaveIn and must outlive the window.
+    explicit TForm1(WaveInDriver& driver, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TEnhWaveIn* WaveIn;
+
+    void FormCreate(QObject* Sender);
+    void BTOpenClick(QObject* Sender);
+    void BTCloseClick(QObject* Sender);
+    void WaveInData(QObject* sender, char* data, std::int32_t size);
+    void RadioButton3Click(QObject* Sender);
+    void RadioButton4Click(QObject* Sender);
+    void RadioButton5Click(QObject* Sender);
+    void RadioButton6Click(QObject* Sender);
+    void RadioButton7Click(QObject* Sender);
+    void RadioButton8Click(QObject* Sender);
+    void RadioButton1Click(QObject* Sender);
+    void RadioButton2Click(QObject* Sender);
+    void Exit1Click(QObject* Sender);
+    void SpinEdit1Change(QObject* Sender);
+    void Edit1KeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void About1Click(QObject* Sender);
+
+    // The spectrum of one block, drawn.
+    void FreqCalc(QObject* sender, const char* data, std::int32_t size);
+    // The spectrum held in values, drawn with the cursor.
+    void Draw(const SpectrumArray& values);
+    // The waveform of one block, drawn with its grid and the cursor.
+    void TimeCalc(QObject* sender, const std::uint8_t* data, std::int32_t size);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyRate(const RateChoice& choice, QObject* Sender);
+    void connectRate(QRadioButton* button, void (TForm1::*handler)(QObject*));
+    void connectHandlers();
+    void setOptionButtonsEnabled(bool enabled);
+    // Draws the last plot again, as the selected display shows it.
+    void redraw(QObject* Sender);
+    // The whole number under the right end of the plot's axis.
+    std::int32_t fullScale() const;
+};
+
+// The main window of the running program.
+inline TForm1* Form1 = nullptr;
+
+} // namespace quavera

@@ -1,0 +1,33 @@
+// Quavera's start: the application, its title, the main window (FormCreate runs as it is
+// built), the About box hidden, then the message loop until the main window closes.
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/vcl/Application.h"
+#include "platform/wavein/QtAudioWaveInDriver.h"
+
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    quavera::TApplication application(argc, argv);
+    application.SetTitle(QStringLiteral("Quavera"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
+    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
+    application.setWindowIcon(icon);
+
+    // The driver outlives the window, whose capture component closes the device as the
+    // window goes.
+    quavera::QtAudioWaveInDriver driver;
+    quavera::TForm1 form1(driver);
+    quavera::Form1 = &form1;
+    quavera::TForm2 form2;
+    quavera::Form2 = &form2;
+
+    form1.show();
+    const int status = application.exec();
+    quavera::Form2 = nullptr;
+    quavera::Form1 = nullptr;
+    return status;
+}

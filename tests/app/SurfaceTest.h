@@ -1,0 +1,17 @@
+#pragma once
+#include <QObject>
+
+namespace quavera::test {
+
+// The plot surface and the form it lies on.
+class SurfaceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aPlotReachesTheScreenAtOnce();
+    void aRepaintOfTheWindowSystemShowsWhatLiesBeneath();
+    void updatePaintsOnlyWhatIsPending();
+    void handleIsCreatedOnRequestWithTheDefaultProcedure();
+    void fontPixelSizesComeFromTheFormDescription();
+};
+
+} // namespace quavera::test

@@ -1,0 +1,4 @@
+#include "TestMain.h"
+#include "WindowTest.h"
+
+QUAVERA_TEST_MAIN(new quavera::test::WindowTest)
