@@ -103,6 +103,7 @@ struct Counts {
     std::int64_t busyDrops = 0;
     std::int64_t firstNs = 0;
     std::int64_t lastNs = 0;
+    std::int64_t handlerNs = 0;  // time spent in the window's handler, all blocks
     std::int32_t blockBytes = 0; // the size of a full block, the largest seen
     bool peakShown = false;
 };
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
         if (quavera::Busy == 1)
             ++counts.busyDrops;
         handler(sender, data, size);
+        counts.handlerNs += monotonicNs() - arrived;
         if (options.onsetBin >= 0) {
             const bool shown = quavera::DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
             if (shown && !counts.peakShown)
@@ -187,6 +189,8 @@ int main(int argc, char** argv)
         std::printf("bytes_handled=%lld\n", static_cast<long long>(counts.bytes));
         std::printf("first_block_after_start_ms=%.1f\n", double(counts.firstNs - startNs) / 1e6);
         std::printf("first_to_last_block_s=%.3f\n", span);
+        std::printf("handler_us_per_block=%.1f\n",
+                    counts.blocks ? double(counts.handlerNs) / 1e3 / double(counts.blocks) : 0.0);
         std::printf("busy_drops=%lld\n", static_cast<long long>(counts.busyDrops));
         std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
         std::fflush(stdout);
