@@ -11,6 +11,10 @@ std::int32_t Pow2(std::int32_t n);
 //     FftScale * sum_{n=0}^{N-1} x_n * exp(dir * 2*pi*i * n*k / N),   x_n = re[n+1] + i*im[n+1],
 // in natural order. dir is -1 (forward) or +1. The caller sets FftScale; FftSize becomes N.
 // Slot 0 and the slots above N are left untouched; nothing is allocated.
+// The arithmetic is that of the iterative algorithm: bit-reversed reordering, then m stages of
+// butterflies whose twiddle factors come from the recurrence u <- u * w, w = cos(pi/le1) +
+// i dir sin(pi/le1) evaluated in extended precision, every product and sum rounded to Real
+// where it is stored, and last the scaling by FftScale.
 void fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir);
 
 } // namespace quavera

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "analysis/Fft.h"
+#include "analysis/WideVectors.h"
 
 namespace quavera {
 
@@ -34,6 +35,7 @@ Real hammingWeight(int n)
     return hammingTable()[n];
 }
 
+QUAVERA_WIDE_VECTORS
 void computeSpectrum(const std::uint8_t* data, SampleWindow window)
 {
     const std::int32_t step = SampleStep;

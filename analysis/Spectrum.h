@@ -15,8 +15,9 @@ Real hammingWeight(int n);
 // n * SampleStep (n = 0..511), converts them to (b - 128) / 128, applies the window,
 // transforms them with fft (FftScale = 1/sqrt(512), forward) and leaves in DataRe[k]
 // the magnitude of bin k - 1. The block must hold at least 511 * SampleStep + 1 bytes.
-// Windowed samples and magnitudes are formed in Real and rounded once when stored; slot 0
-// of both arrays is never touched; nothing is allocated.
+// The windowed samples and the magnitudes are computed in Real, which keeps more than the
+// 40 significant bits the spectrum needs; slot 0 of both arrays is never touched; nothing is
+// allocated.
 void computeSpectrum(const std::uint8_t* data, SampleWindow window);
 
 } // namespace quavera

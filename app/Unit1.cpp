@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Unit2.h"
+#include "app/export/SpectrumFile.h"
 #include "analysis/Spectrum.h"
 #include "display/Cursor.h"
 #include "display/Plots.h"
@@ -10,11 +11,14 @@
 #include "platform/vcl/RadioGroup.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace quavera {
 
@@ -61,6 +65,19 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
     new TRadioGroupKeys({RadioButton3, RadioButton5, RadioButton4, RadioButton6, RadioButton7, RadioButton8});
     new TRadioGroupKeys({RadioButton9, RadioButton10});
 
+    // The export replaces a file without asking, so the dialog does not ask either.
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
+    SaveDialog1->SetFilter(QStringLiteral("csv"));
+    SaveDialog1->selectFile(QStringLiteral("*.*"));
+
+    tmswheel1 = new tmswheel(this);
+    tmswheel1->OnWheelEvent = [this](std::int32_t zdelta, std::int32_t xpos, std::int32_t ypos,
+                                     std::int32_t ScrollLines) {
+        RunHandler([&] { tmswheel1WheelEvent(zdelta, xpos, ypos, ScrollLines); });
+    };
+
     connectHandlers();
     FormCreate(this);
 }
@@ -97,6 +114,8 @@ void TForm1::connectHandlers()
     Edit1->installEventFilter(this);
     connect(Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(Exit1); }));
     connect(About1, &QAction::triggered, this, Guarded([this] { About1Click(About1); }));
+    connect(SaveSpectrum1, &QAction::triggered, this,
+            Guarded([this] { SaveSpectrum1Click(SaveSpectrum1); }));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -287,6 +306,40 @@ void TForm1::Edit1KeyUp(QObject* Sender, int&, Qt::KeyboardModifiers)
     CursorPos = *position;
     if (RunMode != "none")
         redraw(Sender);
+}
+
+void TForm1::tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t, std::int32_t, std::int32_t)
+{
+    // A typed value far out of the bounds plus the notches must not overflow; the spin
+    // edit brings the sum into its bounds anyway.
+    const std::int64_t value = std::int64_t{SpinEdit1->Value()} + zdelta / 120;
+    SpinEdit1->SetValue(static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max())));
+}
+
+// --- Spectrum export ---
+
+void TForm1::SaveSpectrum1Click(QObject*)
+{
+    if (RunMode != "freq") {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("No spectrum to save"), QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    if (SaveDialog1->exec() != QDialog::Accepted)
+        return;
+    const QString fileName = SaveDialog1->selectedFiles().value(0);
+    if (fileName.isEmpty())
+        return;
+    SaveDialog1->selectFile(fileName);
+    // Nothing is dispatched from here on, so the file holds the spectrum of the block
+    // processed last before the dialog closed.
+    WriteSpectrumFile(QFile::encodeName(fileName).toStdString(), Label8->Caption().toStdString(),
+                      DataRe);
 }
 
 // --- About box ---

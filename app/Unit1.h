@@ -5,7 +5,9 @@
 // or the spectrum, and move the measurement cursor.
 
 #include "analysis/AnalysisState.h"
+#include "app/wheel/mswheel.h"
 #include "capture/EnhWave.h"
+#include "platform/savedialog/SaveDialog.h"
 #include "platform/vcl/Form.h"
 
 #include "ui_Unit1.h"
@@ -51,6 +53,8 @@ public:
     ~TForm1() override;
 
     TEnhWaveIn* WaveIn;
+    TSaveDialog* SaveDialog1;
+    tmswheel* tmswheel1;
 
     void FormCreate(QObject* Sender);
     void BTOpenClick(QObject* Sender);
@@ -68,6 +72,9 @@ public:
     void SpinEdit1Change(QObject* Sender);
     void Edit1KeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void About1Click(QObject* Sender);
+    void SaveSpectrum1Click(QObject* Sender);
+    void tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t xpos, std::int32_t ypos,
+                             std::int32_t ScrollLines);
 
     // The spectrum of one block, drawn.
     void FreqCalc(QObject* sender, const char* data, std::int32_t size);

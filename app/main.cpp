@@ -3,6 +3,7 @@
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "platform/mousewheel/MouseWheelSupport.h"
 #include "platform/vcl/Application.h"
 #include "platform/wavein/QtAudioWaveInDriver.h"
 
@@ -20,7 +21,11 @@ int main(int argc, char** argv)
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.
     quavera::QtAudioWaveInDriver driver;
+    // The mouse software's part is there before the window's wheel component asks it for
+    // the scroll lines; then the wheel over the window reaches the form as roll messages.
+    quavera::MouseWheelSupport wheelSupport;
     quavera::TForm1 form1(driver);
+    wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
     quavera::TForm2 form2;
     quavera::Form2 = &form2;

@@ -8,13 +8,13 @@
 // before anything on the form's window has changed. Destruction puts the form's procedure
 // back.
 
+#include "platform/vcl/Errors.h"
 #include "platform/winmsg/WinMsg.h"
 
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 
 namespace quavera {
 
@@ -24,9 +24,9 @@ namespace quavera {
 using TMouseWheelEvent = std::function<void(std::int32_t zdelta, std::int32_t xpos,
                                             std::int32_t ypos, std::int32_t ScrollLines)>;
 
-class EMSWheelError : public std::runtime_error {
+class EMSWheelError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 class tmswheel : public QObject {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 namespace quavera {
@@ -54,7 +55,8 @@ Canvas::Canvas(int width, int height, TColor initial)
 
 TColor Canvas::Pixel(int x, int y) const
 {
-    return pixels_.at(static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x));
+    if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel off the surface");
+    return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
 }
 
 void Canvas::fillRow(int y, long long x1, long long x2, TColor colour)
@@ -101,6 +103,10 @@ void Canvas::LineTo(int x, int y)
     penY_ = y;
     const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
     if (dx == 0 && dy == 0) return;
+    // Every pixel lies within the box of the two ends.
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width_ && x >= width_) ||
+        (y0 >= height_ && y >= height_))
+        return;
 
     // Name the axes major and minor; the walk below is the same for both orientations.
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -113,33 +119,44 @@ void Canvas::LineTo(int x, int y)
     const std::int64_t b = std::llabs(dMajor), a = std::llabs(dMinor);
     const int bias = dMinor < 0 ? 1 : 0;
 
-    // Steps 0..b-1 are drawn; keep those whose major coordinate is on the surface ...
+    // Steps 0..b-1 are drawn. With both ends on the surface all of them are visible;
+    // otherwise keep those whose major coordinate is on the surface ...
     std::int64_t first = 0, last = b - 1;
-    if (majorStep > 0) {
-        first = std::max(first, -major0);
-        last = std::min(last, majorSize - 1 - major0);
-    } else {
-        first = std::max(first, major0 - (majorSize - 1));
-        last = std::min(last, major0);
+    const bool onSurface = x0 >= 0 && x0 < width_ && y0 >= 0 && y0 < height_ && x >= 0 &&
+                           x < width_ && y >= 0 && y < height_;
+    if (!onSurface) {
+        if (majorStep > 0) {
+            first = std::max(first, -major0);
+            last = std::min(last, majorSize - 1 - major0);
+        } else {
+            first = std::max(first, major0 - (majorSize - 1));
+            last = std::min(last, major0);
+        }
+        if (first > last) return;
+        // ... and, the offset growing with k, whose minor coordinate is on it too.
+        const std::int64_t lo = minorStep > 0 ? -minor0 : minor0 - (minorSize - 1);
+        const std::int64_t hi = minorStep > 0 ? minorSize - 1 - minor0 : minor0;
+        first = firstAtLeast(lo, first, last, a, b, bias);
+        last = lastAtMost(hi, first, last, a, b, bias);
+        if (first > last) return;
     }
-    if (first > last) return;
-    // ... and, the offset growing with k, whose minor coordinate is on it too.
-    const std::int64_t lo = minorStep > 0 ? -minor0 : minor0 - (minorSize - 1);
-    const std::int64_t hi = minorStep > 0 ? minorSize - 1 - minor0 : minor0;
-    first = firstAtLeast(lo, first, last, a, b, bias);
-    last = lastAtMost(hi, first, last, a, b, bias);
-    if (first > last) return;
 
     // Incremental walk over the visible steps: offset = (2ka + b - bias) div 2b.
-    const Wide start = Wide{2} * first * a + b - bias;
     const std::int64_t twoB = 2 * b, twoA = 2 * a;
-    std::int64_t rest = static_cast<std::int64_t>(start % twoB);
-    std::int64_t minor = minor0 + minorStep * static_cast<std::int64_t>(start / twoB);
+    std::int64_t rest = b - bias;   // at k = 0, where the offset is 0
+    std::int64_t minor = minor0;
+    if (first > 0) {
+        const Wide start = Wide{2} * first * a + b - bias;
+        rest = static_cast<std::int64_t>(start % twoB);
+        minor += minorStep * static_cast<std::int64_t>(start / twoB);
+    }
     std::int64_t major = major0 + majorStep * first;
-    const std::ptrdiff_t rowStride = width_;
+    const std::int64_t rowStride = width_;
+    const TColor colour = pen_;
+    TColor* const pixels = pixels_.data();
     for (std::int64_t k = first; k <= last; ++k) {
         const std::int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
-        pixels_[static_cast<std::size_t>(py * rowStride + px)] = pen_;
+        pixels[py * rowStride + px] = colour;
         major += majorStep;
         rest += twoA;
         if (rest >= twoB) {

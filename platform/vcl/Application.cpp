@@ -8,16 +8,31 @@
 
 namespace quavera {
 
+namespace {
+
+QString& applicationTitle()
+{
+    static QString title;
+    return title;
+}
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void TApplication::SetTitle(const QString& title)
 {
-    setApplicationDisplayName(title);
+    applicationTitle() = title;
 }
 
 QString TApplication::Title() const
 {
-    return applicationDisplayName();
+    return applicationTitle();
+}
+
+QString ApplicationTitle()
+{
+    return applicationTitle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -60,7 +75,7 @@ void HandleException()
     // Showing the box must not throw either: it runs inside a catch block on the way out
     // of a handler.
     try {
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
                         *message + QLatin1Char('.'), QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
         box.exec();

@@ -16,12 +16,16 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
-    // The title shown on the task bar and on the error box.
+    // The title of the application: the error box's title. It is not Qt's display name,
+    // which the window system would append to every other window's title.
     void SetTitle(const QString& title);
     QString Title() const;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The title the running application was given (empty before SetTitle).
+QString ApplicationTitle();
 
 // The application's standard handling of an error that escaped a handler: the silent kind
 // shows nothing; any other shows the message box titled with the application's title,

@@ -1,6 +1,7 @@
 #include "platform/vcl/PaintBox.h"
 
 #include <QEvent>
+#include <QExposeEvent>
 #include <QImage>
 #include <QPainter>
 #include <QWindow>
@@ -70,12 +71,19 @@ void TPaintBox::showEvent(QShowEvent* event)
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // The backing store would only copy the last picture back to the screen when the
-    // window system exposes part of the window; here an exposed plot area is repainted
-    // instead, which shows what lies beneath the surface.
+    // Qt's backing store only copies the last picture back to the screen when the window
+    // system exposes part of the window (after it was covered, say); here the exposed part
+    // of the plot area is repainted instead, which shows what lies beneath the surface.
     if (watched == watchedWindow_ && event->type() == QEvent::Expose
-        && static_cast<QWindow*>(watched)->isExposed())
-        update();
+        && static_cast<QWindow*>(watched)->isExposed()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent*>(event)->region();
+        QT_WARNING_POP
+        const QRegion here = exposed.translated(-mapTo(window(), QPoint(0, 0))) & rect();
+        if (!here.isEmpty())
+            update(here);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,7 +2,7 @@
 // The plot surface: a widget over the start-up picture that shows the pixels of its canvas
 // when told to, and at once. Every other repaint of it, the ones the window system asks
 // for after the area was covered or uncovered, paints nothing, so that the widgets beneath
-// it (the picture and its label) show there again until the next plot is shown.
+// it (the picture and its label) show again in the repainted part until the next plot.
 
 #include "platform/canvas/Canvas.h"
 

@@ -8,8 +8,10 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace quavera {
@@ -29,8 +31,9 @@ struct QtAudioWaveInDriver::Device {
     bool startPending = false;
     bool capturing = false;
     // Capture thread only (made and destroyed there while the GUI thread waits).
+    // The source deletes its stream itself when the device or the server fails.
     std::unique_ptr<QAudioSource> source;
-    QIODevice* stream = nullptr;
+    QPointer<QIODevice> stream;
     std::vector<char> chunk = std::vector<char>(4096);
 
     // On the capture thread: moves what the source holds into the queued buffers.
@@ -46,6 +49,8 @@ struct QtAudioWaveInDriver::Device {
 };
 
 namespace {
+
+constexpr auto kStreamEndSettle = std::chrono::milliseconds(250);
 
 // Runs f on the capture thread and waits for it.
 template <typename F>
@@ -83,6 +88,8 @@ QtAudioWaveInDriver::~QtAudioWaveInDriver()
     captureThread_.quit();
     captureThread_.wait();
     delete captureContext_;
+    if (lastStreamEnd_)
+        std::this_thread::sleep_until(*lastStreamEnd_ + kStreamEndSettle);
 }
 
 QtAudioWaveInDriver::Device* QtAudioWaveInDriver::find(HWAVEIN handle)
@@ -237,6 +244,7 @@ void QtAudioWaveInDriver::stopCapture(Device& device)
         device.stream = nullptr;
     });
     device.capturing = false;
+    lastStreamEnd_ = std::chrono::steady_clock::now();
 }
 
 } // namespace quavera

@@ -22,7 +22,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <map>
 #include <memory>
 
@@ -31,7 +33,11 @@ namespace quavera {
 class QtAudioWaveInDriver : public WaveInDriver {
 public:
     QtAudioWaveInDriver();
-    ~QtAudioWaveInDriver() override; // resets and closes whatever is still open
+    // Resets and closes whatever is still open. If a stream ended less than a quarter of a
+    // second before, it waits for the rest of that time: Qt Multimedia 6.4 drops its server
+    // connection at process exit without locking it, and a server reply to the stream's
+    // end arriving just then aborts the process.
+    ~QtAudioWaveInDriver() override;
 
     UINT deviceCount() override;
     MMRESULT open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format,
@@ -56,6 +62,7 @@ private:
     std::atomic<std::uint64_t> lost_{0};
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
     std::uintptr_t lastHandle_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastStreamEnd_;
 };
 
 } // namespace quavera

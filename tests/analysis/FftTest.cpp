@@ -142,6 +142,73 @@ TEST(Fft, MatchesBruteForceDftForEverySize)
     }
 }
 
+// The transform step by step as the algorithm states it, one butterfly after another: the
+// fast transform must give exactly these values, bit for bit.
+void literalFft(SpectrumArray& re, SpectrumArray& im, int m, int dir)
+{
+    const int n = Pow2(m);
+    int j = 1;
+    for (int i = 1; i <= n - 1; ++i) {
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+        int k = n / 2;
+        while (k < j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+    for (int stage = 1; stage <= m; ++stage) {
+        const int le = Pow2(stage), le1 = le / 2;
+        double ur = 1, ui = 0;
+        const double wr = static_cast<double>(std::cos(std::numbers::pi_v<long double> / le1));
+        const double wi = static_cast<double>(std::sin(std::numbers::pi_v<long double> / le1) * dir);
+        for (int jj = 1; jj <= le1; ++jj) {
+            for (int i = jj; i <= n; i += le) {
+                const int ip = i + le1;
+                const double tr = re[ip] * ur - im[ip] * ui;
+                const double ti = re[ip] * ui + im[ip] * ur;
+                re[ip] = re[i] - tr;
+                im[ip] = im[i] - ti;
+                re[i] = re[i] + tr;
+                im[i] = im[i] + ti;
+            }
+            const double next = ur * wr - ui * wi;
+            ui = ur * wi + ui * wr;
+            ur = next;
+        }
+    }
+    for (int i = 1; i <= n; ++i) {
+        re[i] = re[i] * FftScale;
+        im[i] = im[i] * FftScale;
+    }
+}
+
+TEST(Fft, GivesBitForBitTheValuesOfTheStepByStepAlgorithm)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> sample(-1.0, 1.0);
+    for (int m = 0; m <= 9; ++m) {
+        for (int dir : {-1, +1}) {
+            SpectrumArray re{}, im{};
+            for (int k = 1; k <= (1 << m); ++k) {
+                re[k] = sample(random);
+                im[k] = sample(random);
+            }
+            SpectrumArray expectedRe = re, expectedIm = im;
+            FftScale = 1 / std::sqrt(static_cast<double>(1 << m));
+            literalFft(expectedRe, expectedIm, m, dir);
+            fft(re, im, m, dir);
+            for (int k = 0; k < kSpectrumSlots; ++k) {
+                ASSERT_EQ(re[k], expectedRe[k]) << "m = " << m << ", dir = " << dir << ", re slot " << k;
+                ASSERT_EQ(im[k], expectedIm[k]) << "m = " << m << ", dir = " << dir << ", im slot " << k;
+            }
+        }
+    }
+}
+
 TEST(Fft, Pow2DoublesAndIsOneBelowOne)
 {
     const struct { int n; int expected; } cases[] = {{-3, 1}, {0, 1}, {1, 2}, {9, 512}, {30, 1 << 30}};

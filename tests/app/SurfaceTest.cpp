@@ -79,15 +79,18 @@ void SurfaceTest::aRepaintOfTheWindowSystemShowsWhatLiesBeneath()
     QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
     // The window system exposes the window (uncovered, say): the plot gives way to the
     // picture until the next plot.
-    QExposeEvent expose(QRegion(f.form.rect()));
+    // Only the exposed part: the surface's top left quarter.
+    const QPoint origin = f.surface->mapTo(&f.form, QPoint(0, 0));
+    QExposeEvent expose(QRegion(QRect(origin, QSize(128, 80))));
     QCoreApplication::sendEvent(f.form.windowHandle(), &expose);
     QTRY_COMPARE(f.screenPixel(50, 50), kBeneath);
+    QCOMPARE(f.screenPixel(200, 120), qRgb(0, 0, 255));
     QVERIFY(!f.surface->CanvasShown());
     f.surface->ShowCanvas();
     QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
     // Any other repaint of the area does the same.
     f.surface->update();
-    QTRY_COMPARE(f.screenPixel(50, 50), kBeneath);
+    QTRY_COMPARE(f.screenPixel(200, 120), kBeneath);
 }
 
 void SurfaceTest::updatePaintsOnlyWhatIsPending()

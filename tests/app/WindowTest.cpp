@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -628,6 +629,8 @@ void WindowTest::aboutOpensTheAboutBoxModally()
     bool okFocused = false;
     ModalAnswer answer([&](QWidget* shown) {
         modal = shown == f.about.get() && f.about->isModal();
+        const QPoint centre = f.about->screen()->availableGeometry().center();
+        QVERIFY((f.about->frameGeometry().center() - centre).manhattanLength() <= 8);
         QTRY_VERIFY(f.about->Button1->hasFocus());
         okFocused = true;
         QTest::keyClick(f.about->Button1, Qt::Key_Return);
@@ -640,13 +643,24 @@ void WindowTest::aboutOpensTheAboutBoxModally()
     QVERIFY(f.form->isVisible());
 }
 
+void WindowTest::exitWhileRecordingClosesTheWindowAndTheDevice_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Exit in the menu") << true;
+    QTest::newRow("close button or system menu") << false;
+}
+
 void WindowTest::exitWhileRecordingClosesTheWindowAndTheDevice()
 {
+    QFETCH(bool, byMenu);
     Fixture f;
     f.start();
     f.deliver(sine(2048, 64));
     QVERIFY(f.driver.isOpen());
-    f.form->Exit1->trigger();
+    if (byMenu)
+        f.form->Exit1->trigger();
+    else
+        f.form->windowHandle()->close(); // what the window system's close request does
     QVERIFY(!f.form->isVisible());
     f.form.reset();
     QVERIFY(!f.driver.isOpen());

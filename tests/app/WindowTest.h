@@ -27,6 +27,7 @@ private slots:
     void cursorMoves();
     void aTypedPositionBeyond32BitsShowsTheErrorBox();
     void aboutOpensTheAboutBoxModally();
+    void exitWhileRecordingClosesTheWindowAndTheDevice_data();
     void exitWhileRecordingClosesTheWindowAndTheDevice();
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,7 +108,7 @@ TEST_F(SpectrumFile, KnownSpectrumByteForByte)
                                 157 * 40);
 }
 
-TEST_F(SpectrumFile, ReplacesAnExistingFileKeepingItsPermissionsAndFollowingALink)
+TEST_F(SpectrumFile, ReplacesAnExistingFileKeepingItsPermissionsFollowingALinkAndWritesAPipeInPlace)
 {
     const fs::path target = folder / "old.csv";
     Write(target, std::string(50000, 'x'));
@@ -121,6 +122,21 @@ TEST_F(SpectrumFile, ReplacesAnExistingFileKeepingItsPermissionsAndFollowingALin
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
     EXPECT_EQ(Entries(), (std::set<std::string>{"old.csv", "link.csv"})) << "a temporary left";
+
+    // A pipe (or a device) has no content to protect: it is written, never replaced.
+    const fs::path pipe = folder / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    // The file (about 10 KB) fits the pipe's buffer: no reader thread is needed.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    WriteSpectrumFile(pipe, "93", KnownSpectrum());
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
+    ::close(readEnd);
+    EXPECT_EQ(received, SpectrumFileText("93", KnownSpectrum()));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // Runs the export in a child process with the given resource limit, so that the limit

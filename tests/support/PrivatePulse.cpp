@@ -1,0 +1,106 @@
+#include "PrivatePulse.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace quavera::test {
+namespace {
+
+const std::string kScript = QUAVERA_PRIVATE_PULSE_SCRIPT;
+
+std::string quoted(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string number(double hz)
+{
+    std::ostringstream text;
+    text << hz;
+    return text.str();
+}
+
+bool succeeded(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+} // namespace
+
+PrivatePulse::PrivatePulse(double toneHz) : toneHz_(toneHz)
+{
+    char folder[] = "/tmp/quavera-pulse.XXXXXX";
+    if (!mkdtemp(folder)) {
+        error_ = "cannot make a temporary folder";
+        return;
+    }
+    dir_ = folder;
+    running_ = start();
+}
+
+PrivatePulse::~PrivatePulse()
+{
+    if (!dir_.empty())
+        std::system((quoted(kScript) + " stop " + quoted(dir_) + " >/dev/null 2>&1").c_str());
+}
+
+bool PrivatePulse::start()
+{
+    const std::string command =
+        quoted(kScript) + " start " + quoted(dir_) + " " + number(toneHz_) + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) {
+        error_ = "cannot run " + kScript;
+        return false;
+    }
+    std::string text;
+    char line[1024];
+    while (fgets(line, sizeof line, out))
+        text += line;
+    if (!succeeded(pclose(out))) {
+        error_ = "private PulseAudio server did not start: " + text;
+        return false;
+    }
+    std::istringstream lines(text);
+    for (std::string entry; std::getline(lines, entry);) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    error_.clear();
+    return true;
+}
+
+bool PrivatePulse::shell(const std::string& command)
+{
+    // The environment was set at start; HOME too keeps pactl away from the user's files.
+    const std::string line = "HOME=" + quoted(dir_) + " " + command + " >/dev/null 2>&1";
+    return succeeded(std::system(line.c_str()));
+}
+
+bool PrivatePulse::setTone(double hz)
+{
+    toneHz_ = hz;
+    return shell(quoted(kScript) + " tone " + quoted(dir_) + " " + number(hz));
+}
+
+bool PrivatePulse::pactl(const std::string& arguments)
+{
+    return shell("timeout 5 pactl " + arguments);
+}
+
+bool PrivatePulse::kill()
+{
+    running_ = false;
+    return shell(quoted(kScript) + " kill " + quoted(dir_));
+}
+
+bool PrivatePulse::restart()
+{
+    running_ = start();
+    return running_;
+}
+
+} // namespace quavera::test

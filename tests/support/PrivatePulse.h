@@ -1,0 +1,50 @@
+#pragma once
+// A private PulseAudio server for one test process (tests/support/private-pulse.sh does
+// the work; see it for what the server holds). Construction starts the server with a null
+// sink "test", the default source "testmic" carrying the sink's sound, and a sine of
+// toneHz played into the sink, and points this process at it (XDG_RUNTIME_DIR,
+// PULSE_SERVER, PULSE_CLIENTCONFIG). Qt Multimedia connects to a server once per process,
+// so make the server before the first use of Qt Multimedia and keep it for the process
+// (a gtest Environment, or a static in SetUpTestSuite).
+//
+//     quavera::test::PrivatePulse pulse(1000);
+//     ASSERT_TRUE(pulse.running()) << pulse.error();   // fail, never skip
+//
+// The destructor stops the tone and the server and removes the folder.
+#include <string>
+
+namespace quavera::test {
+
+class PrivatePulse {
+public:
+    explicit PrivatePulse(double toneHz = 1000);
+    ~PrivatePulse();
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+    bool running() const { return running_; }
+    const std::string& error() const { return error_; } // why it did not start
+    const std::string& dir() const { return dir_; }     // the server's runtime folder
+
+    // Plays a sine of hz into the sink instead (0: silence).
+    bool setTone(double hz);
+    // Runs pactl against the private server, e.g. pactl("unload-module module-remap-source").
+    bool pactl(const std::string& arguments);
+    // Kills the server at once (the server goes away); restart() brings a fresh one up on
+    // the same socket, with the same sink, source and tone.
+    bool kill();
+    bool restart();
+
+    // Runs `command` (through sh) with the private server's environment; true on exit 0.
+    bool shell(const std::string& command);
+
+private:
+    bool start();
+
+    std::string dir_;
+    std::string error_;
+    double toneHz_;
+    bool running_ = false;
+};
+
+} // namespace quavera::test

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# A private PulseAudio server for tests: never touches the user's session or a real device.
+#
+#   private-pulse.sh start DIR [TONE_HZ]  start a server living in DIR (created if needed):
+#                                         null sink "test", source "testmic" (a remap of
+#                                         test.monitor) as the default source, and a sine of
+#                                         TONE_HZ (default 1000, 0 = silence) played into
+#                                         "test". Prints the environment a client needs as
+#                                         NAME=VALUE lines. Exit 1 on failure (bounded waits;
+#                                         the server's log is DIR/pa.log).
+#   private-pulse.sh env DIR              print those NAME=VALUE lines again
+#   private-pulse.sh tone DIR HZ          play a sine of HZ instead (0 = silence)
+#   private-pulse.sh kill DIR             kill the server at once (the server goes away);
+#                                         "start DIR" brings it back on the same socket
+#   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
+#
+# Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
+# Then pactl, parec, the program and Qt Multimedia use the private server only.
+# Faults to inject with pactl: unload-module of the remap (device gone), suspend-source.
+set -uo pipefail
+
+die() { echo "private-pulse: $*" >&2; exit 1; }
+
+cmd="${1:-}"; dir="${2:-}"
+[ -n "$cmd" ] && [ -n "$dir" ] || die "usage: $0 start|env|tone|kill|stop DIR [HZ]"
+
+print_env() {
+    echo "XDG_RUNTIME_DIR=$dir"
+    echo "PULSE_SERVER=unix:$dir/pulse/native"
+    echo "PULSE_CLIENTCONFIG=$dir/client.conf"
+}
+
+use_env() {
+    export XDG_RUNTIME_DIR="$dir" PULSE_SERVER="unix:$dir/pulse/native" \
+           PULSE_CLIENTCONFIG="$dir/client.conf" HOME="$dir"
+}
+
+# Whether a process of the group still runs (zombies waiting to be reaped do not count).
+group_alive() { # pgid
+    local p
+    for p in $(pgrep -g "$1"); do
+        [ "$(cut -d' ' -f3 "/proc/$p/stat" 2>/dev/null)" = Z ] || return 0
+    done
+    return 1
+}
+
+# Kills the process group (each was started with setsid) and waits, at most 5 s, for it to
+# go. SIGKILL: the server and the player are throwaway, and both linger on SIGTERM.
+kill_group() { # pid file
+    [ -f "$1" ] || return 0
+    local pid; pid="$(cat "$1")"; rm -f "$1"
+    kill -KILL -- "-$pid" 2>/dev/null
+    for _ in $(seq 50); do group_alive "$pid" || return 0; sleep 0.05; done
+    return 0
+}
+
+start_tone() { # hz
+    kill_group "$dir/tone.pid"
+    [ "$1" = 0 ] && return 0
+    use_env
+    setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 36000 sine $1 vol 0.5 \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 -d test" \
+        >/dev/null 2>>"$dir/tone.log" &
+    echo $! >"$dir/tone.pid"
+}
+
+case "$cmd" in
+start)
+    hz="${3:-1000}"
+    mkdir -p "$dir" && chmod 700 "$dir" || die "cannot make $dir"
+    dir="$(cd "$dir" && pwd)"
+    command -v pulseaudio >/dev/null && command -v pactl >/dev/null \
+        && command -v pacat >/dev/null && command -v sox >/dev/null \
+        || die "pulseaudio, pulseaudio-utils and sox are needed"
+    printf 'autospawn = no\n' >"$dir/client.conf"
+    use_env
+    mkdir -p "$dir/pulse"
+    setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+        --use-pid-file=no --disable-shm=yes \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native" \
+        --log-target="file:$dir/pa.log" >/dev/null 2>&1 &
+    echo $! >"$dir/server.pid"
+    up=0
+    for _ in $(seq 100); do
+        if pactl info >/dev/null 2>&1; then up=1; break; fi
+        kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ "$up" = 1 ] || { tail -5 "$dir/pa.log" >&2 2>/dev/null; die "the server did not start"; }
+    timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
+        && timeout 5 pactl load-module module-remap-source master=test.monitor \
+               source_name=testmic >/dev/null \
+        && timeout 5 pactl set-default-source testmic \
+        || die "could not set up the sink and the source"
+    start_tone "$hz"
+    # The first client of a fresh remapped source waits about a second for data: take it.
+    timeout 5 parec -d testmic --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null
+    print_env
+    ;;
+env) print_env ;;
+tone) start_tone "${3:-1000}" ;;
+kill)
+    kill_group "$dir/server.pid"
+    rm -f "$dir/pulse/native"
+    ;;
+stop)
+    kill_group "$dir/tone.pid"
+    kill_group "$dir/server.pid"
+    case "$dir" in /tmp/*|/var/tmp/*|"${TMPDIR:-/tmp}"/*) rm -rf "$dir" ;; esac
+    ;;
+*) die "unknown command $cmd" ;;
+esac
