@@ -1,8 +1,8 @@
 // The reference of the latency figure: reads 16-bit mono PCM from standard input (parec
 // with a tiny fragment on the recording source) and prints "onset NS", the CLOCK_MONOTONIC
 // time of the read that brought the first loud sample after at least `quiet_ms` of
-// silence. At the end it prints the reads' sizes, which bound its own lateness: a sample
-// is seen no later than the read of the chunk that carries it.
+// silence, followed by the median and largest read so far in bytes, which bound its own
+// lateness: a sample is seen no later than the read of the chunk that carries it.
 //
 //   parec --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 | bench_onset_reader
 //         [threshold=1000] [quiet_ms=100] [rate=44100]
@@ -54,7 +54,10 @@ int main(int argc, char** argv)
             std::memcpy(&s, buffer.data() + 2 * i, 2);
             if (std::abs(int{s}) >= threshold) {
                 if (silentRun >= quietSamples && !reported) {
-                    std::printf("onset %lld\n", static_cast<long long>(now));
+                    std::vector<std::size_t> sizes = readSizes;
+                    std::sort(sizes.begin(), sizes.end());
+                    std::printf("onset %lld median_read_bytes=%zu max_read_bytes=%zu\n",
+                                static_cast<long long>(now), sizes[sizes.size() / 2], sizes.back());
                     reported = true;
                 }
                 silentRun = 0;
@@ -65,11 +68,6 @@ int main(int argc, char** argv)
         carry = total % 2;
         if (carry)
             buffer[0] = buffer[total - 1];
-    }
-    if (!readSizes.empty()) {
-        std::sort(readSizes.begin(), readSizes.end());
-        std::printf("reads=%zu median_read_bytes=%zu max_read_bytes=%zu\n", readSizes.size(),
-                    readSizes[readSizes.size() / 2], readSizes.back());
     }
     return 0;
 }

@@ -5,19 +5,22 @@
 # here and stopped on exit. Prints one line per figure with its target.
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
+#                    [--figures=startup,cpu,lost,latency]
 #
-# The defaults are the figures' own; shorter values are for trying things out.
+# The defaults are the figures' own; shorter values, or some of the figures only, are for
+# trying things out.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$1"; shift
-cpu_seconds=30 run_seconds=60 bursts=20 startups=10
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,latency
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
     --run-seconds=*) run_seconds="${arg#*=}" ;;
     --bursts=*) bursts="${arg#*=}" ;;
     --startups=*) startups="${arg#*=}" ;;
+    --figures=*) figures="${arg#*=}" ;;
     *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -47,7 +50,7 @@ ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
 
 # One figure: name, value, unit, target text, whether it is met (1/0).
 figure() {
-    printf '%-44s %10s %-4s  target %-22s %s\n' "$1" "$2" "$3" "$4" "$([ "$5" = 1 ] && echo met || echo MISSED)"
+    printf '%-56s %8s %-6s target %-24s %s\n' "$1" "$2" "$3" "$4" "$([ "$5" = 1 ] && echo met || echo MISSED)"
 }
 # awk comparisons on decimal numbers.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
@@ -69,10 +72,14 @@ while read -r x y caption; do where_x[$caption]=$x; where_y[$caption]=$y; done <
     "$probe" --where "44100 Hz" Frequency Time Start 2>/dev/null | awk '{ x=$(NF-1); y=$NF; $(NF-1)=""; $NF=""; sub(/ +$/, ""); print x, y, $0 }')
 [ -n "${where_x[Start]:-}" ] || die "the probe could not lay out the window"
 
+wanted() { [[ ",$figures," == *",$1,"* ]]; }
+
 # --- start-up ---
+if wanted startup; then
 startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
 startup_ms="$(sed -n 's/^median_ms=//p' <<<"$startup_out")"
 figure "start-up to window shown, median of $startups" "$startup_ms" ms "< 300 ms" "$(less "$startup_ms" 300 && echo 1 || echo 0)"
+fi
 
 # --- build/quavera driven with the pointer: CPU and memory ---
 stat_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, all threads
@@ -129,6 +136,7 @@ measure_run() { # mode seconds with_memory
     stop_program
 }
 
+if wanted cpu; then
 measure_run Frequency "$cpu_seconds" 1
 figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
 figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "(reported)" 1
@@ -136,6 +144,7 @@ figure "resident growth after the first 5 s (end)" "$growth_mb" MB "<= 1 MB" "$(
 figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "<= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
 measure_run Time "$cpu_seconds" 0
 figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+fi
 
 # --- nothing lost: the probe's counts ---
 value() { sed -n "s/^$1=//p" <<<"$2"; }
@@ -153,10 +162,13 @@ lost_run() { # mode rate
     figure "blocks dropped for Busy, $label" "$busy" "" "0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
     figure "bytes lost by the driver, $label" "$lost" bytes "0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
 }
-lost_run Frequency "44100 Hz"
-lost_run Time "  8000 Hz"
+if wanted lost; then
+    lost_run Frequency "44100 Hz"
+    lost_run Time "  8000 Hz"
+fi
 
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
+wanted latency || exit 0
 "$pulse_helper" tone "$pulse_dir" 0
 burst_seconds=0.75
 probe_seconds="$(awk -v n="$bursts" -v b="$burst_seconds" 'BEGIN { print n * b + 4 }')"
@@ -174,24 +186,22 @@ setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 0.2 sine 
 player_pid=$!
 wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
 kill -- "-$player_pid" 2>/dev/null; player_pid=""
-# parec ends on SIGTERM; the reader then reads the end of its input and prints its summary.
 kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
 # Each onset seen by the reference is paired with the first draw showing the peak after it.
-latency_summary="$(awk '
-    $1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
-    /^reads=/ { reads = $0 }
+awk '$1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
     END {
         j = 1
         for (i = 1; i <= n; ++i) {
             while (j <= m && drawn[j] < onsets[i]) ++j
-            if (j <= m && drawn[j] - onsets[i] < 500e6) { l[++k] = (drawn[j] - onsets[i]) / 1e6; ++j }
+            if (j <= m && drawn[j] - onsets[i] < 500e6) { printf "%.2f\n", (drawn[j] - onsets[i]) / 1e6; ++j }
         }
-        if (k == 0) { print "none"; exit }
-        asort(l)
-        med = k % 2 ? l[(k + 1) / 2] : (l[k / 2] + l[k / 2 + 1]) / 2
-        printf "%.1f %.1f %.1f %d %d %s\n", med, l[1], l[k], k, n, reads
-    }' "$work/onsets" "$work/drawn")"
-[ "$latency_summary" != none ] || die "latency: no burst was both heard and drawn"
-read -r lat_med lat_min lat_max lat_pairs lat_onsets lat_reads <<<"$latency_summary"
+    }' "$work/onsets" "$work/drawn" | sort -n >"$work/latencies"
+lat_pairs="$(wc -l <"$work/latencies")"
+lat_onsets="$(grep -c '^onset' "$work/onsets" || true)"
+[ "$lat_pairs" -gt 0 ] || die "latency: no burst was both heard and drawn ($lat_onsets heard)"
+lat_med="$(awk '{ l[NR] = $1 } END { printf "%.1f", NR % 2 ? l[(NR + 1) / 2] : (l[NR / 2] + l[NR / 2 + 1]) / 2 }' "$work/latencies")"
+lat_min="$(head -1 "$work/latencies")" lat_max="$(tail -1 "$work/latencies")"
+# The reference's reads, in 16-bit samples at 44100 Hz: 88 bytes to the millisecond.
+lat_reads="$(awk '$1 == "onset" { m = $3; x = $4 } END { sub(/.*=/, "", m); sub(/.*=/, "", x); printf "median %.2f ms, largest %.2f ms", m / 88.2, x / 88.2 }' "$work/onsets")"
 figure "latency input to spectrum drawn, median" "$lat_med" ms "< 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
-echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; reference $lat_reads"
+echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; the reference's reads: $lat_reads"
