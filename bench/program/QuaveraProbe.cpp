@@ -25,6 +25,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,10 +104,31 @@ struct Counts {
     std::int64_t busyDrops = 0;
     std::int64_t firstNs = 0;
     std::int64_t lastNs = 0;
+    std::vector<std::int64_t> arrivals; // of every block, in nanoseconds
     std::int64_t handlerNs = 0;  // time spent in the window's handler, all blocks
     std::int32_t blockBytes = 0; // the size of a full block, the largest seen
     bool peakShown = false;
 };
+
+// The blocks the device recorded from the first block handled to the last, from the
+// recording rate: a block's arrival less its index times the block duration stays the same,
+// but for jitter, until a block goes missing, when it moves on by one block duration.
+// Averaging it over the first and the last tenth (block 0 left out: it may wait for the
+// device to start) keeps one late or early block from counting as a lost or extra one.
+double blocksRecorded(const std::vector<std::int64_t>& arrivals, double blockNs)
+{
+    const std::size_t n = arrivals.size();
+    if (n < 3)
+        return double(n);
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(100, (n - 1) / 10));
+    auto meanOffset = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + k; ++i)
+            sum += double(arrivals[i] - arrivals[0]) - double(i) * blockNs;
+        return sum / double(k);
+    };
+    return double(n) + (meanOffset(n - k) - meanOffset(1)) / blockNs;
+}
 
 } // namespace
 
@@ -129,6 +151,7 @@ int main(int argc, char** argv)
     quavera::Form2 = &form2;
 
     Counts counts;
+    counts.arrivals.reserve(1 << 16);
     const quavera::TEWDataEvent handler = form1.WaveIn->OnData;
     const int onsetSlot = options.onsetBin + 1; // slot k holds bin k - 1
     form1.WaveIn->OnData = [&](QObject* sender, char* data, std::int32_t size) {
@@ -136,6 +159,7 @@ int main(int argc, char** argv)
         if (counts.blocks == 0)
             counts.firstNs = arrived;
         counts.lastNs = arrived;
+        counts.arrivals.push_back(arrived);
         ++counts.blocks;
         counts.bytes += size;
         if (size > counts.blockBytes)
@@ -182,10 +206,8 @@ int main(int argc, char** argv)
         std::printf("block_bytes=%d\n", counts.blockBytes);
         std::printf("blocks_arrived=%lld\n", static_cast<long long>(counts.blocks));
         std::printf("blocks_handled=%lld\n", static_cast<long long>(counts.blocks - counts.busyDrops));
-        // Blocks the device recorded between the first block's arrival and the last's.
-        const double expected = counts.blockBytes > 0
-            ? span * form1.WaveIn->samples() / counts.blockBytes + 1 : 0;
-        std::printf("blocks_recorded=%.2f\n", expected);
+        const double blockNs = 1e9 * counts.blockBytes / form1.WaveIn->samples();
+        std::printf("blocks_recorded=%.2f\n", blocksRecorded(counts.arrivals, blockNs));
         std::printf("bytes_handled=%lld\n", static_cast<long long>(counts.bytes));
         std::printf("first_block_after_start_ms=%.1f\n", double(counts.firstNs - startNs) / 1e6);
         std::printf("first_to_last_block_s=%.3f\n", span);

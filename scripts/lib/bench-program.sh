@@ -63,8 +63,25 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 
-env_lines="$("$pulse_helper" start "$pulse_dir" 1000)" || die "the private PulseAudio server did not start"
+env_lines="$("$pulse_helper" start "$pulse_dir" 0)" || die "the private PulseAudio server did not start"
 while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+
+# Plays a 1000 Hz tone, or the latency figure's bursts, into the sink that the recording
+# input carries. The player's latency sets the null sink's period, and so how often the
+# input hands over data: with 20 ms (the tests' player) every 3 ms or so, whatever the
+# recording asks for; with 100 ms, about as often as the recording asks (every 8.5 ms for
+# 512-byte blocks at 44100 Hz), as a capture device does.
+stop_player() { [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null; player_pid=""; }
+play() { # latency_ms [sox synth arguments]
+    local latency="$1"; shift
+    stop_player
+    local synth="${*:-36000 sine 1000 vol 0.5}"
+    setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth $synth \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=$latency -d test" \
+        >/dev/null 2>&1 &
+    player_pid=$!
+    sleep 0.5
+}
 
 # Where the buttons are in the window, in its own coordinates, as the window lays them out.
 declare -A where_x where_y
@@ -137,6 +154,7 @@ measure_run() { # mode seconds with_memory
 }
 
 if wanted cpu; then
+play 100
 measure_run Frequency "$cpu_seconds" 1
 figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
 figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "(reported)" 1
@@ -144,6 +162,9 @@ figure "resident growth after the first 5 s (end)" "$growth_mb" MB "<= 1 MB" "$(
 figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "<= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
 measure_run Time "$cpu_seconds" 0
 figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+play 20
+measure_run Frequency "$cpu_seconds" 0
+figure "  the same, Frequency, input posting every 3 ms" "$cpu_percent" "%" "(20 ms player)" 1
 fi
 
 # --- nothing lost: the probe's counts ---
@@ -163,13 +184,14 @@ lost_run() { # mode rate
     figure "bytes lost by the driver, $label" "$lost" bytes "0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
 }
 if wanted lost; then
+    play 20
     lost_run Frequency "44100 Hz"
     lost_run Time "  8000 Hz"
 fi
 
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
 wanted latency || exit 0
-"$pulse_helper" tone "$pulse_dir" 0
+stop_player # silence until the bursts
 burst_seconds=0.75
 probe_seconds="$(awk -v n="$bursts" -v b="$burst_seconds" 'BEGIN { print n * b + 4 }')"
 # 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
@@ -180,12 +202,9 @@ setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 
     | '$build/bench_onset_reader' 1000 100 44100" >"$work/onsets" 2>/dev/null &
 reader_pid=$!
 sleep 2
-setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 0.2 sine 5512.5 vol 0.5 \
-    pad 0.55 0 repeat $((bursts - 1)) | pacat --raw --rate=44100 --channels=2 --format=s16le \
-    --latency-msec=20 -d test" >/dev/null 2>&1 &
-player_pid=$!
+play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
 wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
-kill -- "-$player_pid" 2>/dev/null; player_pid=""
+stop_player
 kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
 # Each onset seen by the reference is paired with the first draw showing the peak after it.
 awk '$1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
