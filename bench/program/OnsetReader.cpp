@@ -2,11 +2,14 @@
 // with a tiny fragment on the recording source) and prints "onset NS", the CLOCK_MONOTONIC
 // time of the read that brought the first loud sample after at least `quiet_ms` of
 // silence, followed by the median and largest read so far in bytes, which bound its own
-// lateness: a sample is seen no later than the read of the chunk that carries it.
+// lateness: a sample is seen no later than the read of the chunk that carries it. At the
+// end of its input (SIGTERM is ignored: end the writer instead) it prints the input's
+// rate, samples per second on CLOCK_MONOTONIC from the first read to the last.
 //
 //   parec --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 | bench_onset_reader
 //         [threshold=1000] [quiet_ms=100] [rate=44100]
 
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
     const int rate = argc > 3 ? std::atoi(argv[3]) : 44100;
     const std::int64_t quietSamples = std::int64_t{rate} * quietMs / 1000;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::signal(SIGTERM, SIG_IGN);
+    std::int64_t firstNs = 0, lastNs = 0, bytesAfterFirst = 0;
 
     std::vector<char> buffer(1 << 16);
     std::vector<std::size_t> readSizes;
@@ -45,6 +50,11 @@ int main(int argc, char** argv)
         if (n <= 0)
             break;
         const std::int64_t now = monotonicNs();
+        if (firstNs == 0)
+            firstNs = now;
+        else
+            bytesAfterFirst += n;
+        lastNs = now;
         readSizes.push_back(static_cast<std::size_t>(n));
         const std::size_t total = carry + static_cast<std::size_t>(n);
         const std::size_t samples = total / 2;
@@ -69,5 +79,7 @@ int main(int argc, char** argv)
         if (carry)
             buffer[0] = buffer[total - 1];
     }
+    if (lastNs > firstNs)
+        std::printf("rate_samples_per_second=%.3f\n", double(bytesAfterFirst) / 2 / (double(lastNs - firstNs) / 1e9));
     return 0;
 }

@@ -7,11 +7,12 @@
 // counting function that forwards to the window's own handler.
 //
 //   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
-//                 [--onset-bin K]
+//                 [--onset-bin K] [--arrivals FILE]
 //
 // After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
 // and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
 // time a Frequency block whose spectrum shows bin K has been drawn after one that did not.
+// With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
 
@@ -49,6 +50,7 @@ struct Options {
     std::string window = "None";
     double seconds = 60;
     int onsetBin = -1;
+    std::string arrivals;
     std::vector<std::string> where;
 };
 
@@ -76,6 +78,8 @@ Options parse(int argc, char** argv)
             o.window = value();
         else if (a == "--seconds")
             o.seconds = std::atof(value().c_str());
+        else if (a == "--arrivals")
+            o.arrivals = value();
         else if (a == "--onset-bin")
             o.onsetBin = std::atoi(value().c_str());
         else if (a == "--where") {
@@ -110,24 +114,30 @@ struct Counts {
     bool peakShown = false;
 };
 
-// The blocks the device recorded from the first block handled to the last, from the
-// recording rate: a block's arrival less its index times the block duration stays the same,
-// but for jitter, until a block goes missing, when it moves on by one block duration.
-// Averaging it over the first and the last tenth (block 0 left out: it may wait for the
-// device to start) keeps one late or early block from counting as a lost or extra one.
-double blocksRecorded(const std::vector<std::int64_t>& arrivals, double blockNs)
+// How far apart the first and the last tenth of the blocks arrived (block 0 left out: it
+// may wait for the device to start), in seconds and in blocks, each averaged over its
+// tenth so that one late or early block does not count as a lost or an extra one. With the
+// recording's true rate, blocks recorded = handled + seconds x rate / block - blocks: a
+// block's arrival less its index times the block duration stays the same, but for jitter,
+// until a block goes missing, when it moves on by one block duration.
+struct ArrivalSpan {
+    double seconds = 0;
+    double blocks = 0;
+};
+
+ArrivalSpan arrivalSpan(const std::vector<std::int64_t>& arrivals)
 {
     const std::size_t n = arrivals.size();
     if (n < 3)
-        return double(n);
+        return {};
     const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(100, (n - 1) / 10));
-    auto meanOffset = [&](std::size_t from) {
+    auto meanNs = [&](std::size_t from) {
         double sum = 0;
         for (std::size_t i = from; i < from + k; ++i)
-            sum += double(arrivals[i] - arrivals[0]) - double(i) * blockNs;
+            sum += double(arrivals[i] - arrivals[0]);
         return sum / double(k);
     };
-    return double(n) + (meanOffset(n - k) - meanOffset(1)) / blockNs;
+    return {(meanNs(n - k) - meanNs(1)) / 1e9, double(n - k - 1)};
 }
 
 } // namespace
@@ -206,8 +216,8 @@ int main(int argc, char** argv)
         std::printf("block_bytes=%d\n", counts.blockBytes);
         std::printf("blocks_arrived=%lld\n", static_cast<long long>(counts.blocks));
         std::printf("blocks_handled=%lld\n", static_cast<long long>(counts.blocks - counts.busyDrops));
-        const double blockNs = 1e9 * counts.blockBytes / form1.WaveIn->samples();
-        std::printf("blocks_recorded=%.2f\n", blocksRecorded(counts.arrivals, blockNs));
+        const ArrivalSpan spread = arrivalSpan(counts.arrivals);
+        std::printf("arrival_span_s=%.6f\narrival_span_blocks=%.1f\n", spread.seconds, spread.blocks);
         std::printf("bytes_handled=%lld\n", static_cast<long long>(counts.bytes));
         std::printf("first_block_after_start_ms=%.1f\n", double(counts.firstNs - startNs) / 1e6);
         std::printf("first_to_last_block_s=%.3f\n", span);
@@ -216,6 +226,13 @@ int main(int argc, char** argv)
         std::printf("busy_drops=%lld\n", static_cast<long long>(counts.busyDrops));
         std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
         std::fflush(stdout);
+        if (!options.arrivals.empty()) {
+            if (std::FILE* f = std::fopen(options.arrivals.c_str(), "w")) {
+                for (const std::int64_t t : counts.arrivals)
+                    std::fprintf(f, "%lld\n", static_cast<long long>(t - counts.firstNs));
+                std::fclose(f);
+            }
+        }
         form1.close();
     });
     const int status = application.exec();

@@ -48,9 +48,11 @@ die() { echo "bench-program: $*" >&2; exit 1; }
 now_ns() { date +%s%N; }
 ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
 
-# One figure: name, value, unit, target text, whether it is met (1/0).
+# One figure: name, value, unit, target text, whether it is met (1/0, - for no target).
 figure() {
-    printf '%-56s %8s %-6s target %-24s %s\n' "$1" "$2" "$3" "$4" "$([ "$5" = 1 ] && echo met || echo MISSED)"
+    local verdict=""
+    case "$5" in 1) verdict=met ;; 0) verdict=MISSED ;; esac
+    printf '%-56s %8s %-6s %-31s %s\n' "$1" "$2" "$3" "$4" "$verdict"
 }
 # awk comparisons on decimal numbers.
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
@@ -95,7 +97,7 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 if wanted startup; then
 startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
 startup_ms="$(sed -n 's/^median_ms=//p' <<<"$startup_out")"
-figure "start-up to window shown, median of $startups" "$startup_ms" ms "< 300 ms" "$(less "$startup_ms" 300 && echo 1 || echo 0)"
+figure "start-up to window shown, median of $startups" "$startup_ms" ms "target < 300 ms" "$(less "$startup_ms" 300 && echo 1 || echo 0)"
 fi
 
 # --- build/quavera driven with the pointer: CPU and memory ---
@@ -156,32 +158,54 @@ measure_run() { # mode seconds with_memory
 if wanted cpu; then
 play 100
 measure_run Frequency "$cpu_seconds" 1
-figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
-figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "(reported)" 1
-figure "resident growth after the first 5 s (end)" "$growth_mb" MB "<= 1 MB" "$(less "$growth_mb" 1.0001 && echo 1 || echo 0)"
-figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "<= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
+figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "" -
+figure "resident growth after the first 5 s (end)" "$growth_mb" MB "target <= 1 MB" "$(less "$growth_mb" 1.0001 && echo 1 || echo 0)"
+figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "target <= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
 measure_run Time "$cpu_seconds" 0
-figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "< 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
 play 20
 measure_run Frequency "$cpu_seconds" 0
-figure "  the same, Frequency, input posting every 3 ms" "$cpu_percent" "%" "(20 ms player)" 1
+figure "  the same, Frequency, input posting every 3 ms" "$cpu_percent" "%" "(the tests' 20 ms player)" -
 fi
 
 # --- nothing lost: the probe's counts ---
 value() { sed -n "s/^$1=//p" <<<"$2"; }
+# The reference reader on the recording input: its rate on CLOCK_MONOTONIC is the input's
+# true rate (the audio server's clock may differ from the system's by some 100 ppm, which
+# over a minute at 86 blocks a second is the better part of a block).
+start_reader() { # output file, reader arguments...
+    local out="$1"; shift
+    setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 \
+        | '$build/bench_onset_reader' $*" >"$out" 2>/dev/null &
+    reader_pid=$!
+}
+stop_reader() { # output file; waits for the reader's last line
+    kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
+    for _ in $(seq 40); do grep -q '^rate_samples_per_second=' "$1" && return 0; sleep 0.05; done
+}
 lost_run() { # mode rate
     local out
+    start_reader "$work/rate"
     out="$("$probe" --mode "$1" --rate "$2" --seconds "$run_seconds" 2>"$work/probe.err")" \
         || die "the probe failed: $(tail -3 "$work/probe.err")"
-    local handled recorded busy lost shortfall label
-    handled="$(value blocks_handled "$out")"; recorded="$(value blocks_recorded "$out")"
+    stop_reader "$work/rate"
+    local handled recorded busy lost shortfall label factor
+    factor="$(awk -F= '/^rate_samples_per_second=/ { printf "%.6f", $2 / 44100 }' "$work/rate")"
+    [ -n "$factor" ] || factor=1
+    handled="$(value blocks_handled "$out")"
+    recorded="$(awk -v n="$(value blocks_arrived "$out")" -v s="$(value arrival_span_s "$out")" \
+        -v b="$(value arrival_span_blocks "$out")" -v r="$(value samples_per_second "$out")" \
+        -v size="$(value block_bytes "$out")" -v f="$factor" \
+        'BEGIN { printf "%.2f", n + s * r * f / size - b }')"
     busy="$(value busy_drops "$out")"; lost="$(value driver_lost_bytes "$out")"
     label="$(echo "$2" | sed 's/^ *//'), $1, ${run_seconds} s"
     shortfall="$(awk -v r="$recorded" -v h="$handled" 'BEGIN { printf "%.2f", r - h }')"
-    figure "blocks recorded - handled, $label" "$shortfall" blocks "within 1 (of $recorded)" \
+    figure "blocks recorded - handled, $label" "$shortfall" blocks "target within 1 (of $recorded)" \
         "$(awk -v s="$shortfall" 'BEGIN { exit !(s > -1 && s < 1) }' && echo 1 || echo 0)"
-    figure "blocks dropped for Busy, $label" "$busy" "" "0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
-    figure "bytes lost by the driver, $label" "$lost" bytes "0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
+    figure "blocks dropped for Busy, $label" "$busy" "" "target 0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
+    figure "bytes lost by the driver, $label" "$lost" bytes "target 0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
+    echo "  input clock against the system's: $(awk -v f="$factor" 'BEGIN { printf "%+.0f ppm", (f - 1) * 1e6 }')"
 }
 if wanted lost; then
     play 20
@@ -198,14 +222,12 @@ probe_seconds="$(awk -v n="$bursts" -v b="$burst_seconds" 'BEGIN { print n * b +
 "$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 \
     >"$work/drawn" 2>"$work/probe.err" &
 probe_pid=$!
-setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 \
-    | '$build/bench_onset_reader' 1000 100 44100" >"$work/onsets" 2>/dev/null &
-reader_pid=$!
+start_reader "$work/onsets" 1000 100 44100
 sleep 2
 play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
 wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
 stop_player
-kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
+stop_reader "$work/onsets"
 # Each onset seen by the reference is paired with the first draw showing the peak after it.
 awk '$1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
     END {
@@ -222,5 +244,5 @@ lat_med="$(awk '{ l[NR] = $1 } END { printf "%.1f", NR % 2 ? l[(NR + 1) / 2] : (
 lat_min="$(head -1 "$work/latencies")" lat_max="$(tail -1 "$work/latencies")"
 # The reference's reads, in 16-bit samples at 44100 Hz: 88 bytes to the millisecond.
 lat_reads="$(awk '$1 == "onset" { m = $3; x = $4 } END { sub(/.*=/, "", m); sub(/.*=/, "", x); printf "median %.2f ms, largest %.2f ms", m / 88.2, x / 88.2 }' "$work/onsets")"
-figure "latency input to spectrum drawn, median" "$lat_med" ms "< 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
+figure "latency input to spectrum drawn, median" "$lat_med" ms "target < 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
 echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; the reference's reads: $lat_reads"
