@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <limits>
 
 namespace quavera {
@@ -27,13 +28,14 @@ namespace {
 constexpr int kClientWidth = 330;
 constexpr int kClientHeight = 418;
 
-const RateChoice& rateOf(const char* button)
+// The row of a sampling-rate button, found while compiling.
+consteval const RateChoice& rateOf(std::string_view button)
 {
     for (const RateChoice& choice : kRateChoices) {
-        if (std::strcmp(choice.button, button) == 0)
+        if (button == choice.button)
             return choice;
     }
-    throw Exception("Unknown sampling rate");
+    throw "no sampling-rate button of that name";
 }
 
 } // namespace
@@ -87,6 +89,11 @@ TForm1::~TForm1()
     // The device closes before the controls that its blocks are drawn on go away.
     delete WaveIn;
     WaveIn = nullptr;
+    // The base destructor closes the window, which moves the focus away from the controls;
+    // the spin edit then tidies its text and fires its change. No handler of this window
+    // may run once its own part is gone.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm1::connectRate(QRadioButton* button, void (TForm1::*handler)(QObject*))

@@ -25,11 +25,6 @@ void TApplication::SetTitle(const QString& title)
     applicationTitle() = title;
 }
 
-QString TApplication::Title() const
-{
-    return applicationTitle();
-}
-
 QString ApplicationTitle()
 {
     return applicationTitle();

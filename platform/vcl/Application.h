@@ -19,7 +19,6 @@ public:
     // The title of the application: the error box's title. It is not Qt's display name,
     // which the window system would append to every other window's title.
     void SetTitle(const QString& title);
-    QString Title() const;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -116,7 +116,11 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusOut: {
-        // A typed number outside the bounds gives way to the nearer bound.
+        // A typed number outside the bounds gives way to the nearer bound when the focus
+        // moves to another control; the window losing its activation is no such move.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
         const std::int32_t value = Value();
         if (checkValue(value) != value)
             RunHandler([&] { SetValue(value); });

@@ -29,7 +29,6 @@ public:
     std::int32_t MinValue() const { return min_; }
     std::int32_t MaxValue() const { return max_; }
     void SetBounds(std::int32_t min, std::int32_t max);
-    std::int32_t Increment() const { return increment_; }
 
     QString Text() const;
     QLineEdit* Editor() const { return editor_; }

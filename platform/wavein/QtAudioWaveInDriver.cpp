@@ -5,11 +5,15 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMetaObject>
 #include <QPointer>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -52,13 +56,6 @@ namespace {
 
 constexpr auto kStreamEndSettle = std::chrono::milliseconds(250);
 
-// Runs f on the capture thread and waits for it.
-template <typename F>
-void runOn(QObject* captureContext, F f)
-{
-    QMetaObject::invokeMethod(captureContext, std::move(f), Qt::BlockingQueuedConnection);
-}
-
 std::optional<QAudioFormat::SampleFormat> sampleFormatOf(WORD bits)
 {
     switch (bits) {
@@ -71,11 +68,81 @@ std::optional<QAudioFormat::SampleFormat> sampleFormatOf(WORD bits)
 
 } // namespace
 
-QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new QObject)
+// Runs tasks on the capture thread for the GUI thread, one at a time, and lets it wait for
+// each. The task and its results pass under a lock of our own, so what either thread wrote
+// before is visible to the other; Qt's event only wakes the capture thread up.
+class QtAudioWaveInDriver::CaptureContext : public QObject {
+public:
+    ~CaptureContext() override
+    {
+        // The capture thread has finished; taking the lock once more orders its last
+        // notification before the lock and the condition go.
+        std::lock_guard guard(lock_);
+    }
+
+    void run(std::function<void()> task)
+    {
+        {
+            std::lock_guard guard(lock_);
+            task_ = std::move(task);
+            done_ = false;
+        }
+        QCoreApplication::postEvent(this, new QEvent(wakeUpType()));
+        std::unique_lock guard(lock_);
+        finished_.wait(guard, [this] { return done_; });
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != wakeUpType())
+            return QObject::event(e);
+        std::function<void()> task;
+        {
+            std::lock_guard guard(lock_);
+            task = std::move(task_);
+        }
+        task();
+        std::lock_guard guard(lock_);
+        done_ = true;
+        finished_.notify_all();
+        return true;
+    }
+
+private:
+    static QEvent::Type wakeUpType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    std::mutex lock_;
+    std::condition_variable finished_;
+    std::function<void()> task_;
+    bool done_ = false;
+};
+
+QtAudioWaveInDriver::QtAudioWaveInDriver() : captureContext_(new CaptureContext)
 {
     captureThread_.setObjectName("wave-input capture");
     captureContext_->moveToThread(&captureThread_);
+    // Wait until the thread has made its event loop, so that the loop's wake-up exists
+    // before the first post to it (and the thread checker sees it made before use).
+    std::mutex lock;
+    std::condition_variable running;
+    bool started = false;
+    QObject::connect(
+        &captureThread_, &QThread::started, captureContext_,
+        [&] {
+            std::lock_guard guard(lock);
+            started = true;
+            running.notify_one();
+        },
+        Qt::DirectConnection);
+    std::unique_lock caller(lock);
     captureThread_.start();
+    running.wait(caller, [&] { return started; });
+    QObject::disconnect(&captureThread_, &QThread::started, captureContext_, nullptr);
 }
 
 QtAudioWaveInDriver::~QtAudioWaveInDriver()
@@ -85,7 +152,8 @@ QtAudioWaveInDriver::~QtAudioWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
-    captureThread_.quit();
+    // The loop is told to end from its own thread, which then closes the loop's wake-up.
+    captureContext_->run([this] { captureThread_.quit(); });
     captureThread_.wait();
     delete captureContext_;
     if (lastStreamEnd_)
@@ -214,7 +282,7 @@ MMRESULT QtAudioWaveInDriver::close(HWAVEIN handle)
 bool QtAudioWaveInDriver::startCapture(Device& device, DWORD bufferBytes)
 {
     bool ok = false;
-    runOn(captureContext_, [this, &device, bufferBytes, &ok] {
+    captureContext_->run([this, &device, bufferBytes, &ok] {
         device.source = std::make_unique<QAudioSource>(device.input, device.format);
         device.source->setBufferSize(static_cast<qsizetype>(bufferBytes));
         device.stream = device.source->start();
@@ -237,7 +305,7 @@ void QtAudioWaveInDriver::stopCapture(Device& device)
     device.startPending = false;
     if (!device.capturing)
         return;
-    runOn(captureContext_, [&device] {
+    captureContext_->run([&device] {
         device.drain();
         device.source->stop();
         device.source.reset(); // takes the stream and its connection with it

@@ -53,12 +53,13 @@ public:
 
 private:
     struct Device;
+    class CaptureContext;
     Device* find(HWAVEIN handle);
     bool startCapture(Device& device, DWORD bufferBytes);
     void stopCapture(Device& device);
 
     QThread captureThread_;
-    QObject* captureContext_; // lives on the capture thread; the source's signals go there
+    CaptureContext* captureContext_; // lives on the capture thread, runs tasks there
     std::atomic<std::uint64_t> lost_{0};
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
     std::uintptr_t lastHandle_ = 0;

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,35 +15,53 @@
 namespace quavera {
 namespace {
 
-QEvent::Type messageEventType()
+QEvent::Type wakeUpEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-// A posted message on its way through the event loop.
-class MessageEvent : public QEvent {
-public:
-    MessageEvent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-        : QEvent(messageEventType()), hwnd(hwnd), msg(msg), wParam(wParam), lParam(lParam) {}
-    const HWND hwnd;
-    const UINT msg;
-    const WPARAM wParam;
-    const LPARAM lParam;
+struct PostedMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
 };
 
-// Receives the posted messages of every window on the GUI thread (the thread that created
-// the first window) and hands each to its window.
+// Posted messages wait here, in order, under a lock of our own: whatever a poster on
+// another thread wrote before posting is visible to the procedure that handles the
+// message. Qt's event loop only carries one wake-up event per message.
+struct PostedQueue {
+    std::mutex lock;
+    std::deque<PostedMessage> messages;
+};
+
+PostedQueue& posted()
+{
+    static PostedQueue q;
+    return q;
+}
+
+// Receives the wake-ups on the GUI thread (the thread that created the first window) and
+// hands the next posted message to its window.
 class WindowReceiver : public QObject {
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != messageEventType())
+        if (e->type() != wakeUpEventType())
             return QObject::event(e);
-        auto* m = static_cast<MessageEvent*>(e);
+        PostedMessage m;
+        {
+            auto& q = posted();
+            std::lock_guard guard(q.lock);
+            if (q.messages.empty())
+                return true;
+            m = q.messages.front();
+            q.messages.pop_front();
+        }
         // SendMessageA looks the window's current procedure up at this moment, and drops
         // the message if the window has gone meanwhile.
-        SendMessageA(m->hwnd, m->msg, m->wParam, m->lParam);
+        SendMessageA(m.hwnd, m.msg, m.wParam, m.lParam);
         return true;
     }
 };
@@ -223,7 +242,12 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!IsWindow(hwnd))
         return false;
-    QCoreApplication::postEvent(receiver(), new MessageEvent(hwnd, msg, wParam, lParam));
+    {
+        auto& q = posted();
+        std::lock_guard guard(q.lock);
+        q.messages.push_back(PostedMessage{hwnd, msg, wParam, lParam});
+    }
+    QCoreApplication::postEvent(receiver(), new QEvent(wakeUpEventType()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/SpinEdit.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -146,6 +147,18 @@ void SpinEditTest::leavingReplacesAnOutOfRangeNumberByTheNearerBound()
     QTRY_VERIFY(f.other->hasFocus());
     QCOMPARE(f.spin->Text(), after);
     QCOMPARE(spy.count(), changes);
+}
+
+void SpinEditTest::anotherWindowTakingTheFocusLeavesTheTextAsTyped()
+{
+    Fixture f;
+    f.spin->Editor()->setText(QStringLiteral("300"));
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(f.spin->Editor(), &deactivated);
+    QCOMPARE(f.spin->Text(), QStringLiteral("300"));
+    QFocusEvent tabbedAway(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.spin->Editor(), &tabbedAway);
+    QCOMPARE(f.spin->Text(), QStringLiteral("256"));
 }
 
 void SpinEditTest::typingAcceptsOnlyNumberCharacters()

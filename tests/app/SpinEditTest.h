@@ -14,6 +14,7 @@ private slots:
     void arrowsAndKeysStepWithinTheBounds();
     void leavingReplacesAnOutOfRangeNumberByTheNearerBound_data();
     void leavingReplacesAnOutOfRangeNumberByTheNearerBound();
+    void anotherWindowTakingTheFocusLeavesTheTextAsTyped();
     void typingAcceptsOnlyNumberCharacters();
 };
 

@@ -1,4 +1,5 @@
 #include "SurfaceTest.h"
+#include "PaintCounter.h"
 
 #include "platform/vcl/Form.h"
 #include "platform/vcl/PaintBox.h"
@@ -101,14 +102,7 @@ void SurfaceTest::updatePaintsOnlyWhatIsPending()
     label->show();
     QTest::qWait(20);
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     label->installEventFilter(&counter);
     f.form.Update();
     QCOMPARE(counter.paints, 0);

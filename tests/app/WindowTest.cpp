@@ -1,6 +1,7 @@
 #include "WindowTest.h"
 
 #include "ModalAnswer.h"
+#include "PaintCounter.h"
 #include "analysis/AnalysisState.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -397,14 +398,7 @@ void WindowTest::everyBlockFirstRepaintsWhatIsPending()
     Fixture f;
     f.start();
     QTest::qWait(10);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     f.form->Label6->installEventFilter(&counter);
     f.form->Label6->update();
     Busy = 1; // even a block that is dropped

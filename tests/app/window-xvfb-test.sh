@@ -72,16 +72,17 @@ shot() {
 value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 
-# Retries a check on fresh screenshots for a while: the first blocks take a moment.
-# Sets $result to the last reading.
-await() { # name kind predicate
-    local name="$1" kind="$2" predicate="$3"
+# Reads the plot from fresh screenshots until `predicate` holds of the reading, for a
+# while (the first blocks take a moment); prints the last reading, fails with `failure`.
+check() { # name kind predicate label failure
+    local name="$1" kind="$2" predicate="$3" label="$4" failure="$5"
     for _ in $(seq 20); do
         shot "$name"
-        result="$("$plot_check" "$work/$name.png" "$kind" 2>/dev/null)" && "$predicate" && return 0
+        result="$("$plot_check" "$work/$name.png" "$kind" 2>/dev/null)" && "$predicate" && break
         sleep 0.5
     done
-    return 1
+    echo "$label: $result"
+    "$predicate" || fail "$failure"
 }
 
 # Time: the waveform of the tone, 8 columns (64 samples) a period.
@@ -89,9 +90,8 @@ waveform_ok() {
     near "$(value period_columns "$result")" 8 0.1 && [ "$(value swing_rows "$result" | cut -d. -f1)" -ge 20 ]
 }
 start
-await time waveform waveform_ok
-echo "Time at 22050 Hz, $time_hz Hz tone: $result"
-waveform_ok || fail "the waveform does not show a period of 8 columns"
+check time waveform waveform_ok "Time at 22050 Hz, $time_hz Hz tone" \
+    "the waveform does not show a period of 8 columns"
 stop
 shot stopped-a
 sleep 0.5
@@ -107,9 +107,7 @@ cover_pid=$!
 sleep 1
 kill "$cover_pid"; wait "$cover_pid" 2>/dev/null; cover_pid=""
 picture_ok() { [ "$(value name_pixels "$result")" -ge 300 ]; }
-await uncovered picture picture_ok
-echo "Uncovered: $result"
-picture_ok || fail "the start-up picture did not come back"
+check uncovered picture picture_ok "Uncovered" "the start-up picture did not come back"
 
 # Frequency: a tone of 2756.25 Hz is bin 64, column 65.
 "$private_pulse" tone "$work/pulse" "$freq_hz" || fail "cannot change the tone"
@@ -118,9 +116,8 @@ spectrum_ok() {
     near "$(value peak_column "$result")" 65 1 && [ "$(value peak_row "$result")" -le 110 ]
 }
 start
-await frequency spectrum spectrum_ok
-echo "Frequency at 22050 Hz, $freq_hz Hz tone: $result"
-spectrum_ok || fail "the spectrum does not peak at column 65"
+check frequency spectrum spectrum_ok "Frequency at 22050 Hz, $freq_hz Hz tone" \
+    "the spectrum does not peak at column 65"
 
 # "&Exit" from the menu while recording: the program ends with status 0.
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"

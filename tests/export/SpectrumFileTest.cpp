@@ -152,6 +152,9 @@ std::string ExportInChild(const fs::path& target, int resource, rlim_t limit)
         if (resource == RLIMIT_FSIZE)
             std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
         if (resource == RLIMIT_NOFILE) {
+            // The checked build verifies an object's type through a pipe the first time it
+            // meets that type; meet the error here, while descriptors are still free.
+            (void)EInOutError(EMFILE);
             limit = static_cast<rlim_t>(::dup(0)); // the lowest free descriptor
             ::close(static_cast<int>(limit));
         }
