@@ -19,6 +19,7 @@ TEnhWaveIn::TEnhWaveIn(QObject* owner, WaveInDriver& driver)
       Fdevice(wvMapper),
       FOpen(false),
       FStarted(false),
+      FAwaitingOpen(false),
       FWaveIn(nullptr),
       FBufferCount(0),
       FHeaders{},
@@ -93,6 +94,7 @@ void TEnhWaveIn::Open()
     FOpen = waveInOpen(FDriver, &FWaveIn, deviceId, &format,
                        reinterpret_cast<DWORD_PTR>(FWindow), 0, CALLBACK_WINDOW) ==
             MMSYSERR_NOERROR;
+    FAwaitingOpen = FOpen;
     // Started whatever the open returned: a failed open leaves a handle that the driver
     // refuses (handles are never reused), so this only records the refusal.
     FStarted = waveInStart(FDriver, FWaveIn) == MMSYSERR_NOERROR;
@@ -100,6 +102,9 @@ void TEnhWaveIn::Open()
 
 void TEnhWaveIn::Close()
 {
+    // Even when the device refuses to close below, the open it reports later must not
+    // queue buffers: after Close nothing is queued again until the next Open.
+    FAwaitingOpen = false;
     const bool wasStarted = FStarted;
     if (FStarted && waveInStop(FDriver, FWaveIn) == MMSYSERR_NOERROR)
         FStarted = false;
@@ -124,9 +129,10 @@ void TEnhWaveIn::WndProc(TMessage& message)
 {
     switch (message.Msg) {
     case MM_WIM_OPEN:
-        // Only the open of a device that is still open and has no buffers yet: an open
-        // reported after Close, or a second report, would queue buffers twice.
-        if (FOpen && FBufferCount == 0) {
+        // Only the open that the last Open asked for, and only once: an open reported after
+        // Close, or a second report, would queue buffers that nobody frees in time.
+        if (FAwaitingOpen && FOpen && FBufferCount == 0) {
+            FAwaitingOpen = false;
             QueueBuffers();
             if (OnOpen)
                 OnOpen(this);

@@ -90,6 +90,8 @@ private:
     TEWDev Fdevice;
     bool FOpen;
     bool FStarted;
+    // Set by a successful open until its notification queues the buffers, or Close.
+    bool FAwaitingOpen;
     HWAVEIN FWaveIn;
 
 public:

@@ -389,6 +389,18 @@ TEST_F(SimulatedCapture, CloseFailsBuffersFreedAndTheNextCloseClosesAgain)
     EXPECT_EQ(log.count("close"), 1);
 }
 
+TEST_F(SimulatedCapture, CloseRefusedBeforeTheOpenIsReportedQueuesNothingLater)
+{
+    waveIn->Open(); // the open notification is still on its way
+    driver.failNext(Call::Close);
+    waveIn->Close();
+    dispatchPosted();
+    EXPECT_EQ(driver.queuedBuffers(), 0u) << "no header queued after Close";
+    EXPECT_EQ(log.events, std::vector<std::string>{}) << "no OnOpen after Close";
+    waveIn->Close();
+    EXPECT_FALSE(driver.isOpen());
+}
+
 TEST_F(SimulatedCapture, HandlerThatClosesTheComponentStopsTheRing)
 {
     waveIn->setBufferSize(32);
