@@ -110,6 +110,7 @@ struct Counts {
     std::int64_t lastNs = 0;
     std::vector<std::int64_t> arrivals; // of every block, in nanoseconds
     std::int64_t handlerNs = 0;  // time spent in the window's handler, all blocks
+    std::int64_t longestNs = 0;  // the longest of its calls
     std::int32_t blockBytes = 0; // the size of a full block, the largest seen
     bool peakShown = false;
 };
@@ -177,7 +178,9 @@ int main(int argc, char** argv)
         if (quavera::Busy == 1)
             ++counts.busyDrops;
         handler(sender, data, size);
-        counts.handlerNs += monotonicNs() - arrived;
+        const std::int64_t took = monotonicNs() - arrived;
+        counts.handlerNs += took;
+        counts.longestNs = std::max(counts.longestNs, took);
         if (options.onsetBin >= 0) {
             const bool shown = quavera::DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
             if (shown && !counts.peakShown)
@@ -223,6 +226,7 @@ int main(int argc, char** argv)
         std::printf("first_to_last_block_s=%.3f\n", span);
         std::printf("handler_us_per_block=%.1f\n",
                     counts.blocks ? double(counts.handlerNs) / 1e3 / double(counts.blocks) : 0.0);
+        std::printf("handler_longest_ms=%.2f\n", double(counts.longestNs) / 1e6);
         std::printf("busy_drops=%lld\n", static_cast<long long>(counts.busyDrops));
         std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
         std::fflush(stdout);

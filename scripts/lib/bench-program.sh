@@ -82,7 +82,9 @@ play() { # latency_ms [sox synth arguments]
         | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=$latency -d test" \
         >/dev/null 2>&1 &
     player_pid=$!
-    sleep 0.5
+    # For a second or two after a player starts, a new recording waits that long for its
+    # first data: let the sink settle before anything is measured.
+    sleep 2
 }
 
 # Where the buttons are in the window, in its own coordinates, as the window lays them out.
@@ -205,7 +207,9 @@ lost_run() { # mode rate
         "$(awk -v s="$shortfall" 'BEGIN { exit !(s > -1 && s < 1) }' && echo 1 || echo 0)"
     figure "blocks dropped for Busy, $label" "$busy" "" "target 0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
     figure "bytes lost by the driver, $label" "$lost" bytes "target 0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
-    echo "  input clock against the system's: $(awk -v f="$factor" 'BEGIN { printf "%+.0f ppm", (f - 1) * 1e6 }')"
+    echo "  input clock against the system's: $(awk -v f="$factor" 'BEGIN { printf "%+.0f ppm", (f - 1) * 1e6 }');" \
+        "first block $(value first_block_after_start_ms "$out") ms after \"Start\";" \
+        "the window's handler: $(value handler_us_per_block "$out") us a block, longest $(value handler_longest_ms "$out") ms"
 }
 if wanted lost; then
     play 20
