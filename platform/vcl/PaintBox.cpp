@@ -13,14 +13,17 @@ namespace {
 constexpr int kSurfaceWidth = 256;
 constexpr int kSurfaceHeight = 160;
 
-QRgb rgbOf(TColor colour)
+// 0x00BBGGRR to 0xFFRRGGBB.
+constexpr QRgb rgbOf(TColor colour)
 {
-    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(kSurfaceWidth, kSurfaceHeight)
+TPaintBox::TPaintBox(QWidget* parent)
+    : QWidget(parent), canvas_(kSurfaceWidth, kSurfaceHeight),
+      image_(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32)
 {
     // Transparent: what lies beneath shows wherever this widget paints nothing.
     setAttribute(Qt::WA_NoSystemBackground);
@@ -29,8 +32,11 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(kSurfaceWidth, 
 
 void TPaintBox::ShowCanvas()
 {
+    // The canvas covers the whole surface, so nothing beneath needs painting first.
     showingCanvas_ = true;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     repaint();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     showingCanvas_ = false;
 }
 
@@ -40,15 +46,14 @@ void TPaintBox::paintEvent(QPaintEvent*)
     if (!showingCanvas_)
         return;
     ++canvasShows_;
-    QImage image(canvas_.Width(), canvas_.Height(), QImage::Format_RGB32);
-    const auto& pixels = canvas_.Pixels();
-    for (int y = 0; y < canvas_.Height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < canvas_.Width(); ++x)
-            line[x] = rgbOf(pixels[static_cast<std::size_t>(y * canvas_.Width() + x)]);
-    }
+    // One image kept for every block, in the backing store's own format, so that drawing it
+    // is a plain copy.
+    const std::vector<TColor>& pixels = canvas_.Pixels();
+    auto* line = reinterpret_cast<QRgb*>(image_.bits());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        line[i] = rgbOf(pixels[i]);
     QPainter painter(this);
-    painter.drawImage(0, 0, image);
+    painter.drawImage(0, 0, image_);
 }
 
 void TPaintBox::showEvent(QShowEvent* event)

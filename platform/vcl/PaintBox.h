@@ -6,6 +6,7 @@
 
 #include "platform/canvas/Canvas.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace quavera {
@@ -33,6 +34,7 @@ protected:
 
 private:
     Canvas canvas_;
+    QImage image_; // the canvas's pixels as last shown; the width is the canvas's
     bool showingCanvas_ = false;
     bool canvasShown_ = false;
     int canvasShows_ = 0;

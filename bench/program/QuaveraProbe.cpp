@@ -1,0 +1,246 @@
+// Quavera with instruments attached from outside: the same application object, main
+// window, real capture driver and event loop as build/quavera, started the same way. The
+// probe selects a display mode and a sampling rate and presses "Start" through the
+// buttons, as a user would, and counts on the capture component's data event what the
+// window itself does not show: blocks handled, blocks that arrived while Busy was set,
+// bytes the driver lost for want of a queued buffer. It wraps WaveIn->OnData with a
+// counting function that forwards to the window's own handler.
+//
+//   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
+//                 [--onset-bin K] [--arrivals FILE]
+//
+// After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
+// and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
+// time a Frequency block whose spectrum shows bin K has been drawn after one that did not.
+// With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
+//   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
+//                                       button, in the window's coordinates, and quits.
+
+#include "analysis/AnalysisState.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/vcl/Application.h"
+#include "platform/wavein/QtAudioWaveInDriver.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::int64_t monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+struct Options {
+    std::string mode = "Frequency";
+    std::string rate = "44100 Hz";
+    std::string window = "None";
+    double seconds = 60;
+    int onsetBin = -1;
+    std::string arrivals;
+    std::vector<std::string> where;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    std::fprintf(stderr, "quavera_probe: %s\n", why);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&] {
+            if (i + 1 >= argc)
+                usage(("missing value after " + a).c_str());
+            return std::string(argv[++i]);
+        };
+        if (a == "--mode")
+            o.mode = value();
+        else if (a == "--rate")
+            o.rate = value();
+        else if (a == "--window")
+            o.window = value();
+        else if (a == "--seconds")
+            o.seconds = std::atof(value().c_str());
+        else if (a == "--arrivals")
+            o.arrivals = value();
+        else if (a == "--onset-bin")
+            o.onsetBin = std::atoi(value().c_str());
+        else if (a == "--where") {
+            while (i + 1 < argc)
+                o.where.emplace_back(argv[++i]);
+        } else
+            usage(("unknown argument " + a).c_str());
+    }
+    return o;
+}
+
+QAbstractButton* buttonCaptioned(QWidget& window, const std::string& caption)
+{
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (b->text().remove('&').toStdString() == caption)
+            return b;
+    }
+    std::fprintf(stderr, "quavera_probe: no button \"%s\"\n", caption.c_str());
+    std::exit(2);
+}
+
+// What the probe counts on the data event.
+struct Counts {
+    std::int64_t blocks = 0;
+    std::int64_t bytes = 0;
+    std::int64_t busyDrops = 0;
+    std::int64_t firstNs = 0;
+    std::int64_t lastNs = 0;
+    std::vector<std::int64_t> arrivals; // of every block, in nanoseconds
+    std::int64_t handlerNs = 0;  // time spent in the window's handler, all blocks
+    std::int64_t longestNs = 0;  // the longest of its calls
+    std::int32_t blockBytes = 0; // the size of a full block, the largest seen
+    bool peakShown = false;
+};
+
+// How far apart the first and the last tenth of the blocks arrived (block 0 left out: it
+// may wait for the device to start), in seconds and in blocks, each averaged over its
+// tenth so that one late or early block does not count as a lost or an extra one. With the
+// recording's true rate, blocks recorded = handled + seconds x rate / block - blocks: a
+// block's arrival less its index times the block duration stays the same, but for jitter,
+// until a block goes missing, when it moves on by one block duration.
+struct ArrivalSpan {
+    double seconds = 0;
+    double blocks = 0;
+};
+
+ArrivalSpan arrivalSpan(const std::vector<std::int64_t>& arrivals)
+{
+    const std::size_t n = arrivals.size();
+    if (n < 3)
+        return {};
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(100, (n - 1) / 10));
+    auto meanNs = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + k; ++i)
+            sum += double(arrivals[i] - arrivals[0]);
+        return sum / double(k);
+    };
+    return {(meanNs(n - k) - meanNs(1)) / 1e9, double(n - k - 1)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Set up exactly as app/main.cpp does.
+    quavera::TApplication application(argc, argv);
+    const Options options = parse(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    application.SetTitle(QStringLiteral("Quavera"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
+    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
+    application.setWindowIcon(icon);
+
+    quavera::QtAudioWaveInDriver driver;
+    quavera::TForm1 form1(driver);
+    quavera::Form1 = &form1;
+    quavera::TForm2 form2;
+    quavera::Form2 = &form2;
+
+    Counts counts;
+    counts.arrivals.reserve(1 << 16);
+    const quavera::TEWDataEvent handler = form1.WaveIn->OnData;
+    const int onsetSlot = options.onsetBin + 1; // slot k holds bin k - 1
+    form1.WaveIn->OnData = [&](QObject* sender, char* data, std::int32_t size) {
+        const std::int64_t arrived = monotonicNs();
+        if (counts.blocks == 0)
+            counts.firstNs = arrived;
+        counts.lastNs = arrived;
+        counts.arrivals.push_back(arrived);
+        ++counts.blocks;
+        counts.bytes += size;
+        if (size > counts.blockBytes)
+            counts.blockBytes = size;
+        if (quavera::Busy == 1)
+            ++counts.busyDrops;
+        handler(sender, data, size);
+        const std::int64_t took = monotonicNs() - arrived;
+        counts.handlerNs += took;
+        counts.longestNs = std::max(counts.longestNs, took);
+        if (options.onsetBin >= 0) {
+            const bool shown = quavera::DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
+            if (shown && !counts.peakShown)
+                std::printf("drawn %lld\n", static_cast<long long>(monotonicNs()));
+            counts.peakShown = shown;
+        }
+    };
+
+    form1.show();
+
+    if (!options.where.empty()) {
+        QTimer::singleShot(0, &form1, [&] {
+            for (const std::string& caption : options.where) {
+                QAbstractButton* b = buttonCaptioned(form1, caption);
+                const QPoint c = b->mapTo(&form1, b->rect().center());
+                std::printf("%s %d %d\n", caption.c_str(), c.x(), c.y());
+            }
+            std::fflush(stdout);
+            application.quit();
+        });
+        return application.exec();
+    }
+
+    std::int64_t startNs = 0;
+    QTimer::singleShot(0, &form1, [&] {
+        buttonCaptioned(form1, options.mode)->click();
+        buttonCaptioned(form1, options.window)->click();
+        buttonCaptioned(form1, options.rate)->click();
+        startNs = monotonicNs();
+        buttonCaptioned(form1, "Start")->click();
+    });
+    QTimer::singleShot(static_cast<int>(options.seconds * 1000), &form1, [&] {
+        buttonCaptioned(form1, "Stop")->click();
+        const double span = double(counts.lastNs - counts.firstNs) / 1e9;
+        std::printf("samples_per_second=%d\n", form1.WaveIn->samples());
+        std::printf("block_bytes=%d\n", counts.blockBytes);
+        std::printf("blocks_arrived=%lld\n", static_cast<long long>(counts.blocks));
+        std::printf("blocks_handled=%lld\n", static_cast<long long>(counts.blocks - counts.busyDrops));
+        const ArrivalSpan spread = arrivalSpan(counts.arrivals);
+        std::printf("arrival_span_s=%.6f\narrival_span_blocks=%.1f\n", spread.seconds, spread.blocks);
+        std::printf("bytes_handled=%lld\n", static_cast<long long>(counts.bytes));
+        std::printf("first_block_after_start_ms=%.1f\n", double(counts.firstNs - startNs) / 1e6);
+        std::printf("first_to_last_block_s=%.3f\n", span);
+        std::printf("handler_us_per_block=%.1f\n",
+                    counts.blocks ? double(counts.handlerNs) / 1e3 / double(counts.blocks) : 0.0);
+        std::printf("handler_longest_ms=%.2f\n", double(counts.longestNs) / 1e6);
+        std::printf("busy_drops=%lld\n", static_cast<long long>(counts.busyDrops));
+        std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
+        std::fflush(stdout);
+        if (!options.arrivals.empty()) {
+            if (std::FILE* f = std::fopen(options.arrivals.c_str(), "w")) {
+                for (const std::int64_t t : counts.arrivals)
+                    std::fprintf(f, "%lld\n", static_cast<long long>(t - counts.firstNs));
+                std::fclose(f);
+            }
+        }
+        form1.close();
+    });
+    const int status = application.exec();
+    quavera::Form2 = nullptr;
+    quavera::Form1 = nullptr;
+    return status;
+}

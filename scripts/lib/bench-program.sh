@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# The whole program's figures, measured on build/quavera and on bench/program's probe (the
+# same program with counters on its data event) with real capture: a private PulseAudio
+# server playing a tone into the recording input, and a private Xvfb. Both are started
+# here and stopped on exit. Prints one line per figure with its target.
+#
+#   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
+#                    [--figures=startup,cpu,lost,latency]
+#
+# The defaults are the figures' own; shorter values, or some of the figures only, are for
+# trying things out.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$1"; shift
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,latency
+for arg in "$@"; do
+    case "$arg" in
+    --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
+    --run-seconds=*) run_seconds="${arg#*=}" ;;
+    --bursts=*) bursts="${arg#*=}" ;;
+    --startups=*) startups="${arg#*=}" ;;
+    --figures=*) figures="${arg#*=}" ;;
+    *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+pulse_helper="$root/tests/support/private-pulse.sh"
+program="$build/quavera" probe="$build/quavera_probe"
+for f in "$program" "$probe" "$build/bench_onset_reader" "$build/bench_startup"; do
+    [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
+done
+
+work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
+pulse_dir="$work/pulse"
+xvfb_pid="" player_pid="" program_pid="" reader_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
+    [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
+    "$pulse_helper" stop "$pulse_dir" >/dev/null 2>&1
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+die() { echo "bench-program: $*" >&2; exit 1; }
+
+now_ns() { date +%s%N; }
+ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
+
+# One figure: name, value, unit, target text, whether it is met (1/0, - for no target).
+figure() {
+    local verdict=""
+    case "$5" in 1) verdict=met ;; 0) verdict=MISSED ;; esac
+    printf '%-56s %8s %-6s %-31s %s\n' "$1" "$2" "$3" "$4" "$verdict"
+}
+# awk comparisons on decimal numbers.
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# --- the private servers ---
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || die "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+env_lines="$("$pulse_helper" start "$pulse_dir" 0)" || die "the private PulseAudio server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+
+# Plays a 1000 Hz tone, or the latency figure's bursts, into the sink that the recording
+# input carries. The player's latency sets the null sink's period, and so how often the
+# input hands over data: with 20 ms (the tests' player) every 3 ms or so, whatever the
+# recording asks for; with 100 ms, about as often as the recording asks (every 8.5 ms for
+# 512-byte blocks at 44100 Hz), as a capture device does.
+stop_player() { [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null; player_pid=""; }
+play() { # latency_ms [sox synth arguments]
+    local latency="$1"; shift
+    stop_player
+    local synth="${*:-36000 sine 1000 vol 0.5}"
+    setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth $synth \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=$latency -d test" \
+        >/dev/null 2>&1 &
+    player_pid=$!
+    # For a second or two after a player starts, a new recording waits that long for its
+    # first data: let the sink settle before anything is measured.
+    sleep 2
+}
+
+# Where the buttons are in the window, in its own coordinates, as the window lays them out.
+declare -A where_x where_y
+while read -r x y caption; do where_x[$caption]=$x; where_y[$caption]=$y; done < <(
+    "$probe" --where "44100 Hz" Frequency Time Start 2>/dev/null | awk '{ x=$(NF-1); y=$NF; $(NF-1)=""; $NF=""; sub(/ +$/, ""); print x, y, $0 }')
+[ -n "${where_x[Start]:-}" ] || die "the probe could not lay out the window"
+
+wanted() { [[ ",$figures," == *",$1,"* ]]; }
+
+# --- start-up ---
+if wanted startup; then
+startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
+startup_ms="$(sed -n 's/^median_ms=//p' <<<"$startup_out")"
+figure "start-up to window shown, median of $startups" "$startup_ms" ms "target < 300 ms" "$(less "$startup_ms" 300 && echo 1 || echo 0)"
+fi
+
+# --- build/quavera driven with the pointer: CPU and memory ---
+stat_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime, all threads
+status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+click() { xdotool mousemove --window "$1" "${where_x[$2]}" "${where_y[$2]}" click 1; }
+
+# Starts build/quavera, selects the mode and 44100 Hz, presses "Start" and waits for its
+# recording stream to appear on the server.
+start_recording() { # mode
+    "$program" >/dev/null 2>"$work/program.err" &
+    program_pid=$!
+    local wid
+    wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Quavera$' | head -1)"
+    [ -n "$wid" ] || die "no Quavera window"
+    click "$wid" "$1"; click "$wid" "44100 Hz"; click "$wid" Start
+    for _ in $(seq 100); do
+        pactl list source-outputs 2>/dev/null | grep -q 'u8 1ch 44100Hz' && return 0
+        sleep 0.05
+    done
+    die "build/quavera did not start recording at 44100 Hz in $1"
+}
+stop_program() { kill "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""; }
+
+hz="$(getconf CLK_TCK)"
+# CPU over cpu_seconds, starting 2 s into the recording; with memory, over run_seconds.
+measure_run() { # mode seconds with_memory
+    start_recording "$1"
+    local began; began="$(now_ns)"
+    sleep 2
+    local t0 c0 t1 c1 rss5="" rss_max=0 rss hwm
+    t0="$(now_ns)"; c0="$(stat_ticks "$program_pid")"
+    local cpu_done=0
+    while :; do
+        local elapsed_ms; elapsed_ms="$(ms_since "$began")"
+        if [ "$cpu_done" = 0 ] && [ "$elapsed_ms" -ge $(( (2 + cpu_seconds) * 1000 )) ]; then
+            t1="$(now_ns)"; c1="$(stat_ticks "$program_pid")"; cpu_done=1
+            [ "$3" = 1 ] || break
+        fi
+        if [ "$3" = 1 ]; then
+            rss="$(status_kb "$program_pid" VmRSS)"
+            [ -z "$rss5" ] && [ "$elapsed_ms" -ge 5000 ] && rss5="$rss"
+            [ -n "$rss5" ] && [ "$rss" -gt "$rss_max" ] && rss_max="$rss"
+            [ "$cpu_done" = 1 ] && [ "$elapsed_ms" -ge $(( run_seconds * 1000 )) ] && break
+        fi
+        sleep 0.25
+    done
+    cpu_percent="$(awk -v c=$((c1 - c0)) -v hz="$hz" -v t=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * c / hz / (t / 1e9) }')"
+    if [ "$3" = 1 ]; then
+        hwm="$(status_kb "$program_pid" VmHWM)"; rss="$(status_kb "$program_pid" VmRSS)"
+        hwm_mb="$(awk -v k="$hwm" 'BEGIN { printf "%.1f", k / 1024 }')"
+        growth_mb="$(awk -v a="$rss" -v b="$rss5" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
+        growth_max_mb="$(awk -v a="$rss_max" -v b="$rss5" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
+    fi
+    stop_program
+}
+
+if wanted cpu; then
+play 100
+measure_run Frequency "$cpu_seconds" 1
+figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "" -
+figure "resident growth after the first 5 s (end)" "$growth_mb" MB "target <= 1 MB" "$(less "$growth_mb" 1.0001 && echo 1 || echo 0)"
+figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "target <= 1 MB" "$(less "$growth_max_mb" 1.0001 && echo 1 || echo 0)"
+measure_run Time "$cpu_seconds" 0
+figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(less "$cpu_percent" 2 && echo 1 || echo 0)"
+play 20
+measure_run Frequency "$cpu_seconds" 0
+figure "  the same, Frequency, input posting every 3 ms" "$cpu_percent" "%" "(the tests' 20 ms player)" -
+fi
+
+# --- nothing lost: the probe's counts ---
+value() { sed -n "s/^$1=//p" <<<"$2"; }
+# The reference reader on the recording input: its rate on CLOCK_MONOTONIC is the input's
+# true rate (the audio server's clock may differ from the system's by some 100 ppm, which
+# over a minute at 86 blocks a second is the better part of a block).
+start_reader() { # output file, reader arguments...
+    local out="$1"; shift
+    setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 \
+        | '$build/bench_onset_reader' $*" >"$out" 2>/dev/null &
+    reader_pid=$!
+}
+stop_reader() { # output file; waits for the reader's last line
+    kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
+    for _ in $(seq 40); do grep -q '^rate_samples_per_second=' "$1" && return 0; sleep 0.05; done
+}
+lost_run() { # mode rate
+    local out
+    start_reader "$work/rate"
+    out="$("$probe" --mode "$1" --rate "$2" --seconds "$run_seconds" 2>"$work/probe.err")" \
+        || die "the probe failed: $(tail -3 "$work/probe.err")"
+    stop_reader "$work/rate"
+    local handled recorded busy lost shortfall label factor
+    factor="$(awk -F= '/^rate_samples_per_second=/ { printf "%.6f", $2 / 44100 }' "$work/rate")"
+    [ -n "$factor" ] || factor=1
+    handled="$(value blocks_handled "$out")"
+    recorded="$(awk -v n="$(value blocks_arrived "$out")" -v s="$(value arrival_span_s "$out")" \
+        -v b="$(value arrival_span_blocks "$out")" -v r="$(value samples_per_second "$out")" \
+        -v size="$(value block_bytes "$out")" -v f="$factor" \
+        'BEGIN { printf "%.2f", n + s * r * f / size - b }')"
+    busy="$(value busy_drops "$out")"; lost="$(value driver_lost_bytes "$out")"
+    label="$(echo "$2" | sed 's/^ *//'), $1, ${run_seconds} s"
+    shortfall="$(awk -v r="$recorded" -v h="$handled" 'BEGIN { printf "%.2f", r - h }')"
+    figure "blocks recorded - handled, $label" "$shortfall" blocks "target within 1 (of $recorded)" \
+        "$(awk -v s="$shortfall" 'BEGIN { exit !(s > -1 && s < 1) }' && echo 1 || echo 0)"
+    figure "blocks dropped for Busy, $label" "$busy" "" "target 0" "$([ "$busy" = 0 ] && echo 1 || echo 0)"
+    figure "bytes lost by the driver, $label" "$lost" bytes "target 0" "$([ "$lost" = 0 ] && echo 1 || echo 0)"
+    echo "  input clock against the system's: $(awk -v f="$factor" 'BEGIN { printf "%+.0f ppm", (f - 1) * 1e6 }');" \
+        "first block $(value first_block_after_start_ms "$out") ms after \"Start\";" \
+        "the window's handler: $(value handler_us_per_block "$out") us a block, longest $(value handler_longest_ms "$out") ms"
+}
+if wanted lost; then
+    play 20
+    lost_run Frequency "44100 Hz"
+    lost_run Time "  8000 Hz"
+fi
+
+# --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
+wanted latency || exit 0
+stop_player # silence until the bursts
+burst_seconds=0.75
+probe_seconds="$(awk -v n="$bursts" -v b="$burst_seconds" 'BEGIN { print n * b + 4 }')"
+# 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
+"$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 \
+    >"$work/drawn" 2>"$work/probe.err" &
+probe_pid=$!
+start_reader "$work/onsets" 1000 100 44100
+sleep 2
+play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
+wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
+stop_player
+stop_reader "$work/onsets"
+# Each onset seen by the reference is paired with the first draw showing the peak after it.
+awk '$1 == "onset" { onsets[++n] = $2 } $1 == "drawn" { drawn[++m] = $2 }
+    END {
+        j = 1
+        for (i = 1; i <= n; ++i) {
+            while (j <= m && drawn[j] < onsets[i]) ++j
+            if (j <= m && drawn[j] - onsets[i] < 500e6) { printf "%.2f\n", (drawn[j] - onsets[i]) / 1e6; ++j }
+        }
+    }' "$work/onsets" "$work/drawn" | sort -n >"$work/latencies"
+lat_pairs="$(wc -l <"$work/latencies")"
+lat_onsets="$(grep -c '^onset' "$work/onsets" || true)"
+[ "$lat_pairs" -gt 0 ] || die "latency: no burst was both heard and drawn ($lat_onsets heard)"
+lat_med="$(awk '{ l[NR] = $1 } END { printf "%.1f", NR % 2 ? l[(NR + 1) / 2] : (l[NR / 2] + l[NR / 2 + 1]) / 2 }' "$work/latencies")"
+lat_min="$(head -1 "$work/latencies")" lat_max="$(tail -1 "$work/latencies")"
+# The reference's reads, in 16-bit samples at 44100 Hz: 88 bytes to the millisecond.
+lat_reads="$(awk '$1 == "onset" { m = $3; x = $4 } END { sub(/.*=/, "", m); sub(/.*=/, "", x); printf "median %.2f ms, largest %.2f ms", m / 88.2, x / 88.2 }' "$work/onsets")"
+figure "latency input to spectrum drawn, median" "$lat_med" ms "target < 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
+echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; the reference's reads: $lat_reads"
