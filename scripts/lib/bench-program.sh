@@ -43,6 +43,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM # the servers and players go with the script, once the step under way ends
 die() { echo "bench-program: $*" >&2; exit 1; }
 
 now_ns() { date +%s%N; }
