@@ -1,22 +1,16 @@
 // Quavera's start: the application, its title, the main window (FormCreate runs as it is
 // built), the About box hidden, then the message loop until the main window closes.
 
+#include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/mousewheel/MouseWheelSupport.h"
-#include "platform/vcl/Application.h"
 #include "platform/wavein/QtAudioWaveInDriver.h"
-
-#include <QIcon>
 
 int main(int argc, char** argv)
 {
     quavera::TApplication application(argc, argv);
-    application.SetTitle(QStringLiteral("Quavera"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
-    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
-    application.setWindowIcon(icon);
+    quavera::SetUpApplication(application);
 
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.

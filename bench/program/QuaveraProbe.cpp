@@ -17,13 +17,13 @@
 //                                       button, in the window's coordinates, and quits.
 
 #include "analysis/AnalysisState.h"
+#include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/vcl/Application.h"
 #include "platform/wavein/QtAudioWaveInDriver.h"
 
 #include <QAbstractButton>
-#include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -149,11 +149,7 @@ int main(int argc, char** argv)
     quavera::TApplication application(argc, argv);
     const Options options = parse(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    application.SetTitle(QStringLiteral("Quavera"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
-    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
-    application.setWindowIcon(icon);
+    quavera::SetUpApplication(application);
 
     quavera::QtAudioWaveInDriver driver;
     quavera::TForm1 form1(driver);

@@ -1,0 +1,11 @@
+#pragma once
+// What the program sets on its application object before any window exists: the title
+// shown on the task bar and the icon of its windows.
+
+#include "platform/vcl/Application.h"
+
+namespace quavera {
+
+void SetUpApplication(TApplication& application);
+
+} // namespace quavera
