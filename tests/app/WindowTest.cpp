@@ -393,6 +393,25 @@ void WindowTest::frequencyBlocksArePlottedAsASpectrum()
     QCOMPARE(int(Busy), 0);
 }
 
+void WindowTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence()
+{
+    Fixture f;
+    f.select(f.form->RadioButton2);
+    f.start();
+    // Fill every buffer of the ring with a tone, so the next one holds a tone left over.
+    for (int i = 0; i < 3; ++i)
+        f.deliver(sine(512, 32));
+    QVERIFY(DataRe[17] > 1);
+    // Stop hands that buffer back with 100 bytes of silence: what lies beyond them in the
+    // buffer is no part of the block.
+    f.driver.feed(std::vector<std::uint8_t>(100, 128));
+    f.driver.returnCurrent();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.shows(), 4);
+    for (int k = 1; k <= 512; ++k)
+        QVERIFY2(DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
+}
+
 void WindowTest::everyBlockFirstRepaintsWhatIsPending()
 {
     Fixture f;

@@ -20,6 +20,7 @@ private slots:
     void zeroAndMaxFollowTheModeOfEachStart();
     void timeBlocksArePlottedAndRetained();
     void frequencyBlocksArePlottedAsASpectrum();
+    void aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence();
     void everyBlockFirstRepaintsWhatIsPending();
     void aBlockArrivingWhileBusyIsDropped();
     void lastDataIsKeptAcrossStop();
