@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the window's design pictures: the start-up picture shown in the plot area and the
 # program's icon in two sizes. The results are committed; run this again after a change.
-# Needs ImageMagick and the DejaVu fonts (both in scripts/packages.txt).
+# Needs ImageMagick and the DejaVu fonts (scripts/packages/test.txt and run.txt).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tmp="$(mktemp -d)"

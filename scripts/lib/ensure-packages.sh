@@ -1,13 +1,15 @@
-# Installs whatever in scripts/packages.txt is missing; silent when all is present.
-# Sourced by scripts/run and scripts/test.
-ensure_packages() {
-    local list="$1" missing=() pkg
-    while read -r pkg; do
-        pkg="${pkg%%#*}"; pkg="${pkg//[[:space:]]/}"
-        [ -n "$pkg" ] || continue
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$pkg")
-    done < "$list"
+# Installs whatever the given package lists (scripts/packages/*.txt) name and is missing;
+# silent when all is present. Sourced by scripts/run, scripts/test, scripts/bench and scripts/fuzz.
+ensure_packages() { # LIST...
+    local list missing=() pkg
+    for list in "$@"; do
+        while read -r pkg; do
+            pkg="${pkg%%#*}"; pkg="${pkg//[[:space:]]/}"
+            [ -n "$pkg" ] || continue
+            dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+                || missing+=("$pkg")
+        done < "$list"
+    done
     [ ${#missing[@]} -eq 0 ] && return 0
 
     local sudo=()
