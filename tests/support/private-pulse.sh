@@ -15,7 +15,7 @@
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
-# Then pactl, parec, the program and Qt Multimedia use the private server only.
+# Then pactl, parec and the program use the private server only.
 # Faults to inject with pactl: unload-module of the remap (device gone), suspend-source.
 set -uo pipefail
 
