@@ -5,13 +5,15 @@
 # the plot area covered and uncovered (the start-up picture shows again), then "&Exit"
 # from the menu by keyboard and exit status 0. Fails when either server cannot start.
 #
-#   window-xvfb-test.sh QUAVERA PLOT_CHECK
-# With QUAVERA_SHOTS=DIR the window's screenshots are kept in DIR.
+#   window-xvfb-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT]
+# The audio server comes from tests/support/private-pulse.sh unless another script with the
+# same commands is named (private-pipewire.sh). With QUAVERA_SHOTS=DIR the window's
+# screenshots are kept in DIR.
 set -uo pipefail
 
-quavera="$1" plot_check="$2"
 support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
-private_pulse="$support/private-pulse.sh" private_x="$support/private-x.sh"
+quavera="$1" plot_check="$2" private_pulse="${3:-$support/private-pulse.sh}"
+private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
 app_pid="" cover_pid=""
 
