@@ -11,6 +11,10 @@
 //     ASSERT_TRUE(pulse.running()) << pulse.error();   // fail, never skip
 //
 // The destructor stops the tone and the server and removes the folder.
+//
+// QUAVERA_TEST_AUDIO_SERVER=pipewire makes it a private PipeWire instead (pipewire,
+// wireplumber and pipewire-pulse: tests/support/private-pipewire.sh), with the same sink,
+// source, tone and commands; unset or "pulseaudio" is PulseAudio.
 #include <string>
 
 namespace quavera::test {
