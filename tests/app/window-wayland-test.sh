@@ -19,7 +19,7 @@ work="$(mktemp -d /tmp/quavera-wayland.XXXXXX)"
 chmod 755 "$work"
 app_pid=""
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$support/window-check.sh"
 cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
     "$private_sway" stop "$work/sway" >/dev/null 2>&1
@@ -69,22 +69,8 @@ shot() {
         mkdir -p "$QUAVERA_SHOTS" && cp "$work/$1.png" "$QUAVERA_SHOTS/wayland-$1.png"
     fi
 }
-value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
-near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 # Each wtype call is a new virtual keyboard whose first key is lost: a Shift goes first.
 keys() { as_user wtype -k Shift_L -s 500 "$@" || fail "wtype failed"; }
-
-# Reads the plot from fresh screenshots until `predicate` holds, for a while.
-check() { # name kind predicate label failure
-    local name="$1" kind="$2" predicate="$3" label="$4" failure="$5"
-    for _ in $(seq 20); do
-        shot "$name"
-        result="$("$plot_check" "$work/$name.png" "$kind" 2>/dev/null)" && "$predicate" && break
-        sleep 0.5
-    done
-    echo "$label: $result"
-    "$predicate" || fail "$failure"
-}
 
 picture_ok() { [ "$(value name_pixels "$result")" -ge 300 ]; }
 check startup picture picture_ok "Start-up" "the start-up picture does not show"
@@ -112,10 +98,5 @@ spectrum_ok || fail "the plot did not stay after Stop"
 
 # "&Exit" from the menu by its access keys: the program ends with status 0.
 keys -M alt -k f -m alt -s 400 -k e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || { cat "$work/quavera.log" >&2; fail "exit status $status"; }
+ends_with_status_0
 echo "1 passed, 0 failed"
