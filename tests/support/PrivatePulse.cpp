@@ -114,6 +114,16 @@ bool PrivatePulse::pactl(const std::string& arguments)
     return shell("timeout 5 pactl " + arguments);
 }
 
+bool PrivatePulse::removeSource()
+{
+    return shell(quoted(kScript) + " remove-source " + quoted(dir_));
+}
+
+bool PrivatePulse::restoreSource()
+{
+    return shell(quoted(kScript) + " restore-source " + quoted(dir_) + " " + number(toneHz_));
+}
+
 bool PrivatePulse::kill()
 {
     running_ = false;
