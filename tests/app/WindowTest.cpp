@@ -34,6 +34,7 @@ struct Fixture {
         DataIm.fill(0);
         LastData.fill(0);
         form = std::make_unique<TForm1>(driver);
+        mark();
         about = std::make_unique<TForm2>();
         Form1 = form.get();
         Form2 = about.get();
@@ -68,7 +69,22 @@ struct Fixture {
     }
 
     const Canvas& canvas() const { return form->wave->GetCanvas(); }
-    int shows() const { return form->wave->CanvasShows(); }
+    // Paints the whole canvas red, a colour no plot uses; every plot covers all of it, so
+    // plotted() tells whether a plot was drawn since. The pen is left black, as found.
+    void mark()
+    {
+        Canvas& c = form->wave->GetCanvas();
+        c.SetPenColor(clRed);
+        c.SetBrushColor(clRed);
+        c.Rectangle(0, 0, c.Width(), c.Height());
+        c.SetPenColor(clBlack);
+    }
+    bool plotted() const
+    {
+        const Canvas& c = canvas();
+        return std::none_of(c.Pixels().begin(), c.Pixels().end(),
+                            [&c](std::uint32_t p) { return c.Layout().ColorOf(p) == clRed; });
+    }
 };
 
 // A sine of `period` samples around the zero line, `count` bytes.
@@ -135,7 +151,7 @@ void WindowTest::startUpState()
     QCOMPARE(w.Exit1->text(), QStringLiteral("&Exit"));
     QCOMPARE(w.Help1->title(), QStringLiteral("&Help"));
     QCOMPARE(w.About1->text(), QStringLiteral("&About"));
-    QCOMPARE(f.shows(), 0);
+    QVERIFY(!f.plotted());
     QVERIFY(!f.about->isVisible());
 }
 
@@ -257,7 +273,7 @@ void WindowTest::captionsFollowRateAndMode()
     QCOMPARE(w.Label7->text(), frequency ? QStringLiteral("Hz") : QStringLiteral("ms"));
     QCOMPARE(w.Label8->text(), fullScale);
     QCOMPARE(RunMode, std::string("none"));
-    QCOMPARE(f.shows(), 0);
+    QVERIFY(!f.plotted());
 }
 
 void WindowTest::timeCaptionWritesLowerCaseMs()
@@ -309,7 +325,7 @@ void WindowTest::startHandsTheBlockLengthAndRateToTheComponent()
     QCOMPARE(RunMode, std::string(frequency ? "freq" : "time"));
     // One block of that length arrives as one block and is plotted.
     f.deliver(sine(std::size_t(blockBytes), 64));
-    QCOMPARE(f.shows(), 1);
+    QVERIFY(f.plotted());
     QVERIFY(frequency ? isSpectrumPlot(f.canvas()) : isWaveformPlot(f.canvas()));
 }
 
@@ -367,12 +383,13 @@ void WindowTest::timeBlocksArePlottedAndRetained()
     QCOMPARE(f.canvas().Pixel(2, 30), clBlack);
     QVERIFY(hasCursorAt(f.canvas(), 0));
     QCOMPARE(int(Busy), 0);
-    // A block cut short is retained as it came.
+    // A block cut short is retained as it came, and plotted.
+    f.mark();
     f.driver.feed(sine(100, 64));
     f.driver.returnCurrent();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(LastSize, 100);
-    QCOMPARE(f.shows(), 2);
+    QVERIFY(f.plotted());
 }
 
 void WindowTest::frequencyBlocksArePlottedAsASpectrum()
@@ -404,10 +421,11 @@ void WindowTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence()
     QVERIFY(DataRe[17] > 1);
     // Stop hands that buffer back with 100 bytes of silence: what lies beyond them in the
     // buffer is no part of the block.
+    f.mark();
     f.driver.feed(std::vector<std::uint8_t>(100, 128));
     f.driver.returnCurrent();
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(f.shows(), 4);
+    QVERIFY(f.plotted());
     for (int k = 1; k <= 512; ++k)
         QVERIFY2(DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
 }
@@ -435,11 +453,9 @@ void WindowTest::aBlockArrivingWhileBusyIsDropped()
     const auto first = sine(2048, 64);
     f.deliver(first);
     const std::vector<TColor> plotted = f.canvas().Pixels();
-    const int shows = f.shows();
     Busy = 1;
     f.deliver(sine(2048, 16, 120));
     Busy = 0;
-    QCOMPARE(f.shows(), shows);
     QVERIFY(f.canvas().Pixels() == plotted);
     QVERIFY(std::equal(first.begin(), first.end(), LastData.begin()));
     QCOMPARE(int(f.driver.queuedBuffers()), 3); // the buffer went back all the same
@@ -541,7 +557,7 @@ void WindowTest::cursorMoves()
         f.select(w.RadioButton1);
         break;
     }
-    const int showsBefore = f.shows();
+    f.mark();
     for (const QString& step : action.split(QLatin1Char(';'))) {
         const QString verb = step.section(QLatin1Char(' '), 0, 0);
         const QString argument = step.section(QLatin1Char(' '), 1);
@@ -575,13 +591,13 @@ void WindowTest::cursorMoves()
     QCOMPARE(w.Edit1->text(), readout);
     QCOMPARE(w.SpinEdit1->Text(), spinText);
     switch (Plot(plot)) {
-    case Plot::None: QCOMPARE(f.shows(), showsBefore); break;
+    case Plot::None: QVERIFY(!f.plotted()); break;
     case Plot::Waveform:
-        QVERIFY(f.shows() > showsBefore);
+        QVERIFY(f.plotted());
         QVERIFY(isWaveformPlot(f.canvas()));
         break;
     case Plot::Spectrum:
-        QVERIFY(f.shows() > showsBefore);
+        QVERIFY(f.plotted());
         QVERIFY(isSpectrumPlot(f.canvas()));
         break;
     }
@@ -610,7 +626,7 @@ void WindowTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     QCOMPARE(CursorPos, 5);
     w.Edit1->setFocus();
     w.Edit1->setText(QStringLiteral("80000000")); // 220 million columns: still fits
-    const int shows = f.shows();
+    f.mark();
     QString text;
     QString title;
     ModalAnswer answer([&](QWidget* modal) {
@@ -627,12 +643,12 @@ void WindowTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     QCOMPARE(title, QStringLiteral("Quavera"));
     QCOMPARE(text, QStringLiteral("Invalid floating point operation."));
     QCOMPARE(CursorPos, 5);
-    QCOMPARE(f.shows(), shows);
+    QVERIFY(!f.plotted());
     QCOMPARE(w.Edit1->text(), QStringLiteral("800000000"));
     // The program goes on: the next key is handled as usual.
     QTest::keyClick(w.Edit1, Qt::Key_Backspace);
     QCOMPARE(CursorPos, 220215054);
-    QCOMPARE(f.shows(), shows + 1);
+    QVERIFY(f.plotted());
 }
 
 void WindowTest::aboutOpensTheAboutBoxModally()
