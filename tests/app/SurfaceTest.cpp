@@ -1,5 +1,5 @@
 #include "SurfaceTest.h"
-#include "PaintCounter.h"
+#include "tests/support/PaintCounter.h"
 
 #include "platform/vcl/Form.h"
 #include "platform/vcl/PaintBox.h"

@@ -5,20 +5,24 @@
 # the plot area covered and uncovered (the start-up picture shows again), then "&Exit"
 # from the menu by keyboard and exit status 0. Fails when either server cannot start.
 #
-#   window-xvfb-test.sh QUAVERA PLOT_CHECK PRIVATE_PULSE
-# With QUAVERA_SHOTS=DIR the window's screenshots are kept in DIR.
+#   window-xvfb-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT]
+# The audio server comes from tests/support/private-pulse.sh unless another script with the
+# same commands is named (private-pipewire.sh). With QUAVERA_SHOTS=DIR the window's
+# screenshots are kept in DIR.
 set -uo pipefail
 
-quavera="$1" plot_check="$2" private_pulse="$3"
+support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
+quavera="$1" plot_check="$2" private_pulse="${3:-$support/private-pulse.sh}"
+private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
-xvfb_pid="" app_pid="" cover_pid=""
+app_pid="" cover_pid=""
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    "$private_x" stop "$work/x" >/dev/null 2>&1
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -29,11 +33,8 @@ for tool in Xvfb xdotool import convert xmessage; do
 done
 
 # --- A private X server ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 
 # --- A private audio server: 344.53 Hz, 64 samples a period at 22050 per second ---
 time_hz=344.53125 freq_hz=2756.25
@@ -41,7 +42,6 @@ env_lines="$("$private_pulse" start "$work/pulse" "$time_hz")" || fail "the audi
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 
 # --- The program ---
-export QT_QPA_PLATFORM=xcb
 "$quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
 window=""

@@ -4,8 +4,8 @@
 #include "app/export/SpectrumFile.h"
 #include "platform/vcl/Application.h"
 #include "platform/wavein/SimulatedWaveInDriver.h"
-#include "tests/app/ModalAnswer.h"
-#include "tests/app/TestMain.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "app/Unit1.h"
 #include "platform/mousewheel/MouseWheelSupport.h"
 #include "platform/wavein/SimulatedWaveInDriver.h"
-#include "tests/app/TestMain.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 #include <QWheelEvent>
