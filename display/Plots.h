@@ -9,6 +9,10 @@
 
 namespace quavera {
 
+// The plot's size in pixels.
+inline constexpr int kPlotWidth = 256;
+inline constexpr int kPlotHeight = 160;
+
 // The spectrum plot: slots 1..512 of values as one trace from the top-left corner, slot x at
 // column x and row round(144 - values[x] * H / 16), then the cursor line. Width and height
 // are the canvas's; the pen is used as found (black). Neither reads nor changes Busy.
