@@ -26,9 +26,6 @@ struct WindowFixture {
 
     WindowFixture()
     {
-        DataRe.fill(0);
-        DataIm.fill(0);
-        LastData.fill(0);
         form = std::make_unique<TForm1>(driver);
         about = std::make_unique<TForm2>();
         Form1 = form.get();
@@ -63,6 +60,7 @@ struct WindowFixture {
         stop();
     }
 
+    AnalysisState& analysis() { return form->analysis; }
     const Canvas& canvas() const { return form->wave->GetCanvas(); }
     // How many plots reached the screen.
     int shows() const { return form->wave->CanvasShows(); }
