@@ -46,6 +46,7 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
     ApplyFontPixelSizes(this);
     for (TLabel* label : findChildren<TLabel*>())
         label->AdjustBounds();
+    wave->SetCanvasSize(kPlotWidth, kPlotHeight);
     SpinEdit1->SetBounds(0, kPlotWidth);
     SpinEdit1->SetValue(0);
 

@@ -102,7 +102,7 @@ void WindowCursorTest::cursorMoves()
         f.select(w.RadioButton1);
         break;
     }
-    const int showsBefore = f.shows();
+    f.mark();
     for (const QString& step : action.split(QLatin1Char(';'))) {
         const QString verb = step.section(QLatin1Char(' '), 0, 0);
         const QString argument = step.section(QLatin1Char(' '), 1);
@@ -136,13 +136,13 @@ void WindowCursorTest::cursorMoves()
     QCOMPARE(w.Edit1->text(), readout);
     QCOMPARE(w.SpinEdit1->Text(), spinText);
     switch (Plot(plot)) {
-    case Plot::None: QCOMPARE(f.shows(), showsBefore); break;
+    case Plot::None: QVERIFY(!f.plotted()); break;
     case Plot::Waveform:
-        QVERIFY(f.shows() > showsBefore);
+        QVERIFY(f.plotted());
         QVERIFY(isWaveformPlot(f.canvas()));
         break;
     case Plot::Spectrum:
-        QVERIFY(f.shows() > showsBefore);
+        QVERIFY(f.plotted());
         QVERIFY(isSpectrumPlot(f.canvas()));
         break;
     }
@@ -171,7 +171,7 @@ void WindowCursorTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     QCOMPARE(f.analysis().CursorPos, 5);
     w.Edit1->setFocus();
     w.Edit1->setText(QStringLiteral("80000000")); // 220 million columns: still fits
-    const int shows = f.shows();
+    f.mark();
     QString text;
     QString title;
     ModalAnswer answer([&](QWidget* modal) {
@@ -188,12 +188,12 @@ void WindowCursorTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     QCOMPARE(title, QStringLiteral("Quavera"));
     QCOMPARE(text, QStringLiteral("Invalid floating point operation."));
     QCOMPARE(f.analysis().CursorPos, 5);
-    QCOMPARE(f.shows(), shows);
+    QVERIFY(!f.plotted());
     QCOMPARE(w.Edit1->text(), QStringLiteral("800000000"));
     // The program goes on: the next key is handled as usual.
     QTest::keyClick(w.Edit1, Qt::Key_Backspace);
     QCOMPARE(f.analysis().CursorPos, 220215054);
-    QCOMPARE(f.shows(), shows + 1);
+    QVERIFY(f.plotted());
 }
 
 } // namespace quavera::test

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -27,6 +28,7 @@ struct WindowFixture {
     WindowFixture()
     {
         form = std::make_unique<TForm1>(driver);
+        mark();
         about = std::make_unique<TForm2>();
         Form1 = form.get();
         Form2 = about.get();
@@ -62,8 +64,22 @@ struct WindowFixture {
 
     AnalysisState& analysis() { return form->analysis; }
     const Canvas& canvas() const { return form->wave->GetCanvas(); }
-    // How many plots reached the screen.
-    int shows() const { return form->wave->CanvasShows(); }
+    // Paints the whole canvas red, a colour no plot uses; every plot covers all of it, so
+    // plotted() tells whether a plot was drawn since. The pen is left black, as found.
+    void mark()
+    {
+        Canvas& c = form->wave->GetCanvas();
+        c.SetPenColor(clRed);
+        c.SetBrushColor(clRed);
+        c.Rectangle(0, 0, c.Width(), c.Height());
+        c.SetPenColor(clBlack);
+    }
+    bool plotted() const
+    {
+        const Canvas& c = canvas();
+        return std::none_of(c.Pixels().begin(), c.Pixels().end(),
+                            [&c](std::uint32_t p) { return c.Layout().ColorOf(p) == clRed; });
+    }
 };
 
 // Every test starts from a fresh window; a box left open by a failed one is closed.

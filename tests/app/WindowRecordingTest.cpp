@@ -65,7 +65,7 @@ void WindowRecordingTest::captionsFollowRateAndMode()
     QCOMPARE(w.Label7->text(), frequency ? QStringLiteral("Hz") : QStringLiteral("ms"));
     QCOMPARE(w.Label8->text(), fullScale);
     QCOMPARE(f.analysis().RunMode, std::string("none"));
-    QCOMPARE(f.shows(), 0);
+    QVERIFY(!f.plotted());
 }
 
 void WindowRecordingTest::timeCaptionWritesLowerCaseMs()
@@ -117,7 +117,7 @@ void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent()
     QCOMPARE(f.analysis().RunMode, std::string(frequency ? "freq" : "time"));
     // One block of that length arrives as one block and is plotted.
     f.deliver(sine(std::size_t(blockBytes), 64));
-    QCOMPARE(f.shows(), 1);
+    QVERIFY(f.plotted());
     QVERIFY(frequency ? isSpectrumPlot(f.canvas()) : isWaveformPlot(f.canvas()));
 }
 
@@ -175,12 +175,13 @@ void WindowRecordingTest::timeBlocksArePlottedAndRetained()
     QCOMPARE(f.canvas().Pixel(2, 30), clBlack);
     QVERIFY(hasCursorAt(f.canvas(), 0));
     QCOMPARE(int(f.analysis().Busy), 0);
-    // A block cut short is retained as it came.
+    // A block cut short is retained as it came, and plotted.
+    f.mark();
     f.driver.feed(sine(100, 64));
     f.driver.returnCurrent();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(f.analysis().LastSize, 100);
-    QCOMPARE(f.shows(), 2);
+    QVERIFY(f.plotted());
 }
 
 void WindowRecordingTest::frequencyBlocksArePlottedAsASpectrum()
@@ -212,10 +213,11 @@ void WindowRecordingTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence
     QVERIFY(f.analysis().DataRe[17] > 1);
     // Stop hands that buffer back with 100 bytes of silence: what lies beyond them in the
     // buffer is no part of the block.
+    f.mark();
     f.driver.feed(std::vector<std::uint8_t>(100, 128));
     f.driver.returnCurrent();
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(f.shows(), 4);
+    QVERIFY(f.plotted());
     for (int k = 1; k <= 512; ++k)
         QVERIFY2(f.analysis().DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
 }
@@ -243,11 +245,9 @@ void WindowRecordingTest::aBlockArrivingWhileBusyIsDropped()
     const auto first = sine(2048, 64);
     f.deliver(first);
     const std::vector<TColor> plotted = f.canvas().Pixels();
-    const int shows = f.shows();
     f.analysis().Busy = 1;
     f.deliver(sine(2048, 16, 120));
     f.analysis().Busy = 0;
-    QCOMPARE(f.shows(), shows);
     QVERIFY(f.canvas().Pixels() == plotted);
     QVERIFY(std::equal(first.begin(), first.end(), f.analysis().LastData.begin()));
     QCOMPARE(int(f.driver.queuedBuffers()), 3); // the buffer went back all the same

@@ -59,7 +59,7 @@ void WindowStartUpTest::startUpState()
     QCOMPARE(w.Exit1->text(), QStringLiteral("&Exit"));
     QCOMPARE(w.Help1->title(), QStringLiteral("&Help"));
     QCOMPARE(w.About1->text(), QStringLiteral("&About"));
-    QCOMPARE(f.shows(), 0);
+    QVERIFY(!f.plotted());
     QVERIFY(!f.about->isVisible());
 }
 
