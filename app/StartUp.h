@@ -1,6 +1,6 @@
 #pragma once
 // What the program sets on its application object before any window exists: the title
-// shown on the task bar and the icon of its windows.
+// shown on the task bar, the icon of its windows and the desktop entry it belongs to.
 
 #include "platform/vcl/Application.h"
 
