@@ -2,11 +2,70 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QList>
+#include <QSettings>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace quavera {
 
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+bool holdingStartMessages = false;
+QtMessageHandler handlerBeforeStart = nullptr;
+QList<HeldMessage>& heldMessages()
+{
+    static QList<HeldMessage> held;
+    return held;
+}
+
+// Qt tells of a display it cannot open in a few lines (which display, which platform plugin
+// failed, advice to reinstall) and then aborts. The user gets the first reason, on one line.
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        heldMessages().append({type, context.category, text});
+        return;
+    }
+    const QString reason = heldMessages().isEmpty() ? text : heldMessages().first().text;
+    std::fprintf(stderr, "quavera: no display could be opened (%s)\n",
+                 reason.simplified().toLocal8Bit().constData());
+    std::_Exit(1);
+}
+
+} // namespace
+
+void PrepareStart()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Qt's own dialogs keep a history (the save dialog's folders and names) in the user's
+    // settings file, read it when they open and write it when they go. The program keeps
+    // nothing between runs, so that file is looked for where no file can be.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    handlerBeforeStart = qInstallMessageHandler(holdStartMessage);
+    holdingStartMessages = true;
+}
+
 void SetUpApplication(TApplication& application)
 {
+    if (holdingStartMessages) {
+        holdingStartMessages = false;
+        qInstallMessageHandler(handlerBeforeStart);
+        for (const HeldMessage& message : std::as_const(heldMessages())) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+            qt_message_output(message.type, context, message.text);
+        }
+        heldMessages().clear();
+    }
+
     application.SetTitle(QStringLiteral("Quavera"));
     QIcon icon;
     icon.addFile(QStringLiteral(":/quavera/icon16.png"));

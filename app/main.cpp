@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    quavera::PrepareStart();
     quavera::TApplication application(argc, argv);
     quavera::SetUpApplication(application);
 

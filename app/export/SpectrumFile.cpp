@@ -85,6 +85,7 @@ void WriteAll(int fd, std::string_view content)
 // A new file beside the target, removed again unless it has been renamed into place.
 class TemporaryFile {
 public:
+    // Error() tells why the file could not be made (0 when it was).
     explicit TemporaryFile(const std::string& folder)
     {
         static unsigned serial = 0;
@@ -95,8 +96,11 @@ public:
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0)
                 return;
-            if (errno != EEXIST)
-                Fail(errno);
+            if (errno != EEXIST) {
+                error_ = errno;
+                removed_ = true;
+                return;
+            }
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -105,10 +109,11 @@ public:
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!renamed_)
+        if (!removed_)
             ::unlink(path_.c_str());
     }
 
+    int Error() const { return error_; }
     int Descriptor() const { return fd_; }
 
     void Close()
@@ -119,25 +124,33 @@ public:
             Fail(errno);
     }
 
-    void RenameTo(const std::string& target)
+    // Gives the errno of a failed rename, 0 once it is in place.
+    int RenameTo(const std::string& target)
     {
         if (::rename(path_.c_str(), target.c_str()) != 0)
-            Fail(errno);
-        renamed_ = true;
+            return errno;
+        removed_ = true;
+        return 0;
     }
 
 private:
     std::string path_;
     int fd_ = -1;
-    bool renamed_ = false;
+    int error_ = 0;
+    bool removed_ = false;
 };
 
+// The open never waits: a pipe without a reader fails at once (ENXIO) instead of waiting
+// for one, and a device does not wait for its line. The writes then block as usual.
 void WriteInPlace(const std::string& target, std::string_view content)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail(errno);
     try {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            Fail(errno);
         WriteAll(fd, content);
     } catch (...) {
         ::close(fd);
@@ -147,15 +160,30 @@ void WriteInPlace(const std::string& target, std::string_view content)
         Fail(errno);
 }
 
-// A symbolic link stands for the file it points to; a link to nowhere is replaced itself.
+// The folder would not let this process make (or rename) a file in it.
+bool DeniedByFolder(int systemError)
+{
+    return systemError == EACCES || systemError == EPERM;
+}
+
+// A symbolic link stands for the file it points to, followed as opening it would follow it:
+// the system's rules for links in shared folders hold (where the kernel protects them, a
+// link in a sticky, world-writable folder that belongs to neither this user nor the
+// folder's owner is not followed: EACCES). A link to nowhere is replaced itself.
 std::string ResolvedTarget(const std::string& path)
 {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
         return path;
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) != 0) {
+        if (errno == ENOENT)
+            return path;
+        Fail(errno);
+    }
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved)
-        return path;
+        Fail(errno);
     std::string target(resolved);
     std::free(resolved);
     return target;
@@ -211,13 +239,30 @@ void ReplaceFile(const std::string& path, std::string_view content)
     }
 
     TemporaryFile temporary(FolderOf(target));
+    if (temporary.Error() != 0) {
+        // A folder that lets no file be made in it (a shared one, an immutable one) may still
+        // hold a file this user may write: that file is written in place.
+        if (exists && DeniedByFolder(temporary.Error())) {
+            WriteInPlace(target, content);
+            return;
+        }
+        Fail(temporary.Error());
+    }
     if (exists && ::fchmod(temporary.Descriptor(), old.st_mode & 0777) != 0)
         Fail(errno);
     WriteAll(temporary.Descriptor(), content);
     if (::fsync(temporary.Descriptor()) != 0)
         Fail(errno);
     temporary.Close();
-    temporary.RenameTo(target);
+    if (const int renameError = temporary.RenameTo(target); renameError != 0) {
+        // In a sticky folder only a file's owner (or the folder's) may replace it; another
+        // user's file that this user may write is written in place.
+        if (exists && DeniedByFolder(renameError)) {
+            WriteInPlace(target, content);
+            return;
+        }
+        Fail(renameError);
+    }
 }
 
 } // namespace quavera

@@ -30,11 +30,15 @@ std::string SpectrumFileText(std::string_view nyquistCaption, const SpectrumArra
 // Puts `content` under `path` so that the file is either the old one or the complete new
 // one, never a part: the bytes go to a temporary file in the same folder, are flushed to the
 // disk, and only then is it renamed over the target. A file that is there is replaced
-// without a question and keeps its permission bits; a symbolic link is followed. A target
-// that is a folder, or that is read-only (no write permission for this process, or no
-// write bit at all, which also holds for root), gives "File access denied" and is left
-// as it was. On any failure the temporary is removed and EInOutError is thrown.
-// Devices and pipes, which have no content to protect, are written in place.
+// without a question and keeps its permission bits. A symbolic link is followed as opening
+// it would follow it (a link the system refuses to follow gives "File access denied"); a
+// link to nowhere is replaced itself. A target that is a folder, or that is read-only (no
+// write permission for this process, or no write bit at all, which also holds for root),
+// gives "File access denied" and is left as it was. On any failure the temporary is removed
+// and EInOutError is thrown. Devices and pipes, which have no content to protect, are
+// written in place, and so is an existing file where the folder lets this user neither
+// make the temporary nor rename it over the file; the file then keeps what reached it
+// before a failure. Opening never waits (a pipe without a reader gives "I/O error 6").
 void ReplaceFile(const std::string& path, std::string_view content);
 
 inline void WriteSpectrumFile(const std::string& path, std::string_view nyquistCaption,

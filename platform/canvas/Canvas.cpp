@@ -47,24 +47,35 @@ std::int64_t lastAtMost(std::int64_t hi, std::int64_t first, std::int64_t last,
 
 } // namespace
 
-Canvas::Canvas(int width, int height, TColor initial)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), initial)
+Canvas::Canvas(int width, int height, TColor initial, PixelLayout layout)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), layout_(layout),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), layout.PixelOf(initial)),
+      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF))
 {
+}
+
+void Canvas::SetLayout(const PixelLayout& layout)
+{
+    if (layout == layout_) return;
+    for (std::uint32_t& pixel : pixels_)
+        pixel = layout.PixelOf(layout_.ColorOf(pixel));
+    pen_ = layout.PixelOf(layout_.ColorOf(pen_));
+    brush_ = layout.PixelOf(layout_.ColorOf(brush_));
+    layout_ = layout;
 }
 
 TColor Canvas::Pixel(int x, int y) const
 {
     if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel off the surface");
-    return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+    return layout_.ColorOf(pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)]);
 }
 
-void Canvas::fillRow(int y, long long x1, long long x2, TColor colour)
+void Canvas::fillRow(int y, long long x1, long long x2, std::uint32_t colour)
 {
     x1 = std::max<long long>(x1, 0);
     x2 = std::min<long long>(x2, width_ - 1);
     if (x1 > x2) return;
-    TColor* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
     std::fill(row + x1, row + x2 + 1, colour);
 }
 
@@ -152,8 +163,8 @@ void Canvas::LineTo(int x, int y)
     }
     std::int64_t major = major0 + majorStep * first;
     const std::int64_t rowStride = width_;
-    const TColor colour = pen_;
-    TColor* const pixels = pixels_.data();
+    const std::uint32_t colour = pen_;
+    std::uint32_t* const pixels = pixels_.data();
     for (std::int64_t k = first; k <= last; ++k) {
         const std::int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
         pixels[py * rowStride + px] = colour;

@@ -13,6 +13,9 @@
 // - The end point is not drawn; a line of length zero draws nothing.
 // - Clipping selects the visible part of a line arithmetically, so a long line far off
 //   the surface costs no more than a short one.
+//
+// The pixels are held in the layout of the screen that shows them, so that showing them
+// takes no conversion: colours are translated once, when the pen or the brush is set.
 
 #include <cstdint>
 #include <vector>
@@ -27,17 +30,46 @@ inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clRed = 0x0000FF;
 
+// Where a colour's bytes lie in a 32-bit pixel, and the bits every pixel carries besides
+// (an opaque alpha, say).
+struct PixelLayout {
+    int redShift = 0;
+    int greenShift = 8;
+    int blueShift = 16;
+    std::uint32_t fixedBits = 0;
+
+    constexpr std::uint32_t PixelOf(TColor colour) const
+    {
+        return ((colour & 0xFFu) << redShift) | (((colour >> 8) & 0xFFu) << greenShift)
+               | (((colour >> 16) & 0xFFu) << blueShift) | fixedBits;
+    }
+    constexpr TColor ColorOf(std::uint32_t pixel) const
+    {
+        return ((pixel >> redShift) & 0xFFu) | (((pixel >> greenShift) & 0xFFu) << 8)
+               | (((pixel >> blueShift) & 0xFFu) << 16);
+    }
+    friend constexpr bool operator==(const PixelLayout&, const PixelLayout&) = default;
+};
+
+// The layout of a colour value itself, 0x00BBGGRR.
+inline constexpr PixelLayout kColorValueLayout{};
+
 class Canvas {
 public:
-    Canvas(int width, int height, TColor initial = clAqua);
+    Canvas(int width, int height, TColor initial = clAqua, PixelLayout layout = kColorValueLayout);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    TColor PenColor() const { return pen_; }
-    void SetPenColor(TColor colour) { pen_ = colour; }
-    TColor BrushColor() const { return brush_; }
-    void SetBrushColor(TColor colour) { brush_ = colour; }
+    TColor PenColor() const { return layout_.ColorOf(pen_); }
+    void SetPenColor(TColor colour) { pen_ = layout_.PixelOf(colour); }
+    TColor BrushColor() const { return layout_.ColorOf(brush_); }
+    void SetBrushColor(TColor colour) { brush_ = layout_.PixelOf(colour); }
+
+    const PixelLayout& Layout() const { return layout_; }
+    // Holds the picture, the pen and the brush in `layout` from now on; every pixel keeps
+    // its colour.
+    void SetLayout(const PixelLayout& layout);
 
     // Covers x1..x2-1 and y1..y2-1: the pen on the outermost pixels, the brush inside.
     // Corners given the other way round are swapped; an empty rectangle draws nothing.
@@ -51,17 +83,19 @@ public:
 
     // (x, y) must lie on the surface.
     TColor Pixel(int x, int y) const;
-    // Row-major, Width() * Height() values.
-    const std::vector<TColor>& Pixels() const { return pixels_; }
+    // Row-major, Width() * Height() pixels in Layout(); with the default layout each is
+    // the pixel's colour value.
+    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
 
 private:
-    void fillRow(int y, long long x1, long long x2, TColor colour);
+    void fillRow(int y, long long x1, long long x2, std::uint32_t pixel);
 
     int width_;
     int height_;
-    std::vector<TColor> pixels_;
-    TColor pen_ = clBlack;
-    TColor brush_ = 0xFFFFFF;
+    PixelLayout layout_;
+    std::vector<std::uint32_t> pixels_;
+    std::uint32_t pen_;   // in layout_, as every pixel
+    std::uint32_t brush_;
     int penX_ = 0;
     int penY_ = 0;
 };

@@ -1,79 +1,173 @@
 #include "platform/vcl/PaintBox.h"
 
+#include "platform/vcl/QtSurfacePresenter.h"
+#include "platform/vcl/XcbSurfacePresenter.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
-#include <QImage>
-#include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 namespace quavera {
 
 namespace {
 
-constexpr int kSurfaceWidth = 256;
-constexpr int kSurfaceHeight = 160;
+using namespace std::chrono_literals;
 
-// 0x00BBGGRR to 0xFFRRGGBB.
-constexpr QRgb rgbOf(TColor colour)
-{
-    return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
-}
+// A pop-up's closing uncovers the window at once; an exposure later than this comes from
+// something else.
+constexpr std::int64_t kShadowLifeMs = 1000;
 
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent)
-    : QWidget(parent), canvas_(kSurfaceWidth, kSurfaceHeight),
-      image_(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32)
+std::chrono::nanoseconds SurfacePresenter::RefreshInterval(const QWidget& surface) const
+{
+    const QScreen* screen = surface.screen();
+    const double hz = screen ? screen->refreshRate() : 0;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / (hz >= 1 ? hz : 60.0)));
+}
+
+std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        if (auto shared = XcbSurfacePresenter::Create(surface))
+            return shared;
+    }
+    // A Wayland compositor keeps the picture of every window: nothing ever uncovers the
+    // plot there, so every repaint of the window shows the plot once there is one.
+    const auto repaints = platform.startsWith(QLatin1String("wayland")) ? QtSurfacePresenter::Repaints::ShowThePlot
+                                                                       : QtSurfacePresenter::Repaints::ShowBeneath;
+    return std::make_unique<QtSurfacePresenter>(surface, repaints);
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(0, 0)
 {
     // Transparent: what lies beneath shows wherever this widget paints nothing.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+    nextPresent_.setSingleShot(true);
+    nextPresent_.setTimerType(Qt::PreciseTimer);
+    connect(&nextPresent_, &QTimer::timeout, this, [this] { presentPending(); });
+    // A present the window system never acknowledges (its window gone, say) holds back
+    // the next one no longer than this.
+    flightLimit_.setSingleShot(true);
+    connect(&flightLimit_, &QTimer::timeout, this, [this] { PresentCompleted(); });
+    clock_.start();
+    // The program's pop-ups are seen closing wherever they belong.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+TPaintBox::~TPaintBox() = default;
+
+void TPaintBox::SetCanvasSize(int width, int height)
+{
+    canvas_ = Canvas(width, height, clAqua, canvas_.Layout());
+}
+
+void TPaintBox::SetPresenter(std::unique_ptr<SurfacePresenter> presenter)
+{
+    presenter_ = std::move(presenter);
+    inFlight_ = false;
+    flightLimit_.stop();
+    if (presenter_)
+        canvas_.SetLayout(presenter_->Layout());
+    watchWindow();
 }
 
 void TPaintBox::ShowCanvas()
 {
-    // The canvas covers the whole surface, so nothing beneath needs painting first.
-    showingCanvas_ = true;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
-    repaint();
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    showingCanvas_ = false;
+    if (!presenter_)
+        SetPresenter(MakeSurfacePresenter(*this));
+    pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    presentPending();
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::presentPending()
 {
-    canvasShown_ = showingCanvas_;
-    if (!showingCanvas_)
+    if (pending_.isEmpty() || inFlight_ || !presenter_)
         return;
-    ++canvasShows_;
-    // One image kept for every block, in the backing store's own format, so that drawing it
-    // is a plain copy.
-    const std::vector<TColor>& pixels = canvas_.Pixels();
-    auto* line = reinterpret_cast<QRgb*>(image_.bits());
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        line[i] = rgbOf(pixels[i]);
-    QPainter painter(this);
-    painter.drawImage(0, 0, image_);
+    const std::chrono::nanoseconds interval = presenter_->RefreshInterval(*this);
+    if (!urgent_ && sinceLastPresent_.isValid()) {
+        const std::chrono::nanoseconds since(sinceLastPresent_.nsecsElapsed());
+        if (since < interval) {
+            if (!nextPresent_.isActive())
+                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
+            return;
+        }
+    }
+    nextPresent_.stop();
+    sinceLastPresent_.start();
+    urgent_ = false;
+    const QRegion area = std::exchange(pending_, QRegion());
+    beneath_ -= area;
+    inFlight_ = presenter_->Present(area);
+    if (inFlight_)
+        flightLimit_.start(std::max<std::chrono::milliseconds>(
+            50ms, std::chrono::ceil<std::chrono::milliseconds>(4 * interval)));
+}
+
+void TPaintBox::PresentCompleted()
+{
+    inFlight_ = false;
+    flightLimit_.stop();
+    presentPending();
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
+{
+    if (presenter_)
+        presenter_->Paint(*event);
 }
 
 void TPaintBox::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!presenter_)
+        SetPresenter(MakeSurfacePresenter(*this));
+    watchWindow();
+}
+
+void TPaintBox::watchWindow()
+{
     QWindow* handle = window()->windowHandle();
-    if (handle && handle != watchedWindow_) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        handle->installEventFilter(this);
-        watchedWindow_ = handle;
-        connect(handle, &QObject::destroyed, this, [this] { watchedWindow_ = nullptr; });
-    }
+    if (!handle || handle == watchedWindow_ || !presenter_ || !presenter_->RepaintsCoveredWindows())
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    handle->installEventFilter(this);
+    watchedWindow_ = handle;
+    connect(handle, &QObject::destroyed, this, [this] { watchedWindow_ = nullptr; });
+}
+
+QRegion TPaintBox::shadowedPart(const QRegion& exposed)
+{
+    const std::int64_t now = clock_.elapsed();
+    std::erase_if(shadows_, [now](const Shadow& s) { return s.expiresMs <= now; });
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    QRegion shadowed;
+    for (const Shadow& s : shadows_)
+        shadowed |= exposed & QRegion(s.globalBounds.translated(-origin));
+    return shadowed;
 }
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt's backing store only copies the last picture back to the screen when the window
-    // system exposes part of the window (after it was covered, say); here the exposed part
-    // of the plot area is repainted instead, which shows what lies beneath the surface.
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip))
+            shadows_.push_back({widget->frameGeometry(), clock_.elapsed() + kShadowLifeMs});
+        return false;
+    }
+    // The window system repaints the window from Qt's backing store: the part of the
+    // surface exposed shows what lies beneath it, or the canvas again where a pop-up of
+    // the program's own covered it.
     if (watched == watchedWindow_ && event->type() == QEvent::Expose
         && static_cast<QWindow*>(watched)->isExposed()) {
         QT_WARNING_PUSH
@@ -81,10 +175,29 @@ bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
         const QRegion exposed = static_cast<QExposeEvent*>(event)->region();
         QT_WARNING_POP
         const QRegion here = exposed.translated(-mapTo(window(), QPoint(0, 0))) & rect();
-        if (!here.isEmpty())
-            update(here);
+        if (here.isEmpty())
+            return false;
+        // Under a pop-up the surface showed the canvas, or what lay beneath if the window
+        // system had repainted it before the pop-up came.
+        const QRegion shadowed = shadowedPart(here);
+        const QRegion restored = shadowed - beneath_;
+        const QRegion uncovered = here - shadowed;
+        beneath_ |= uncovered;
+        if (!uncovered.isEmpty())
+            presenter_->Uncovered(uncovered);
+        if (!restored.isEmpty()) {
+            // After Qt has repainted the exposed part from its backing store.
+            QMetaObject::invokeMethod(
+                this,
+                [this, restored] {
+                    pending_ |= restored - beneath_;
+                    urgent_ = true;
+                    presentPending();
+                },
+                Qt::QueuedConnection);
+        }
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 } // namespace quavera

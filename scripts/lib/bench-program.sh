@@ -25,7 +25,7 @@ for arg in "$@"; do
     esac
 done
 
-pulse_helper="$root/tests/support/private-pulse.sh"
+pulse_helper="$root/tests/support/private-pulse.sh" x_helper="$root/tests/support/private-x.sh"
 program="$build/quavera" probe="$build/quavera_probe"
 for f in "$program" "$probe" "$build/bench_onset_reader" "$build/bench_startup"; do
     [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
@@ -33,13 +33,13 @@ done
 
 work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
 pulse_dir="$work/pulse"
-xvfb_pid="" player_pid="" program_pid="" reader_pid=""
+player_pid="" program_pid="" reader_pid=""
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
     [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
     "$pulse_helper" stop "$pulse_dir" >/dev/null 2>&1
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    "$x_helper" stop "$work/x" >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,12 +60,8 @@ figure() {
 less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
 # --- the private servers ---
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+env_lines="$("$x_helper" start "$work/x" 1280x1024x24)" || die "the private X server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 
 env_lines="$("$pulse_helper" start "$pulse_dir" 0)" || die "the private PulseAudio server did not start"
 while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"

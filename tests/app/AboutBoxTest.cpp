@@ -1,6 +1,6 @@
 #include "AboutBoxTest.h"
 
-#include "ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 #include "app/Unit2.h"
 
 #include <QTest>

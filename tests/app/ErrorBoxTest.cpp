@@ -1,6 +1,6 @@
 #include "ErrorBoxTest.h"
 
-#include "ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Errors.h"
 

@@ -1,8 +1,15 @@
 #include "SurfaceTest.h"
-#include "PaintCounter.h"
+#include "tests/support/PaintCounter.h"
 
 #include "platform/vcl/Form.h"
 #include "platform/vcl/PaintBox.h"
+#include "platform/vcl/QtSurfacePresenter.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+#include <QMenu>
 
 #include <QExposeEvent>
 #include <QLabel>
@@ -23,7 +30,8 @@ struct Fixture {
     QLabel* picture;
     TPaintBox* surface;
 
-    Fixture()
+    using PresenterOf = std::function<std::unique_ptr<SurfacePresenter>(TPaintBox&)>;
+    explicit Fixture(const PresenterOf& presenterOf = nullptr)
     {
         auto* central = new QWidget(&form);
         form.setCentralWidget(central);
@@ -35,6 +43,9 @@ struct Fixture {
         picture->setPixmap(green);
         surface = new TPaintBox(central);
         surface->setGeometry(10, 10, 256, 160);
+        surface->SetCanvasSize(256, 160);
+        if (presenterOf)
+            surface->SetPresenter(presenterOf(*surface));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::qWait(20);
@@ -47,6 +58,42 @@ struct Fixture {
         const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
         const QPoint at = surface->mapTo(&form, QPoint(x, y));
         return shot.pixel(at) | 0xFF000000;
+    }
+
+    // The whole canvas in one colour, handed to the screen.
+    void plot(TColor colour)
+    {
+        Canvas& canvas = surface->GetCanvas();
+        canvas.SetPenColor(colour);
+        canvas.SetBrushColor(colour);
+        canvas.Rectangle(0, 0, 256, 160);
+        canvas.SetPenColor(clBlack);
+        surface->ShowCanvas();
+    }
+
+    // The window system repaints `area` (surface coordinates) of the window.
+    void expose(const QRect& area)
+    {
+        QExposeEvent expose(QRegion(area.translated(surface->mapTo(&form, QPoint(0, 0)))));
+        QCoreApplication::sendEvent(form.windowHandle(), &expose);
+    }
+};
+
+// Counts the presents it is asked for and when they came; a refresh lasts 40 ms.
+struct CountingPresenter : SurfacePresenter {
+    struct Log {
+        std::vector<std::int64_t> presentsMs;
+        bool completesLater = false;
+        QElapsedTimer clock;
+    };
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    CountingPresenter() { log->clock.start(); }
+    PixelLayout Layout() const override { return kColorValueLayout; }
+    std::chrono::nanoseconds RefreshInterval(const QWidget&) const override { return std::chrono::milliseconds(40); }
+    bool Present(const QRegion&) override
+    {
+        log->presentsMs.push_back(log->clock.elapsed());
+        return log->completesLater;
     }
 };
 
@@ -62,10 +109,8 @@ void SurfaceTest::aPlotReachesTheScreenAtOnce()
     canvas.SetPenColor(clRed);
     canvas.MoveTo(100, 0);
     canvas.LineTo(100, 160);
-    const int shows = f.surface->CanvasShows();
     f.surface->ShowCanvas();
-    // No event loop ran: the pixels are on the screen already.
-    QCOMPARE(f.surface->CanvasShows(), shows + 1);
+    // The first picture in a refresh: no event loop ran and the pixels are on the screen.
     QCOMPARE(f.screenPixel(100, 50), qRgb(255, 0, 0));
     QCOMPARE(f.screenPixel(101, 50), qRgb(0, 255, 255));
     QCOMPARE(f.screenPixel(0, 0), qRgb(0, 0, 0));
@@ -74,24 +119,92 @@ void SurfaceTest::aPlotReachesTheScreenAtOnce()
 void SurfaceTest::aRepaintOfTheWindowSystemShowsWhatLiesBeneath()
 {
     Fixture f;
-    f.surface->GetCanvas().SetBrushColor(clBlue);
-    f.surface->GetCanvas().Rectangle(0, 0, 256, 160);
-    f.surface->ShowCanvas();
+    f.plot(clBlue);
     QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
     // The window system exposes the window (uncovered, say): the plot gives way to the
-    // picture until the next plot.
-    // Only the exposed part: the surface's top left quarter.
-    const QPoint origin = f.surface->mapTo(&f.form, QPoint(0, 0));
-    QExposeEvent expose(QRegion(QRect(origin, QSize(128, 80))));
-    QCoreApplication::sendEvent(f.form.windowHandle(), &expose);
+    // picture until the next plot. Only the exposed part: the surface's top left quarter.
+    f.expose(QRect(0, 0, 128, 80));
     QTRY_COMPARE(f.screenPixel(50, 50), kBeneath);
     QCOMPARE(f.screenPixel(200, 120), qRgb(0, 0, 255));
-    QVERIFY(!f.surface->CanvasShown());
-    f.surface->ShowCanvas();
-    QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
+    f.plot(clBlue);
+    QTRY_COMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
     // Any other repaint of the area does the same.
     f.surface->update();
     QTRY_COMPARE(f.screenPixel(200, 120), kBeneath);
+}
+
+void SurfaceTest::aPopupClosingShowsThePlotAgain()
+{
+    Fixture f;
+    f.plot(clBlue);
+    QTest::qWait(50);
+    // Before the menu came, the window system had repainted the bottom left corner.
+    f.expose(QRect(0, 120, 40, 40));
+    QTRY_COMPARE(f.screenPixel(10, 130), kBeneath);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Save"));
+    menu.addAction(QStringLiteral("Exit"));
+    menu.popup(f.surface->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    const QRect under = QRect(f.surface->mapFromGlobal(menu.frameGeometry().topLeft()), menu.frameGeometry().size());
+    QVERIFY(under.width() > 20 && under.height() > 20);
+    menu.hide();
+    // The area the menu covered comes back as it was: the plot, and the corner the window
+    // system repainted before still shows the picture.
+    f.expose(under | QRect(0, 120, 40, 40));
+    QTest::qWait(50);
+    QCOMPARE(f.screenPixel(under.left() + 5, under.top() + 5), qRgb(0, 0, 255));
+    QCOMPARE(f.screenPixel(under.right() - 2, under.bottom() - 2), qRgb(0, 0, 255));
+    QCOMPARE(f.screenPixel(10, 130), kBeneath);
+    // An exposure elsewhere, where no pop-up was, shows what lies beneath.
+    f.expose(QRect(200, 100, 20, 20));
+    QTRY_COMPARE(f.screenPixel(210, 110), kBeneath);
+    QCOMPARE(f.screenPixel(under.left() + 5, under.top() + 5), qRgb(0, 0, 255));
+}
+
+void SurfaceTest::whereNothingIsEverCoveredEveryRepaintShowsThePlot()
+{
+    Fixture f([](TPaintBox& surface) {
+        return std::make_unique<QtSurfacePresenter>(surface, QtSurfacePresenter::Repaints::ShowThePlot);
+    });
+    f.surface->update();
+    QTest::qWait(20);
+    QCOMPARE(f.screenPixel(50, 50), kBeneath); // no plot yet: the picture
+    f.plot(clBlue);
+    QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
+    f.surface->update();
+    QTest::qWait(20);
+    QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
+    QCOMPARE(f.screenPixel(255, 159), qRgb(0, 0, 255));
+}
+
+void SurfaceTest::presentsKeepToOneARefreshAndShowTheLatestPicture()
+{
+    std::shared_ptr<CountingPresenter::Log> log;
+    Fixture f([&log](TPaintBox&) {
+        auto presenter = std::make_unique<CountingPresenter>();
+        log = presenter->log;
+        return presenter;
+    });
+    // A burst of pictures: the first at once, the last one refresh after it, nothing more.
+    for (int i = 0; i < 5; ++i)
+        f.plot(i % 2 ? clBlue : clRed);
+    QCOMPARE(log->presentsMs.size(), std::size_t{1});
+    QTRY_COMPARE(log->presentsMs.size(), std::size_t{2});
+    QVERIFY(log->presentsMs[1] - log->presentsMs[0] >= 40);
+    QTest::qWait(120);
+    QCOMPARE(log->presentsMs.size(), std::size_t{2});
+
+    // A present the window system has not taken yet holds the next one back until it has.
+    log->completesLater = true;
+    f.plot(clBlue);
+    QCOMPARE(log->presentsMs.size(), std::size_t{3});
+    f.plot(clRed);
+    QTest::qWait(60);
+    QCOMPARE(log->presentsMs.size(), std::size_t{3});
+    log->completesLater = false;
+    f.surface->PresentCompleted();
+    QCOMPARE(log->presentsMs.size(), std::size_t{4});
 }
 
 void SurfaceTest::updatePaintsOnlyWhatIsPending()

@@ -9,6 +9,9 @@ class SurfaceTest : public QObject {
 private slots:
     void aPlotReachesTheScreenAtOnce();
     void aRepaintOfTheWindowSystemShowsWhatLiesBeneath();
+    void aPopupClosingShowsThePlotAgain();
+    void whereNothingIsEverCoveredEveryRepaintShowsThePlot();
+    void presentsKeepToOneARefreshAndShowTheLatestPicture();
     void updatePaintsOnlyWhatIsPending();
     void handleIsCreatedOnRequestWithTheDefaultProcedure();
     void fontPixelSizesComeFromTheFormDescription();

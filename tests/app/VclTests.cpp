@@ -2,7 +2,7 @@
 #include "ErrorBoxTest.h"
 #include "SpinEditTest.h"
 #include "SurfaceTest.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
 
 QUAVERA_TEST_MAIN(new quavera::test::ErrorBoxTest, new quavera::test::SpinEditTest,
                   new quavera::test::SurfaceTest, new quavera::test::AboutBoxTest)

@@ -2,23 +2,29 @@
 # The program as a person meets it: a private X server and a private audio server playing
 # a tone, build/quavera started on them, "Start" clicked with the mouse, the plot read from
 # a screenshot (the waveform's period in "Time", the peak's column in "Frequency"), "Stop",
-# the plot area covered and uncovered (the start-up picture shows again), then "&Exit"
-# from the menu by keyboard and exit status 0. Fails when either server cannot start.
+# "File" and "Help" opened and closed over the plot (the plot stays exactly as it was),
+# the About box and another window over the plot (where they lay, the start-up picture
+# shows again), then "&Exit" from the menu by keyboard and exit status 0. Fails when either
+# server cannot start.
 #
-#   window-xvfb-test.sh QUAVERA PLOT_CHECK PRIVATE_PULSE
-# With QUAVERA_SHOTS=DIR the window's screenshots are kept in DIR.
+#   window-xvfb-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT]
+# The audio server comes from tests/support/private-pulse.sh unless another script with the
+# same commands is named (private-pipewire.sh). With QUAVERA_SHOTS=DIR the window's
+# screenshots are kept in DIR.
 set -uo pipefail
 
-quavera="$1" plot_check="$2" private_pulse="$3"
+support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
+quavera="$1" plot_check="$2" private_pulse="${3:-$support/private-pulse.sh}"
+private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
-xvfb_pid="" app_pid="" cover_pid=""
+app_pid="" cover_pid=""
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    "$private_x" stop "$work/x" >/dev/null 2>&1
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -29,11 +35,8 @@ for tool in Xvfb xdotool import convert xmessage; do
 done
 
 # --- A private X server ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 
 # --- A private audio server: 344.53 Hz, 64 samples a period at 22050 per second ---
 time_hz=344.53125 freq_hz=2756.25
@@ -41,7 +44,6 @@ env_lines="$("$private_pulse" start "$work/pulse" "$time_hz")" || fail "the audi
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 
 # --- The program ---
-export QT_QPA_PLATFORM=xcb
 "$quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
 window=""
@@ -57,6 +59,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 menu=$(( HEIGHT - 418 ))    # the menu bar lies above the 330 x 418 client area
 [ "$WIDTH" = 330 ] && [ "$menu" -gt 0 ] || fail "window is ${WIDTH}x${HEIGHT}"
 
+plot_area="256x160+$((X + 32))+$((Y + menu + 16))"   # the plot's place in the client area
+plot_pixels() { convert "$work/$1.png" -crop "${2:-$plot_area}" rgb:-; }
+
 # Clicks at a point of the client area, as a person would.
 click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
 start() { click 93 395; }          # "Start"
@@ -69,6 +74,7 @@ shot() {
         convert "$work/$1.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$QUAVERA_SHOTS/$1.png"
     fi
 }
+shot startup-picture
 value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
 
@@ -96,10 +102,53 @@ stop
 shot stopped-a
 sleep 0.5
 shot stopped-b
-plot_area="256x160+$((X + 32))+$((Y + menu + 16))"   # the plot's place in the client area
-cmp -s <(convert "$work/stopped-a.png" -crop "$plot_area" rgb:-) \
-       <(convert "$work/stopped-b.png" -crop "$plot_area" rgb:-) \
-    || fail "the plot still changes after Stop"
+cmp -s <(plot_pixels stopped-a) <(plot_pixels stopped-b) || fail "the plot still changes after Stop"
+
+# Each menu opened over the plot and closed: the plot shows exactly as before.
+for title in File:19 Help:55; do    # the menu's name and its title's column in the menu bar
+    xdotool mousemove "$((X + ${title#*:}))" "$((Y + menu / 2))" click 1
+    sleep 0.5
+    shot "menu-${title%:*}-open"
+    cmp -s <(plot_pixels "menu-${title%:*}-open") <(plot_pixels stopped-b) \
+        && fail "the ${title%:*} menu did not open over the plot"
+    xdotool key Escape
+    sleep 0.5
+    shot "menu-${title%:*}-closed"
+    cmp -s <(plot_pixels "menu-${title%:*}-closed") <(plot_pixels stopped-b) \
+        || fail "closing the ${title%:*} menu changed the plot"
+    echo "${title%:*} menu opened and closed over the plot: the plot is unchanged"
+    xdotool key Escape    # leaves the menu bar
+    sleep 0.2
+done
+
+# The About box over the plot, closed with Enter: where it lay, the start-up picture.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key alt+h
+sleep 0.4
+xdotool key a
+about=""
+for _ in $(seq 50); do
+    about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
+    [ -n "$about" ] && break
+    sleep 0.1
+done
+[ -n "$about" ] || fail "no About box"
+sleep 0.5
+about_geometry="$(xdotool getwindowgeometry --shell "$about")"
+about_x="$(sed -n 's/^X=//p' <<<"$about_geometry")" about_y="$(sed -n 's/^Y=//p' <<<"$about_geometry")"
+about_w="$(sed -n 's/^WIDTH=//p' <<<"$about_geometry")" about_h="$(sed -n 's/^HEIGHT=//p' <<<"$about_geometry")"
+xdotool key Return
+sleep 0.8
+shot about-closed
+# The part of the plot the box covered, in screen coordinates.
+left=$(( X + 32 > about_x ? X + 32 : about_x )) top=$(( Y + menu + 16 > about_y ? Y + menu + 16 : about_y ))
+right=$(( X + 32 + 256 < about_x + about_w ? X + 32 + 256 : about_x + about_w ))
+bottom=$(( Y + menu + 16 + 160 < about_y + about_h ? Y + menu + 16 + 160 : about_y + about_h ))
+[ "$right" -gt "$left" ] && [ "$bottom" -gt "$top" ] || fail "the About box did not lie over the plot"
+covered="$((right - left))x$((bottom - top))+$left+$top"
+cmp -s <(plot_pixels about-closed "$covered") <(plot_pixels startup-picture "$covered") \
+    || fail "where the About box lay, the start-up picture does not show"
+echo "About box over the plot ($covered): the start-up picture shows there"
 
 # Covered and uncovered while stopped: the start-up picture shows again.
 xmessage -geometry "300x200+$((X + 10))+$((Y + menu))" "covering the plot" &

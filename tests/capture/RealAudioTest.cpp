@@ -105,7 +105,9 @@ TEST_F(RealCapture, BlocksArriveAtTheRecordingRateWithTheToneInTheRightBin)
     const std::int64_t recorded = bytes - first;
     const double seconds = sinceFirstBlock.nsecsElapsed() / 1e9;
     const double rate = recorded / seconds;
-    EXPECT_NEAR(rate, kRate, kRate * 0.10) << recorded << " bytes in " << seconds << " s";
+    // The rate recorded at, told from its neighbours (half and twice it); how closely the
+    // server keeps time on a busy machine is for scripts/bench.
+    EXPECT_NEAR(rate, kRate, kRate / 3.0) << recorded << " bytes in " << seconds << " s";
     EXPECT_EQ(driver->lostBytes(), 0u) << "no bytes lost while the handler keeps up";
     EXPECT_TRUE(onGuiThread);
     for (std::int32_t size : sizes)
@@ -182,10 +184,7 @@ TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
 {
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
-    // Without the sink the source's sound comes from, the server has nowhere to move the
-    // stream to.
-    ASSERT_TRUE(pulse->pactl("unload-module module-remap-source"));
-    ASSERT_TRUE(pulse->pactl("unload-module module-null-sink"));
+    ASSERT_TRUE(pulse->removeSource());
     QTest::qWait(500);
     const std::int64_t afterLoss = bytes;
     QTest::qWait(500);
@@ -197,11 +196,7 @@ TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
     QTest::qWait(300);
     waveIn->Close();
 
-    ASSERT_TRUE(pulse->pactl("load-module module-null-sink sink_name=test"));
-    ASSERT_TRUE(pulse->pactl("load-module module-remap-source master=test.monitor "
-                             "source_name=testmic"));
-    ASSERT_TRUE(pulse->pactl("set-default-source testmic"));
-    ASSERT_TRUE(pulse->setTone(kToneHz));
+    ASSERT_TRUE(pulse->restoreSource());
     QTest::qWait(300);
     waveIn->Open();
     EXPECT_TRUE(waitForData(5000)) << "the device is back";

@@ -158,5 +158,40 @@ TEST(CanvasLine, FarEndsAreClippedWithoutOverflow)
     EXPECT_EQ(picture(line(5, 3, 2, -1, 3, -82)), picture(blank(5, 3)));
 }
 
+
+// The layout of an X screen of depth 24 and of Qt's RGB32 images: 0xFFRRGGBB.
+constexpr PixelLayout kScreenLayout{16, 8, 0, 0xFF000000u};
+
+TEST(CanvasLayout, HoldsPixelsInTheScreensLayoutAndReadsColoursBack)
+{
+    Canvas canvas(3, 3, clBlue, kScreenLayout);
+    EXPECT_EQ(canvas.Pixels()[0], 0xFF0000FFu);
+    canvas.SetPenColor(clRed);
+    canvas.SetBrushColor(clAqua);
+    EXPECT_EQ(canvas.PenColor(), clRed);
+    EXPECT_EQ(canvas.BrushColor(), clAqua);
+    canvas.Rectangle(0, 0, 3, 3);
+    EXPECT_EQ(canvas.Pixels()[0], 0xFFFF0000u);  // the outline: red
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF00FFFFu);  // the middle: aqua
+    EXPECT_EQ(canvas.Pixel(0, 0), clRed);
+    EXPECT_EQ(canvas.Pixel(1, 1), clAqua);
+
+    // Taken back to colour values, every pixel, the pen and the brush keep their colours.
+    canvas.SetLayout(kColorValueLayout);
+    EXPECT_EQ(canvas.Pixels()[0], 0x0000FFu);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFFFF00u);
+    EXPECT_EQ(canvas.PenColor(), clRed);
+    canvas.SetPenColor(clBlue);
+    canvas.MoveTo(0, 1);
+    canvas.LineTo(3, 1);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF0000u);
+    canvas.SetBrushColor(0x123456);
+    canvas.SetLayout(kScreenLayout);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF0000FFu);
+    EXPECT_EQ(canvas.Pixels()[7], 0xFFFF0000u);
+    EXPECT_EQ(canvas.PenColor(), clBlue);
+    EXPECT_EQ(canvas.BrushColor(), TColor{0x123456});
+}
+
 } // namespace
 } // namespace quavera

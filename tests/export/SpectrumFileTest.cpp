@@ -1,8 +1,9 @@
 #include "app/export/SpectrumFile.h"
 
+#include "SaveInChild.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,44 +143,11 @@ TEST_F(SpectrumFile, ReplacesAnExistingFileKeepingItsPermissionsFollowingALinkAn
 // cannot touch the test runner. Gives what() of the error, or "saved" when there was none.
 std::string ExportInChild(const fs::path& target, int resource, rlim_t limit)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (resource == RLIMIT_FSIZE)
-            std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        if (resource == RLIMIT_NOFILE) {
-            // The checked build verifies an object's type through a pipe the first time it
-            // meets that type; meet the error here, while descriptors are still free.
-            (void)EInOutError(EMFILE);
-            limit = static_cast<rlim_t>(::dup(0)); // the lowest free descriptor
-            ::close(static_cast<int>(limit));
-        }
-        if (resource >= 0) {
-            const rlimit bounds{limit, limit};
-            ::setrlimit(resource, &bounds);
-        }
-        std::string outcome = "saved";
-        try {
-            WriteSpectrumFile(target, "11025", KnownSpectrum());
-        } catch (const EInOutError& error) {
-            outcome = error.what();
-        }
-        (void)!::write(channel[1], outcome.data(), outcome.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        outcome.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "the child died";
-    return outcome;
+    test::ChildConditions conditions;
+    conditions.resource = resource;
+    conditions.limit = limit;
+    return test::OutcomeInChild([&] { WriteSpectrumFile(target, "11025", KnownSpectrum()); },
+                                conditions);
 }
 
 TEST_F(SpectrumFile, FailuresReportTheirMessageAndKeepTheEarlierFile)
@@ -230,6 +197,12 @@ TEST_F(SpectrumFile, FailuresReportTheirMessageAndKeepTheEarlierFile)
              return f / "big.csv";
          },
          RLIMIT_FSIZE, 4096, "I/O error 27", true},
+        {"pipe without a reader (the open must not wait for one)",
+         [](const fs::path& f) {
+             ::mkfifo((f / "pipe.csv").c_str(), 0644);
+             return f / "pipe.csv";
+         },
+         -1, 0, "I/O error 6", false},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.name);

@@ -8,7 +8,26 @@
 namespace quavera::test {
 namespace {
 
-const std::string kScript = QUAVERA_PRIVATE_PULSE_SCRIPT;
+// QUAVERA_TEST_AUDIO_SERVER picks the server the real-audio tests run against:
+// "pulseaudio" (or unset) or "pipewire". Both scripts take the same commands.
+struct Server {
+    std::string name;
+    std::string script;
+};
+
+Server chosenServer()
+{
+    const char* chosen = std::getenv("QUAVERA_TEST_AUDIO_SERVER");
+    const std::string name = chosen && *chosen ? chosen : "pulseaudio";
+    if (name == "pulseaudio")
+        return {"PulseAudio", QUAVERA_PRIVATE_PULSE_SCRIPT};
+    if (name == "pipewire")
+        return {"PipeWire", QUAVERA_PRIVATE_PIPEWIRE_SCRIPT};
+    return {name, ""};
+}
+
+const Server kServer = chosenServer();
+const std::string& kScript = kServer.script;
 
 std::string quoted(const std::string& s)
 {
@@ -48,6 +67,10 @@ PrivatePulse::~PrivatePulse()
 
 bool PrivatePulse::start()
 {
+    if (kScript.empty()) {
+        error_ = "QUAVERA_TEST_AUDIO_SERVER names no known server: " + kServer.name;
+        return false;
+    }
     const std::string command =
         quoted(kScript) + " start " + quoted(dir_) + " " + number(toneHz_) + " 2>&1";
     FILE* out = popen(command.c_str(), "r");
@@ -60,7 +83,7 @@ bool PrivatePulse::start()
     while (fgets(line, sizeof line, out))
         text += line;
     if (!succeeded(pclose(out))) {
-        error_ = "private PulseAudio server did not start: " + text;
+        error_ = "private " + kServer.name + " server did not start: " + text;
         return false;
     }
     std::istringstream lines(text);
@@ -89,6 +112,16 @@ bool PrivatePulse::setTone(double hz)
 bool PrivatePulse::pactl(const std::string& arguments)
 {
     return shell("timeout 5 pactl " + arguments);
+}
+
+bool PrivatePulse::removeSource()
+{
+    return shell(quoted(kScript) + " remove-source " + quoted(dir_));
+}
+
+bool PrivatePulse::restoreSource()
+{
+    return shell(quoted(kScript) + " restore-source " + quoted(dir_) + " " + number(toneHz_));
 }
 
 bool PrivatePulse::kill()

@@ -11,6 +11,10 @@
 //     ASSERT_TRUE(pulse.running()) << pulse.error();   // fail, never skip
 //
 // The destructor stops the tone and the server and removes the folder.
+//
+// QUAVERA_TEST_AUDIO_SERVER=pipewire makes it a private PipeWire instead (pipewire,
+// wireplumber and pipewire-pulse: tests/support/private-pipewire.sh), with the same sink,
+// source, tone and commands; unset or "pulseaudio" is PulseAudio.
 #include <string>
 
 namespace quavera::test {
@@ -28,8 +32,13 @@ public:
 
     // Plays a sine of hz into the sink instead (0: silence).
     bool setTone(double hz);
-    // Runs pactl against the private server, e.g. pactl("unload-module module-remap-source").
+    // Runs pactl against the private server, e.g. pactl("suspend-source testmic 1").
     bool pactl(const std::string& arguments);
+    // Takes the recording device away: the source and the sink it carries go, so the
+    // server has nowhere to move a stream to. restoreSource() brings both back as at
+    // construction, the default source again, with the tone playing.
+    bool removeSource();
+    bool restoreSource();
     // Kills the server at once (the server goes away); restart() brings a fresh one up on
     // the same socket, with the same sink, source and tone.
     bool kill();

@@ -10,13 +10,18 @@
 #                                         the server's log is DIR/pa.log).
 #   private-pulse.sh env DIR              print those NAME=VALUE lines again
 #   private-pulse.sh tone DIR HZ          play a sine of HZ instead (0 = silence)
+#   private-pulse.sh remove-source DIR    unload "testmic" and the sink it carries (the
+#                                         recording device goes away, with nowhere for the
+#                                         server to move a stream to)
+#   private-pulse.sh restore-source DIR [HZ]  bring both back as at start, the default
+#                                         source again, with a sine of HZ (default 1000)
 #   private-pulse.sh kill DIR             kill the server at once (the server goes away);
 #                                         "start DIR" brings it back on the same socket
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
 # Then pactl, parec, the program and Qt Multimedia use the private server only.
-# Faults to inject with pactl: unload-module of the remap (device gone), suspend-source.
+# Other faults to inject with pactl: suspend-source testmic 1.
 set -uo pipefail
 
 die() { echo "private-pulse: $*" >&2; exit 1; }
@@ -64,6 +69,14 @@ start_tone() { # hz
     echo $! >"$dir/tone.pid"
 }
 
+# The null sink "test" and the default source "testmic" carrying its sound.
+add_source() {
+    timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
+        && timeout 5 pactl load-module module-remap-source master=test.monitor \
+               source_name=testmic >/dev/null \
+        && timeout 5 pactl set-default-source testmic
+}
+
 case "$cmd" in
 start)
     hz="${3:-1000}"
@@ -87,11 +100,7 @@ start)
         sleep 0.1
     done
     [ "$up" = 1 ] || { tail -5 "$dir/pa.log" >&2 2>/dev/null; die "the server did not start"; }
-    timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
-        && timeout 5 pactl load-module module-remap-source master=test.monitor \
-               source_name=testmic >/dev/null \
-        && timeout 5 pactl set-default-source testmic \
-        || die "could not set up the sink and the source"
+    add_source || die "could not set up the sink and the source"
     start_tone "$hz"
     # The first client of a fresh remapped source waits about a second for data: take it.
     timeout 5 parec -d testmic --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null
@@ -99,6 +108,16 @@ start)
     ;;
 env) print_env ;;
 tone) start_tone "${3:-1000}" ;;
+remove-source)
+    use_env
+    timeout 5 pactl unload-module module-remap-source && timeout 5 pactl unload-module module-null-sink \
+        || die "could not remove the source"
+    ;;
+restore-source)
+    use_env
+    add_source || die "could not bring the source back"
+    start_tone "${3:-1000}"
+    ;;
 kill)
     kill_group "$dir/server.pid"
     rm -f "$dir/pulse/native"

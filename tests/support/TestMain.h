@@ -1,17 +1,19 @@
 #pragma once
-// A Qt Test main that runs the test objects inside the program's own application object,
-// titled as the program titles it, so that the error box and event delivery are the real
-// ones.
+// The main of a Qt Test program: runs the given test objects, one after another, inside the
+// test application (TestApplication.h).
+//
+//     QUAVERA_TEST_MAIN(new quavera::test::WindowCursorTest)
 
-#include "platform/vcl/Application.h"
+#include "tests/support/TestApplication.h"
 
 #include <QTest>
+
+#include <initializer_list>
 
 #define QUAVERA_TEST_MAIN(...)                                                   \
     int main(int argc, char** argv)                                              \
     {                                                                            \
-        quavera::TApplication application(argc, argv);                           \
-        application.SetTitle(QStringLiteral("Quavera"));                         \
+        quavera::test::TestApplication application(argc, argv);                  \
         int status = 0;                                                          \
         for (QObject* test : std::initializer_list<QObject*>{__VA_ARGS__}) {     \
             status |= QTest::qExec(test, argc, argv);                            \

@@ -1,0 +1,300 @@
+// Recording control on the main window: the rate and mode captions, "Start" and "Stop",
+// every block plotted or dropped, "&Exit".
+#include "WindowFixture.h"
+#include "tests/support/PaintCounter.h"
+#include "tests/support/TestMain.h"
+
+#include <QWindow>
+
+namespace quavera::test {
+
+class WindowRecordingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void captionsFollowRateAndMode_data();
+    void captionsFollowRateAndMode();
+    void timeCaptionWritesLowerCaseMs();
+    void startHandsTheBlockLengthAndRateToTheComponent_data();
+    void startHandsTheBlockLengthAndRateToTheComponent();
+    void startLocksAndStopFreesTheOptionButtons();
+    void zeroAndMaxFollowTheModeOfEachStart();
+    void timeBlocksArePlottedAndRetained();
+    void frequencyBlocksArePlottedAsASpectrum();
+    void aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence();
+    void everyBlockFirstRepaintsWhatIsPending();
+    void aBlockArrivingWhileBusyIsDropped();
+    void lastDataIsKeptAcrossStop();
+    void exitWhileRecordingClosesTheWindowAndTheDevice_data();
+    void exitWhileRecordingClosesTheWindowAndTheDevice();
+};
+
+void WindowRecordingTest::init()
+{
+    closeLeftOverModals();
+}
+
+void WindowRecordingTest::captionsFollowRateAndMode_data()
+{
+    QTest::addColumn<bool>("frequency");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("fullScale");
+    for (const RateChoice& choice : kRateChoices) {
+        QTest::addRow("Time %s", choice.caption) << false << choice.button << "mS" << QString::number(choice.spanMs);
+        QTest::addRow("Frequency %s", choice.caption) << true << choice.button << "Hz" << QString::number(choice.nyquistHz);
+    }
+}
+
+void WindowRecordingTest::captionsFollowRateAndMode()
+{
+    QFETCH(bool, frequency);
+    QFETCH(QString, button);
+    QFETCH(QString, unit);
+    QFETCH(QString, fullScale);
+    WindowFixture f;
+    TForm1& w = *f.form;
+    // Away from the start-up rate first, so that selecting the row's button runs its handler.
+    f.select(button == QLatin1String("RadioButton3") ? w.RadioButton6 : w.RadioButton3);
+    if (frequency)
+        f.select(w.RadioButton2);
+    auto* choice = w.findChild<QRadioButton*>(button);
+    f.select(choice);
+    QVERIFY(choice->isChecked());
+    QCOMPARE(w.Label5->text(), unit);
+    QCOMPARE(w.Label7->text(), frequency ? QStringLiteral("Hz") : QStringLiteral("ms"));
+    QCOMPARE(w.Label8->text(), fullScale);
+    QCOMPARE(f.analysis().RunMode, std::string("none"));
+    QVERIFY(!f.plotted());
+}
+
+void WindowRecordingTest::timeCaptionWritesLowerCaseMs()
+{
+    WindowFixture f;
+    QCOMPARE(f.form->Label7->text(), QStringLiteral("mS"));
+    f.select(f.form->RadioButton1); // already selected: nothing runs
+    QCOMPARE(f.form->Label7->text(), QStringLiteral("mS"));
+    f.select(f.form->RadioButton2);
+    f.select(f.form->RadioButton1);
+    QCOMPARE(f.form->Label7->text(), QStringLiteral("ms"));
+    QCOMPARE(f.form->Label5->text(), QStringLiteral("mS"));
+    // Choosing "11025 Hz" in the Frequency display.
+    f.select(f.form->RadioButton2);
+    f.select(f.form->RadioButton5);
+    QCOMPARE(f.form->Label8->text(), QStringLiteral("5512"));
+}
+
+void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("frequency");
+    QTest::addColumn<int>("blockBytes");
+    QTest::addColumn<int>("samples");
+    for (const RateChoice& choice : kRateChoices) {
+        QTest::addRow("Time %s", choice.caption) << choice.button << false << 2048 << choice.samples;
+        QTest::addRow("Frequency %s", choice.caption) << choice.button << true << 512 * choice.sampleStep << choice.samples;
+    }
+}
+
+void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, frequency);
+    QFETCH(int, blockBytes);
+    QFETCH(int, samples);
+    WindowFixture f;
+    f.select(f.form->RadioButton3);
+    f.select(f.form->findChild<QRadioButton*>(button));
+    if (frequency)
+        f.select(f.form->RadioButton2);
+    f.start();
+    QCOMPARE(f.form->WaveIn->BufferSize(), blockBytes);
+    QVERIFY(f.driver.isOpen());
+    QCOMPARE(int(f.driver.openedFormat().nSamplesPerSec), samples);
+    QCOMPARE(int(f.driver.openedFormat().wBitsPerSample), 8);
+    QCOMPARE(int(f.driver.openedFormat().nChannels), 1);
+    QCOMPARE(int(f.driver.queuedBuffers()), 3);
+    QCOMPARE(f.analysis().RunMode, std::string(frequency ? "freq" : "time"));
+    // One block of that length arrives as one block and is plotted.
+    f.deliver(sine(std::size_t(blockBytes), 64));
+    QVERIFY(f.plotted());
+    QVERIFY(frequency ? isSpectrumPlot(f.canvas()) : isWaveformPlot(f.canvas()));
+}
+
+void WindowRecordingTest::startLocksAndStopFreesTheOptionButtons()
+{
+    WindowFixture f;
+    TForm1& w = *f.form;
+    f.start();
+    QVERIFY(!w.BTOpen->isEnabled());
+    QVERIFY(w.BTClose->isEnabled());
+    for (QRadioButton* button : optionButtons(w))
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(w.SpinEdit1->isEnabled() && w.Edit1->isEnabled());
+    QVERIFY(w.MainMenu1->isEnabled() && w.Exit1->isEnabled() && w.About1->isEnabled());
+    f.stop();
+    QVERIFY(!f.driver.isOpen());
+    QVERIFY(w.BTOpen->isEnabled());
+    QVERIFY(!w.BTClose->isEnabled());
+    for (QRadioButton* button : optionButtons(w))
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    // Recording again works as the first time.
+    f.start();
+    QVERIFY(f.driver.isOpen());
+    f.stop();
+}
+
+void WindowRecordingTest::zeroAndMaxFollowTheModeOfEachStart()
+{
+    WindowFixture f;
+    TForm1& w = *f.form;
+    f.select(w.RadioButton2);
+    f.start();
+    QVERIFY(w.Label1->isHidden() && w.Label2->isHidden());
+    QVERIFY(w.Label3->isVisible());
+    f.stop();
+    QVERIFY(w.Label1->isHidden() && w.Label2->isHidden());
+    f.select(w.RadioButton1);
+    QVERIFY(w.Label1->isHidden()); // the display buttons alone change nothing here
+    f.start();
+    QVERIFY(w.Label1->isVisible() && w.Label2->isVisible() && w.Label3->isVisible());
+    f.stop();
+    QVERIFY(w.Label1->isVisible() && w.Label2->isVisible());
+}
+
+void WindowRecordingTest::timeBlocksArePlottedAndRetained()
+{
+    WindowFixture f;
+    f.start();
+    const auto block = sine(2048, 64);
+    f.deliver(block);
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
+    QVERIFY(isWaveformPlot(f.canvas()));
+    // Column 2 shows byte 16, a quarter period in: the top of the sine (y = 80 - 50).
+    QCOMPARE(f.canvas().Pixel(2, 30), clBlack);
+    QVERIFY(hasCursorAt(f.canvas(), 0));
+    QCOMPARE(int(f.analysis().Busy), 0);
+    // A block cut short is retained as it came, and plotted.
+    f.mark();
+    f.driver.feed(sine(100, 64));
+    f.driver.returnCurrent();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.analysis().LastSize, 100);
+    QVERIFY(f.plotted());
+}
+
+void WindowRecordingTest::frequencyBlocksArePlottedAsASpectrum()
+{
+    WindowFixture f;
+    f.select(f.form->RadioButton2);
+    f.start();
+    // 16 periods in 512 samples: bin 16, slot 17, column 17.
+    f.deliver(sine(512, 32));
+    QVERIFY(isSpectrumPlot(f.canvas()));
+    QCOMPARE(std::max_element(f.analysis().DataRe.begin() + 1, f.analysis().DataRe.begin() + 257) - f.analysis().DataRe.begin(), 17);
+    int top = 160;
+    for (int y = 159; y > 0; --y)
+        if (f.canvas().Pixel(17, y) == clBlack && y < 144)
+            top = y;
+    QVERIFY(top < 100);
+    QCOMPARE(f.analysis().LastSize, 0); // a spectrum block is not retained
+    QCOMPARE(int(f.analysis().Busy), 0);
+}
+
+void WindowRecordingTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence()
+{
+    WindowFixture f;
+    f.select(f.form->RadioButton2);
+    f.start();
+    // Fill every buffer of the ring with a tone, so the next one holds a tone left over.
+    for (int i = 0; i < 3; ++i)
+        f.deliver(sine(512, 32));
+    QVERIFY(f.analysis().DataRe[17] > 1);
+    // Stop hands that buffer back with 100 bytes of silence: what lies beyond them in the
+    // buffer is no part of the block.
+    f.mark();
+    f.driver.feed(std::vector<std::uint8_t>(100, 128));
+    f.driver.returnCurrent();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(f.plotted());
+    for (int k = 1; k <= 512; ++k)
+        QVERIFY2(f.analysis().DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
+}
+
+void WindowRecordingTest::everyBlockFirstRepaintsWhatIsPending()
+{
+    WindowFixture f;
+    f.start();
+    QTest::qWait(10);
+    PaintCounter counter;
+    f.form->Label6->installEventFilter(&counter);
+    f.form->Label6->update();
+    f.analysis().Busy = 1; // even a block that is dropped
+    std::vector<std::uint8_t> block(2048, 128);
+    f.form->WaveInData(f.form->WaveIn, reinterpret_cast<char*>(block.data()), 2048);
+    f.analysis().Busy = 0;
+    QCOMPARE(counter.paints, 1);
+    f.form->Label6->removeEventFilter(&counter);
+}
+
+void WindowRecordingTest::aBlockArrivingWhileBusyIsDropped()
+{
+    WindowFixture f;
+    f.start();
+    const auto first = sine(2048, 64);
+    f.deliver(first);
+    const std::vector<TColor> plotted = f.canvas().Pixels();
+    f.analysis().Busy = 1;
+    f.deliver(sine(2048, 16, 120));
+    f.analysis().Busy = 0;
+    QVERIFY(f.canvas().Pixels() == plotted);
+    QVERIFY(std::equal(first.begin(), first.end(), f.analysis().LastData.begin()));
+    QCOMPARE(int(f.driver.queuedBuffers()), 3); // the buffer went back all the same
+}
+
+void WindowRecordingTest::lastDataIsKeptAcrossStop()
+{
+    WindowFixture f;
+    const auto block = sine(2048, 128);
+    f.run(block);
+    QCOMPARE(f.analysis().RunMode, std::string("time"));
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
+    // A Frequency run afterwards keeps it too.
+    f.select(f.form->RadioButton2);
+    f.run(sine(512, 32));
+    QCOMPARE(f.analysis().RunMode, std::string("freq"));
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
+}
+
+void WindowRecordingTest::exitWhileRecordingClosesTheWindowAndTheDevice_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Exit in the menu") << true;
+    QTest::newRow("close button or system menu") << false;
+}
+
+void WindowRecordingTest::exitWhileRecordingClosesTheWindowAndTheDevice()
+{
+    QFETCH(bool, byMenu);
+    WindowFixture f;
+    f.start();
+    f.deliver(sine(2048, 64));
+    QVERIFY(f.driver.isOpen());
+    if (byMenu)
+        f.form->Exit1->trigger();
+    else
+        f.form->windowHandle()->close(); // what the window system's close request does
+    QVERIFY(!f.form->isVisible());
+    f.form.reset();
+    QVERIFY(!f.driver.isOpen());
+    QCOMPARE(f.driver.queuedBuffers(), std::size_t{0});
+}
+
+} // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::WindowRecordingTest)
+
+#include "WindowRecordingTest.moc"

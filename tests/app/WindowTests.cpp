@@ -1,4 +1,0 @@
-#include "TestMain.h"
-#include "WindowTest.h"
-
-QUAVERA_TEST_MAIN(new quavera::test::WindowTest)
