@@ -11,14 +11,16 @@
 # already (apt would install quavera alone) and no quavera package is installed, and one at
 # a time on the machine. Needs root (CI runs as root) or sudo without a password.
 #
-#   package-test.sh BUILD_DIR PLOT_CHECK PRIVATE_PULSE
+#   package-test.sh BUILD_DIR PLOT_CHECK
 set -uo pipefail
 
-build="$1" plot_check="$2" private_pulse="$3"
+support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
+build="$1" plot_check="$2"
+private_pulse="$support/private-pulse.sh" private_x="$support/private-x.sh"
 deb_name=quavera_1.2-1_amd64.deb
 work="$(mktemp -d /tmp/quavera-package.XXXXXX)"
 chmod 755 "$work" # apt's sandbox user reads the package from here
-xvfb_pid="" app_pid="" installed=0
+app_pid="" installed=0
 
 sudo=()
 [ "$(id -u)" = 0 ] || sudo=(sudo -n)
@@ -31,7 +33,7 @@ cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ "$installed" = 1 ] && remove_package
     "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    "$private_x" stop "$work/x" >/dev/null 2>&1
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -83,11 +85,8 @@ installed=1
 [ "$(command -v quavera)" = /usr/bin/quavera ] || fail "quavera on PATH is $(command -v quavera)"
 
 # --- A private X server and a private audio server: bin 64 at 11025 Hz ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
+env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 env_lines="$("$private_pulse" start "$work/pulse" 1378.125)" || fail "the audio server did not start"
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 
