@@ -18,8 +18,8 @@ std::int32_t Pow2(std::int32_t n)
 
 namespace {
 
-constexpr int kMaxOrder = 9;   // 2^9 points fill slots 1..512
-constexpr int kMaxPoints = 1 << kMaxOrder;
+constexpr int kMaxOrder = kFftOrder;   // 2^kFftOrder points fill every slot but 0
+constexpr int kMaxPoints = kSpectrumPoints;
 constexpr int kLanes = 4;
 
 // ---- Exchanges of the bit-reversed reordering ----
@@ -220,10 +220,9 @@ template <std::int32_t Half>
 } // namespace
 
 QUAVERA_WIDE_VECTORS
-void fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir)
+std::int32_t fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale)
 {
     const std::int32_t n = Pow2(m);
-    FftSize = n;
     Real* const xr = re.data();
     Real* const xi = im.data();
 
@@ -233,7 +232,7 @@ void fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir)
     ur[1] = 1;
     ui[1] = 0;
     TwiddleRecurrences twiddles(ur, ui, m, dir);
-    const std::int32_t twiddleSteps = m >= 2 ? FftSize / 2 : 0;
+    const std::int32_t twiddleSteps = m >= 2 ? n / 2 : 0;
 
     // Bit-reversed order. The recurrences, which use none of the data, run alongside.
     const Exchanges& exchanges = exchangesOf(m);
@@ -263,9 +262,10 @@ void fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir)
     }
 
     for (std::int32_t i = 1; i <= n; ++i) {
-        xr[i] = xr[i] * FftScale;
-        xi[i] = xi[i] * FftScale;
+        xr[i] = xr[i] * scale;
+        xi[i] = xi[i] * scale;
     }
+    return n;
 }
 
 } // namespace quavera

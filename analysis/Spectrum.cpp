@@ -11,7 +11,6 @@ namespace quavera {
 
 namespace {
 
-constexpr int kFftOrder = 9;   // 2^9 = kSpectrumPoints
 constexpr Real kSampleUnit = 0.0078125;   // 1/128: a byte step in sample units
 
 const std::array<Real, kSpectrumPoints>& hammingTable()
@@ -36,28 +35,30 @@ Real hammingWeight(int n)
 }
 
 QUAVERA_WIDE_VECTORS
-void computeSpectrum(const std::uint8_t* data, SampleWindow window)
+void computeSpectrum(const std::uint8_t* data, std::int32_t sampleStep, SampleWindow window,
+                     SpectrumStorage& out)
 {
-    const std::int32_t step = SampleStep;
+    SpectrumArray& re = out.DataRe;
+    SpectrumArray& im = out.DataIm;
     if (window == SampleWindow::Hamming) {
         const auto& weights = hammingTable();
         for (int n = 0; n < kSpectrumPoints; ++n) {
-            const Real x = (data[n * step] - 128) * kSampleUnit;
-            DataRe[n + 1] = x * weights[n];
-            DataIm[n + 1] = 0;
+            const Real x = (data[n * sampleStep] - 128) * kSampleUnit;
+            re[n + 1] = x * weights[n];
+            im[n + 1] = 0;
         }
     } else {
         for (int n = 0; n < kSpectrumPoints; ++n) {
-            DataRe[n + 1] = (data[n * step] - 128) * kSampleUnit;
-            DataIm[n + 1] = 0;
+            re[n + 1] = (data[n * sampleStep] - 128) * kSampleUnit;
+            im[n + 1] = 0;
         }
     }
 
-    FftScale = static_cast<Real>(1.0L / std::sqrt(static_cast<long double>(kSpectrumPoints)));
-    fft(DataRe, DataIm, kFftOrder, -1);
+    out.FftScale = static_cast<Real>(1.0L / std::sqrt(static_cast<long double>(kSpectrumPoints)));
+    out.FftSize = fft(re, im, kFftOrder, -1, out.FftScale);
 
     for (int k = 1; k <= kSpectrumPoints; ++k)
-        DataRe[k] = std::sqrt(DataRe[k] * DataRe[k] + DataIm[k] * DataIm[k]);
+        re[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
 }
 
 } // namespace quavera

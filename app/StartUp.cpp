@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,10 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 void PrepareStart()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    // Qt's own dialogs keep a history (the save dialog's folders and names) in the user's
+    // settings file, read it when they open and write it when they go. The program keeps
+    // nothing between runs, so that file is looked for where no file can be.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     handlerBeforeStart = qInstallMessageHandler(holdStartMessage);
     holdingStartMessages = true;
 }

@@ -9,8 +9,9 @@ namespace quavera {
 // Before the application object is made. A file-size limit must not end the program: the
 // signal it raises is ignored, so a write past the limit fails with EFBIG (the export
 // reports it) and the audio client's shared memory, which meets the same limit, falls back
-// to its socket. A start that finds no display ends with one line on stderr and status 1,
-// instead of Qt's abort; until SetUpApplication, what Qt reports is held back for that.
+// to its socket. Qt's dialogs read and write no history of their own. A start that finds
+// no display ends with one line on stderr and status 1, instead of Qt's abort; until
+// SetUpApplication, what Qt reports is held back for that.
 void PrepareStart();
 
 // Right after the application object is made: hands on what Qt reported meanwhile, then

@@ -47,7 +47,7 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
     for (TLabel* label : findChildren<TLabel*>())
         label->AdjustBounds();
     wave->SetCanvasSize(kPlotWidth, kPlotHeight);
-    SpinEdit1->SetBounds(0, 256);
+    SpinEdit1->SetBounds(0, kPlotWidth);
     SpinEdit1->SetValue(0);
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -145,13 +145,13 @@ void TForm1::FormCreate(QObject*)
 {
     BTClose->setEnabled(false);
     Label7->SetCaption(QStringLiteral("mS"));
-    SampleStep = 1;
-    NyquistHz = 11025;
-    SpanMs = 93;
-    Busy = 0;
-    CursorPos = 0;
-    RunMode = "none";
-    LastSize = 0;
+    analysis.SampleStep = 1;
+    analysis.NyquistHz = 11025;
+    analysis.SpanMs = 93;
+    analysis.Busy = 0;
+    analysis.CursorPos = 0;
+    analysis.RunMode = "none";
+    analysis.LastSize = 0;
 }
 
 void TForm1::setOptionButtonsEnabled(bool enabled)
@@ -169,12 +169,12 @@ void TForm1::BTOpenClick(QObject*)
         WaveIn->setBufferSize(kTimeBlockBytes);
         Label1->show();
         Label2->show();
-        RunMode = "time";
+        analysis.RunMode = "time";
     } else {
-        WaveIn->setBufferSize(std::int64_t{kSpectrumSamples} * SampleStep);
+        WaveIn->setBufferSize(std::int64_t{kSpectrumPoints} * analysis.SampleStep);
         Label1->hide();
         Label2->hide();
-        RunMode = "freq";
+        analysis.RunMode = "freq";
     }
     setOptionButtonsEnabled(false);
     WaveIn->Open();
@@ -191,13 +191,13 @@ void TForm1::BTCloseClick(QObject*)
 void TForm1::WaveInData(QObject* sender, char* data, std::int32_t size)
 {
     Update();
-    if (Busy == 1)
+    if (analysis.Busy == 1)
         return;
     if (RadioButton1->isChecked()) {
-        const std::int32_t copied = std::clamp(size, 0, kLastDataBytes);
-        std::memcpy(LastData.data(), data, static_cast<std::size_t>(copied));
-        LastSize = copied;
-        TimeCalc(sender, LastData.data(), LastSize);
+        const std::int32_t copied = std::clamp(size, 0, kTimeBlockBytes);
+        std::memcpy(analysis.LastData.data(), data, static_cast<std::size_t>(copied));
+        analysis.LastSize = copied;
+        TimeCalc(sender, analysis.LastData.data(), analysis.LastSize);
     } else {
         FreqCalc(sender, data, size);
     }
@@ -206,9 +206,9 @@ void TForm1::WaveInData(QObject* sender, char* data, std::int32_t size)
 void TForm1::applyRate(const RateChoice& choice, QObject* Sender)
 {
     WaveIn->setSamples(choice.samples);
-    SampleStep = choice.sampleStep;
-    NyquistHz = choice.nyquistHz;
-    SpanMs = choice.spanMs;
+    analysis.SampleStep = choice.sampleStep;
+    analysis.NyquistHz = choice.nyquistHz;
+    analysis.SpanMs = choice.spanMs;
     if (RadioButton1->isChecked())
         RadioButton1Click(Sender);
     else
@@ -226,14 +226,14 @@ void TForm1::RadioButton1Click(QObject*)
 {
     Label5->SetCaption(QStringLiteral("mS"));
     Label7->SetCaption(QStringLiteral("ms"));
-    Label8->SetCaption(QString::number(SpanMs));
+    Label8->SetCaption(QString::number(analysis.SpanMs));
 }
 
 void TForm1::RadioButton2Click(QObject*)
 {
     Label5->SetCaption(QStringLiteral("Hz"));
     Label7->SetCaption(QStringLiteral("Hz"));
-    Label8->SetCaption(QString::number(NyquistHz));
+    Label8->SetCaption(QString::number(analysis.NyquistHz));
 }
 
 void TForm1::Exit1Click(QObject*)
@@ -245,34 +245,37 @@ void TForm1::Exit1Click(QObject*)
 
 void TForm1::FreqCalc(QObject*, const char* data, std::int32_t size)
 {
+    analysis.Busy = 1;
+    const SampleWindow window = RadioButton9->isChecked() ? SampleWindow::None : SampleWindow::Hamming;
     // A block cut short (the last one of a recording, say) lacks some of the samples the
     // spectrum takes; they count as silence rather than as whatever the buffer held before.
-    static std::array<std::uint8_t, kSpectrumSamples * 4> padded;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    const std::int32_t needed = (kSpectrumSamples - 1) * SampleStep + 1;
+    const std::int32_t needed = (kSpectrumPoints - 1) * analysis.SampleStep + 1;
     if (size < needed) {
         const std::size_t kept = static_cast<std::size_t>(std::max(size, 0));
-        std::memcpy(padded.data(), bytes, kept);
-        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(kept), padded.end(), std::uint8_t{128});
-        bytes = padded.data();
+        std::memcpy(filledBlock_.data(), bytes, kept);
+        std::fill(filledBlock_.begin() + static_cast<std::ptrdiff_t>(kept), filledBlock_.end(), std::uint8_t{128});
+        bytes = filledBlock_.data();
     }
-    const SampleWindow window = RadioButton9->isChecked() ? SampleWindow::None : SampleWindow::Hamming;
-    spectrumOfBlock(wave->GetCanvas(), bytes, window);
-    wave->ShowCanvas();
+    computeSpectrum(bytes, analysis.SampleStep, window, analysis);
+    Draw(analysis.DataRe);
+    analysis.Busy = 0;
 }
 
 void TForm1::Draw(const SpectrumArray& values)
 {
-    drawSpectrum(wave->GetCanvas(), values);
+    drawSpectrum(wave->GetCanvas(), values, analysis.CursorPos);
     wave->ShowCanvas();
 }
 
 void TForm1::TimeCalc(QObject*, const std::uint8_t* data, std::int32_t size)
 {
+    analysis.Busy = 1;
     // With no retained block (size 0) this draws the empty plot: grid, zero line and
     // cursor, and reads no sample.
-    drawWaveform(wave->GetCanvas(), data, size);
+    drawWaveform(wave->GetCanvas(), data, size, analysis.CursorPos);
     wave->ShowCanvas();
+    analysis.Busy = 0;
 }
 
 // --- Measurement cursor ---
@@ -289,20 +292,20 @@ std::int32_t TForm1::fullScale() const
 void TForm1::redraw(QObject* Sender)
 {
     if (RadioButton2->isChecked())
-        Draw(DataRe);
+        Draw(analysis.DataRe);
     else
-        TimeCalc(Sender, LastData.data(), LastSize);
+        TimeCalc(Sender, analysis.LastData.data(), analysis.LastSize);
 }
 
 void TForm1::SpinEdit1Change(QObject* Sender)
 {
-    if (RunMode == "none")
+    if (analysis.RunMode == "none")
         return;
-    if (RunMode == "freq" && RadioButton1->isChecked())
+    if (analysis.RunMode == "freq" && RadioButton1->isChecked())
         return;
-    CursorPos = SpinEdit1->Value();
+    analysis.CursorPos = SpinEdit1->Value();
     redraw(Sender);
-    Edit1->setText(QString::number(readoutOf(fullScale(), CursorPos)));
+    Edit1->setText(QString::number(readoutOf(fullScale(), analysis.CursorPos)));
 }
 
 void TForm1::Edit1KeyUp(QObject* Sender, int&, Qt::KeyboardModifiers)
@@ -311,8 +314,8 @@ void TForm1::Edit1KeyUp(QObject* Sender, int&, Qt::KeyboardModifiers)
     const std::optional<std::int32_t> position = cursorPosOf(v, fullScale());
     if (!position)
         throw EInvalidOp();
-    CursorPos = *position;
-    if (RunMode != "none")
+    analysis.CursorPos = *position;
+    if (analysis.RunMode != "none")
         redraw(Sender);
 }
 
@@ -330,7 +333,7 @@ void TForm1::tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t, std::int32_t
 
 void TForm1::SaveSpectrum1Click(QObject*)
 {
-    if (RunMode != "freq") {
+    if (analysis.RunMode != "freq") {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
                         QStringLiteral("No spectrum to save"), QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
@@ -347,7 +350,7 @@ void TForm1::SaveSpectrum1Click(QObject*)
     // Nothing is dispatched from here on, so the file holds the spectrum of the block
     // processed last before the dialog closed.
     WriteSpectrumFile(QFile::encodeName(fileName).toStdString(), Label8->Caption().toStdString(),
-                      DataRe);
+                      analysis.DataRe);
 }
 
 // --- About box ---

@@ -14,6 +14,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace quavera {
@@ -28,7 +30,7 @@ struct RateChoice {
     std::int32_t samples;      // samples per second recorded
     std::int32_t sampleStep;   // byte stride of the spectrum's samples
     std::int32_t nyquistHz;    // right end of the spectrum plot
-    std::int32_t spanMs;       // duration of a 2048-byte block, right end of the waveform
+    std::int32_t spanMs;       // duration of a time block, right end of the waveform
 };
 
 inline constexpr RateChoice kRateChoices[] = {
@@ -40,10 +42,14 @@ inline constexpr RateChoice kRateChoices[] = {
     {"RadioButton6", "44100 Hz", 44100, 1, 22050, 46},
 };
 
-// Block lengths handed to the capture component: a waveform shows 2048 bytes; a spectrum
-// takes 512 samples at a stride of SampleStep.
-inline constexpr std::int32_t kTimeBlockBytes = 2048;
-inline constexpr std::int32_t kSpectrumSamples = 512;
+// The largest stride of the table: the longest block a spectrum reads.
+inline constexpr std::int32_t kLargestSampleStep = [] {
+    std::int32_t largest = 0;
+    for (const RateChoice& choice : kRateChoices)
+        largest = std::max(largest, choice.sampleStep);
+    return largest;
+}();
+inline constexpr std::int32_t kLongestSpectrumBlockBytes = kSpectrumPoints * kLargestSampleStep;
 
 class TForm1 : public TForm, public Ui::Form1 {
     Q_OBJECT
@@ -55,6 +61,10 @@ public:
     TEnhWaveIn* WaveIn;
     TSaveDialog* SaveDialog1;
     tmswheel* tmswheel1;
+
+    // The analysis state: the handlers below read and write it; the plots, the spectrum
+    // and the cursor arithmetic are handed what they need of it.
+    AnalysisState analysis;
 
     void FormCreate(QObject* Sender);
     void BTOpenClick(QObject* Sender);
@@ -76,11 +86,11 @@ public:
     void tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t xpos, std::int32_t ypos,
                              std::int32_t ScrollLines);
 
-    // The spectrum of one block, drawn.
+    // The spectrum of one block into DataRe, drawn; Busy is set meanwhile.
     void FreqCalc(QObject* sender, const char* data, std::int32_t size);
-    // The spectrum held in values, drawn with the cursor.
+    // The spectrum held in values, drawn with the cursor; Busy is left alone.
     void Draw(const SpectrumArray& values);
-    // The waveform of one block, drawn with its grid and the cursor.
+    // The waveform of one block, drawn with its grid and the cursor; Busy is set meanwhile.
     void TimeCalc(QObject* sender, const std::uint8_t* data, std::int32_t size);
 
 protected:
@@ -95,6 +105,9 @@ private:
     void redraw(QObject* Sender);
     // The whole number under the right end of the plot's axis.
     std::int32_t fullScale() const;
+
+    // A spectrum block cut short, filled up with silence to the length the spectrum reads.
+    std::array<std::uint8_t, kLongestSpectrumBlockBytes> filledBlock_{};
 };
 
 // The main window of the running program.

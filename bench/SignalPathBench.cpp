@@ -24,8 +24,9 @@ namespace {
 using namespace quavera;
 
 constexpr int kRateHz = 44100;
-constexpr int kSpectrumBlockBytes = kSpectrumPoints;   // SampleStep 1
-constexpr int kTimeBlockBytes = 2048;
+constexpr int kSampleStep = 1;
+constexpr int kSpectrumBlockBytes = kSpectrumPoints * kSampleStep;
+constexpr std::int32_t kCursorColumn = kPlotWidth / 2;
 
 // A tone at a fifth of the rate with a little deterministic noise, as 8-bit samples.
 std::vector<std::uint8_t> recordedBlock(int size)
@@ -43,22 +44,23 @@ std::vector<std::uint8_t> recordedBlock(int size)
 void BM_ComputeSpectrum(benchmark::State& state)
 {
     const auto block = recordedBlock(kSpectrumBlockBytes);
-    SampleStep = 1;
+    SpectrumStorage spectrum;
     for (auto _ : state) {
-        computeSpectrum(block.data(), SampleWindow::Hamming);
-        benchmark::DoNotOptimize(DataRe.data());
+        computeSpectrum(block.data(), kSampleStep, SampleWindow::Hamming, spectrum);
+        benchmark::DoNotOptimize(spectrum.DataRe.data());
         benchmark::ClobberMemory();
     }
 }
 
-void BM_SpectrumOfBlock(benchmark::State& state)
+// What the window does with a spectrum block: the spectrum, then its plot.
+void BM_SpectrumAndPlot(benchmark::State& state)
 {
     const auto block = recordedBlock(kSpectrumBlockBytes);
-    Canvas canvas(256, 160);
-    SampleStep = 1;
-    CursorPos = 128;
+    Canvas canvas(kPlotWidth, kPlotHeight);
+    SpectrumStorage spectrum;
     for (auto _ : state) {
-        spectrumOfBlock(canvas, block.data(), SampleWindow::Hamming);
+        computeSpectrum(block.data(), kSampleStep, SampleWindow::Hamming, spectrum);
+        drawSpectrum(canvas, spectrum.DataRe, kCursorColumn);
         benchmark::DoNotOptimize(canvas.Pixels().data());
         benchmark::ClobberMemory();
     }
@@ -67,10 +69,9 @@ void BM_SpectrumOfBlock(benchmark::State& state)
 void BM_DrawWaveform(benchmark::State& state)
 {
     const auto block = recordedBlock(kTimeBlockBytes);
-    Canvas canvas(256, 160);
-    CursorPos = 128;
+    Canvas canvas(kPlotWidth, kPlotHeight);
     for (auto _ : state) {
-        drawWaveform(canvas, block.data(), kTimeBlockBytes);
+        drawWaveform(canvas, block.data(), kTimeBlockBytes, kCursorColumn);
         benchmark::DoNotOptimize(canvas.Pixels().data());
         benchmark::ClobberMemory();
     }
@@ -124,7 +125,7 @@ void perBlock(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ComputeSpectrum)->Apply(perBlock);
-BENCHMARK(BM_SpectrumOfBlock)->Apply(perBlock);
+BENCHMARK(BM_SpectrumAndPlot)->Apply(perBlock);
 BENCHMARK(BM_DrawWaveform)->Apply(perBlock);
 BENCHMARK(BM_FftwSpectrum)->Apply(perBlock);
 
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double spectrum = reporter.fastest("BM_ComputeSpectrum");
-    const double block = reporter.fastest("BM_SpectrumOfBlock");
+    const double block = reporter.fastest("BM_SpectrumAndPlot");
     const double waveform = reporter.fastest("BM_DrawWaveform");
     const double fftw = reporter.fastest("BM_FftwSpectrum");
     const double spectrumBlockUs = 1e6 * kSpectrumBlockBytes / kRateHz;

@@ -1,5 +1,7 @@
 #include "display/Cursor.h"
 
+#include "display/Plots.h"
+
 #include <limits>
 
 namespace quavera {
@@ -31,13 +33,13 @@ Wide divideRoundingHalfEven(Wide num, Wide den)
 std::int64_t readoutOf(std::int32_t n, std::int32_t cursorPos)
 {
     return static_cast<std::int64_t>(
-        divideRoundingHalfEven(Wide{n} * cursorPos, kCursorScaleColumns));
+        divideRoundingHalfEven(Wide{n} * cursorPos, kPlotWidth));
 }
 
 std::optional<std::int32_t> cursorPosOf(std::int32_t v, std::int32_t n)
 {
     if (n == 0) return std::nullopt;
-    const Wide column = divideRoundingHalfEven(Wide{v} * kCursorScaleColumns, n);
+    const Wide column = divideRoundingHalfEven(Wide{v} * kPlotWidth, n);
     if (column < std::numeric_limits<std::int32_t>::min() ||
         column > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;

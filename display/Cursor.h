@@ -8,8 +8,6 @@
 
 namespace quavera {
 
-inline constexpr std::int32_t kCursorScaleColumns = 256;
-
 // n * cursorPos / 256, the readout of the cursor at column cursorPos.
 std::int64_t readoutOf(std::int32_t n, std::int32_t cursorPos);
 

@@ -10,13 +10,14 @@ namespace {
 // Spectrum: value 0 on row 144, one unit every H/16 rows.
 constexpr long double kSpectrumZeroRow = 144;
 constexpr long double kSpectrumUnitPerHeight = 0.0625L;
-constexpr int kSpectrumLastSlot = 512;
+constexpr int kSpectrumLastSlot = kSpectrumPoints;
 
 // Waveform: one column per 8 samples, one row per 2 sample steps.
-constexpr int kWaveColumns = 256;
-constexpr int kWaveStride = 8;
-constexpr int kWaveFrameSize = 256;   // the clearing rectangle, taller than the surface
-constexpr int kWaveRight = 255;       // grid and bottom lines run to here, end undrawn
+constexpr int kWaveColumns = kPlotWidth;
+constexpr int kWaveStride = kTimeBlockBytes / kWaveColumns;
+static_assert(kWaveStride * kWaveColumns == kTimeBlockBytes);
+constexpr int kWaveFrameSize = kPlotWidth;   // the clearing rectangle, a square taller than the surface
+constexpr int kWaveRight = kPlotWidth - 1;   // grid and bottom lines run to here, end undrawn
 constexpr int kWaveZeroRow = 80;
 constexpr int kWaveMaxRow = 16;
 constexpr int kWaveMinRow = 144;
@@ -32,15 +33,15 @@ int roundHalfEven(long double value)
     return static_cast<int>(std::lrint(std::clamp(value, -kFarRow, kFarRow)));
 }
 
-void drawCursor(Canvas& canvas)
+void drawCursor(Canvas& canvas, std::int32_t column)
 {
-    canvas.MoveTo(CursorPos, 0);
-    canvas.LineTo(CursorPos, canvas.Height());
+    canvas.MoveTo(column, 0);
+    canvas.LineTo(column, canvas.Height());
 }
 
 } // namespace
 
-void drawSpectrum(Canvas& canvas, const SpectrumArray& values)
+void drawSpectrum(Canvas& canvas, const SpectrumArray& values, std::int32_t cursorColumn)
 {
     const int width = canvas.Width();
     const int height = canvas.Height();
@@ -52,12 +53,11 @@ void drawSpectrum(Canvas& canvas, const SpectrumArray& values)
         const long double row = kSpectrumZeroRow - static_cast<long double>(values[x]) * rowsPerUnit;
         canvas.LineTo(x, roundHalfEven(row));
     }
-    drawCursor(canvas);
+    drawCursor(canvas, cursorColumn);
 }
 
-void drawWaveform(Canvas& canvas, const std::uint8_t* data, std::int32_t size)
+void drawWaveform(Canvas& canvas, const std::uint8_t* data, std::int32_t size, std::int32_t cursorColumn)
 {
-    Busy = 1;
     canvas.SetBrushColor(clAqua);
     canvas.Rectangle(0, 0, kWaveFrameSize, kWaveFrameSize);
 
@@ -78,16 +78,7 @@ void drawWaveform(Canvas& canvas, const std::uint8_t* data, std::int32_t size)
         canvas.LineTo(i, kWaveZeroRow - roundHalfEven(step * kWaveRowsPerStep));
     }
 
-    drawCursor(canvas);
-    Busy = 0;
-}
-
-void spectrumOfBlock(Canvas& canvas, const std::uint8_t* data, SampleWindow window)
-{
-    Busy = 1;
-    computeSpectrum(data, window);
-    drawSpectrum(canvas, DataRe);
-    Busy = 0;
+    drawCursor(canvas, cursorColumn);
 }
 
 } // namespace quavera

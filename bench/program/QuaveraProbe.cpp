@@ -171,14 +171,14 @@ int main(int argc, char** argv)
         counts.bytes += size;
         if (size > counts.blockBytes)
             counts.blockBytes = size;
-        if (quavera::Busy == 1)
+        if (form1.analysis.Busy == 1)
             ++counts.busyDrops;
         handler(sender, data, size);
         const std::int64_t took = monotonicNs() - arrived;
         counts.handlerNs += took;
         counts.longestNs = std::max(counts.longestNs, took);
         if (options.onsetBin >= 0) {
-            const bool shown = quavera::DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
+            const bool shown = form1.analysis.DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
             if (shown && !counts.peakShown)
                 std::printf("drawn %lld\n", static_cast<long long>(monotonicNs()));
             counts.peakShown = shown;

@@ -1,8 +1,8 @@
 #pragma once
 // The spin edit: a one-line edit for a whole number with an up and a down arrow beside it.
 //
-// - Value() reads the text as a whole number; text that is not one reads as MinValue(),
-//   and a typed number outside the bounds reads as typed.
+// - Value() reads the text as a whole number; text that is not one reads as the lower
+//   bound, and a typed number outside the bounds reads as typed.
 // - SetValue() brings the value into the bounds and writes it as decimal digits; the text
 //   is replaced only when the new text differs.
 // - Change fires on every change of the text: typing, an arrow click (holding it
@@ -26,8 +26,7 @@ public:
 
     std::int32_t Value() const;
     void SetValue(std::int32_t value);
-    std::int32_t MinValue() const { return min_; }
-    std::int32_t MaxValue() const { return max_; }
+    // The bounds; both are 0 until they are set.
     void SetBounds(std::int32_t min, std::int32_t max);
 
     QString Text() const;
@@ -54,7 +53,7 @@ private:
     QToolButton* up_;
     QToolButton* down_;
     std::int32_t min_ = 0;
-    std::int32_t max_ = 256;
+    std::int32_t max_ = 0;
     std::int32_t increment_ = 1;
 };
 

@@ -75,13 +75,8 @@ TEST_P(FftCases, GivesTheTransformAndLeavesOtherSlotsAlone)
         re[s.index] = s.re;
         im[s.index] = s.im;
     }
-    FftScale = c.scale;
-    FftSize = 0;
+    EXPECT_EQ(fft(re, im, c.m, c.dir, c.scale), n);
 
-    fft(re, im, c.m, c.dir);
-
-    EXPECT_EQ(FftSize, n);
-    EXPECT_EQ(FftScale, c.scale);
     for (const Slot& s : c.expected) {
         EXPECT_NEAR(re[s.index], s.re, 1e-10) << "re slot " << s.index;
         EXPECT_NEAR(im[s.index], s.im, 1e-10) << "im slot " << s.index;
@@ -129,8 +124,7 @@ TEST(Fft, MatchesBruteForceDftForEverySize)
                 im[j + 1] = sample(random);
                 x[j] = {re[j + 1], im[j + 1]};
             }
-            FftScale = 1 / std::sqrt(static_cast<double>(n));
-            fft(re, im, m, dir);
+            fft(re, im, m, dir, 1 / std::sqrt(static_cast<double>(n)));
             const auto expected = bruteForceDft(x, dir, 1 / std::sqrt(static_cast<long double>(n)));
             double worst = 0;
             for (int k = 0; k < n; ++k) {
@@ -144,7 +138,7 @@ TEST(Fft, MatchesBruteForceDftForEverySize)
 
 // The transform step by step as the algorithm states it, one butterfly after another: the
 // fast transform must give exactly these values, bit for bit.
-void literalFft(SpectrumArray& re, SpectrumArray& im, int m, int dir)
+void literalFft(SpectrumArray& re, SpectrumArray& im, int m, int dir, double scale)
 {
     const int n = Pow2(m);
     int j = 1;
@@ -181,8 +175,8 @@ void literalFft(SpectrumArray& re, SpectrumArray& im, int m, int dir)
         }
     }
     for (int i = 1; i <= n; ++i) {
-        re[i] = re[i] * FftScale;
-        im[i] = im[i] * FftScale;
+        re[i] = re[i] * scale;
+        im[i] = im[i] * scale;
     }
 }
 
@@ -198,9 +192,9 @@ TEST(Fft, GivesBitForBitTheValuesOfTheStepByStepAlgorithm)
                 im[k] = sample(random);
             }
             SpectrumArray expectedRe = re, expectedIm = im;
-            FftScale = 1 / std::sqrt(static_cast<double>(1 << m));
-            literalFft(expectedRe, expectedIm, m, dir);
-            fft(re, im, m, dir);
+            const double scale = 1 / std::sqrt(static_cast<double>(1 << m));
+            literalFft(expectedRe, expectedIm, m, dir, scale);
+            fft(re, im, m, dir, scale);
             for (int k = 0; k < kSpectrumSlots; ++k) {
                 ASSERT_EQ(re[k], expectedRe[k]) << "m = " << m << ", dir = " << dir << ", re slot " << k;
                 ASSERT_EQ(im[k], expectedIm[k]) << "m = " << m << ", dir = " << dir << ", im slot " << k;

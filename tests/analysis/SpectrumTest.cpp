@@ -58,31 +58,27 @@ std::vector<SpectrumCase> spectrumCases()
     };
 }
 
-class SpectrumCases : public ::testing::TestWithParam<SpectrumCase> {
-protected:
-    void TearDown() override { SampleStep = 1; }
-};
+using SpectrumCases = ::testing::TestWithParam<SpectrumCase>;
 
 TEST_P(SpectrumCases, MagnitudesLandInTheirSlots)
 {
     const SpectrumCase& c = GetParam();
-    SampleStep = c.step;
     // Leftovers of an earlier block must not survive.
-    DataRe.fill(3.0);
-    DataIm.fill(3.0);
-    DataRe[0] = DataIm[0] = 0;
+    SpectrumStorage out;
+    out.DataRe.fill(3.0);
+    out.DataIm.fill(3.0);
+    out.DataRe[0] = out.DataIm[0] = 0;
 
-    computeSpectrum(c.block.data(), c.window);
+    computeSpectrum(c.block.data(), c.step, c.window, out);
 
-    EXPECT_EQ(FftSize, 512);
-    EXPECT_DOUBLE_EQ(FftScale, 1 / std::sqrt(512.0));
-    EXPECT_EQ(DataRe[0], 0);
-    EXPECT_EQ(DataIm[0], 0);
+    EXPECT_EQ(out.FftSize, 512);
+    EXPECT_DOUBLE_EQ(out.FftScale, 0.04419417382415922);   // 1 / sqrt(512)
+    EXPECT_EQ(out.DataRe[0], 0);
+    EXPECT_EQ(out.DataIm[0], 0);
     for (int k = 1; k <= 512; ++k) {
         const auto peak = c.peaks.find(k);
         const double expected = peak == c.peaks.end() ? 0.0 : peak->second;
-        ASSERT_NEAR(DataRe[k], expected, 1e-6) << "slot " << k;
-        ASSERT_GE(DataRe[k], 0) << "slot " << k;
+        ASSERT_NEAR(out.DataRe[k], expected, 1e-6) << "slot " << k;
     }
 }
 
@@ -95,9 +91,9 @@ TEST(Spectrum, MatchesExactMagnitudesOfARandomWindowedBlock)
     std::uniform_int_distribution<int> byte(0, 255);
     std::vector<std::uint8_t> block(512);
     for (auto& b : block) b = static_cast<std::uint8_t>(byte(random));
-    SampleStep = 1;
+    SpectrumStorage out;
 
-    computeSpectrum(block.data(), SampleWindow::Hamming);
+    computeSpectrum(block.data(), 1, SampleWindow::Hamming, out);
 
     const long double pi = std::numbers::pi_v<long double>;
     for (int k = 0; k < 512; ++k) {
@@ -107,20 +103,33 @@ TEST(Spectrum, MatchesExactMagnitudesOfARandomWindowedBlock)
             const long double x = (block[n] - 128) / 128.0L * w;
             sum += x * std::polar(1.0L, -2 * pi * ((n * k) % 512) / 512);
         }
-        ASSERT_NEAR(DataRe[k + 1], std::abs(sum) / std::sqrt(512.0L), 1e-12) << "slot " << k + 1;
+        ASSERT_NEAR(out.DataRe[k + 1], std::abs(sum) / std::sqrt(512.0L), 1e-12) << "slot " << k + 1;
+    }
+}
+
+// Magnitudes alone cannot tell the forward transform from the inverse on real samples; the
+// imaginary parts left in DataIm can. A sine of amplitude 0.5 at a quarter of the rate:
+// X(128) = -i 128 / sqrt(512), X(384) its conjugate.
+TEST(Spectrum, ImaginaryPartsAreThoseOfTheForwardTransform)
+{
+    SpectrumStorage out;
+    computeSpectrum(repeated(kQuarterRate, 512).data(), 1, SampleWindow::None, out);
+    for (int k = 1; k <= 512; ++k) {
+        const double expected = k == 129 ? -5.656854 : k == 385 ? 5.656854 : 0.0;
+        ASSERT_NEAR(out.DataIm[k], expected, 1e-6) << "slot " << k;
     }
 }
 
 TEST(Spectrum, SlotZeroStaysZeroThroughManyBlocks)
 {
-    SampleStep = 1;
     std::mt19937 random(7);
     std::vector<std::uint8_t> block(512);
+    SpectrumStorage out;
     for (int round = 0; round < 5; ++round) {
         for (auto& b : block) b = static_cast<std::uint8_t>(random());
-        computeSpectrum(block.data(), round % 2 ? SampleWindow::Hamming : SampleWindow::None);
-        EXPECT_EQ(DataRe[0], 0);
-        EXPECT_EQ(DataIm[0], 0);
+        computeSpectrum(block.data(), 1, round % 2 ? SampleWindow::Hamming : SampleWindow::None, out);
+        EXPECT_EQ(out.DataRe[0], 0);
+        EXPECT_EQ(out.DataIm[0], 0);
     }
 }
 

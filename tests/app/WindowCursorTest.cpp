@@ -132,7 +132,7 @@ void WindowCursorTest::cursorMoves()
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
     }
-    QCOMPARE(CursorPos, cursor);
+    QCOMPARE(f.analysis().CursorPos, cursor);
     QCOMPARE(w.Edit1->text(), readout);
     QCOMPARE(w.SpinEdit1->Text(), spinText);
     switch (Plot(plot)) {
@@ -155,7 +155,7 @@ void WindowCursorTest::cursorMoves()
     }
     if (Before(before) == Before::FreqRunThenTime && plot == int(Plot::Waveform)) {
         // No waveform retained: the empty plot, its trace along the zero line.
-        QCOMPARE(LastSize, 0);
+        QCOMPARE(f.analysis().LastSize, 0);
         QCOMPARE(f.canvas().Pixel(60, 80), clBlack);
         QCOMPARE(f.canvas().Pixel(60, 79), clAqua);
         QCOMPARE(f.canvas().Pixel(60, 81), clAqua);
@@ -168,7 +168,7 @@ void WindowCursorTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     f.run(sine(2048, 64));
     TForm1& w = *f.form;
     w.SpinEdit1->SetValue(5);
-    QCOMPARE(CursorPos, 5);
+    QCOMPARE(f.analysis().CursorPos, 5);
     w.Edit1->setFocus();
     w.Edit1->setText(QStringLiteral("80000000")); // 220 million columns: still fits
     f.mark();
@@ -187,12 +187,12 @@ void WindowCursorTest::aTypedPositionBeyond32BitsShowsTheErrorBox()
     QTRY_VERIFY(answer.seen());
     QCOMPARE(title, QStringLiteral("Quavera"));
     QCOMPARE(text, QStringLiteral("Invalid floating point operation."));
-    QCOMPARE(CursorPos, 5);
+    QCOMPARE(f.analysis().CursorPos, 5);
     QVERIFY(!f.plotted());
     QCOMPARE(w.Edit1->text(), QStringLiteral("800000000"));
     // The program goes on: the next key is handled as usual.
     QTest::keyClick(w.Edit1, Qt::Key_Backspace);
-    QCOMPARE(CursorPos, 220215054);
+    QCOMPARE(f.analysis().CursorPos, 220215054);
     QVERIFY(f.plotted());
 }
 

@@ -27,9 +27,6 @@ struct WindowFixture {
 
     WindowFixture()
     {
-        DataRe.fill(0);
-        DataIm.fill(0);
-        LastData.fill(0);
         form = std::make_unique<TForm1>(driver);
         mark();
         about = std::make_unique<TForm2>();
@@ -65,6 +62,7 @@ struct WindowFixture {
         stop();
     }
 
+    AnalysisState& analysis() { return form->analysis; }
     const Canvas& canvas() const { return form->wave->GetCanvas(); }
     // Paints the whole canvas red, a colour no plot uses; every plot covers all of it, so
     // plotted() tells whether a plot was drawn since. The pen is left black, as found.

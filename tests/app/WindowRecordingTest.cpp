@@ -64,7 +64,7 @@ void WindowRecordingTest::captionsFollowRateAndMode()
     QCOMPARE(w.Label5->text(), unit);
     QCOMPARE(w.Label7->text(), frequency ? QStringLiteral("Hz") : QStringLiteral("ms"));
     QCOMPARE(w.Label8->text(), fullScale);
-    QCOMPARE(RunMode, std::string("none"));
+    QCOMPARE(f.analysis().RunMode, std::string("none"));
     QVERIFY(!f.plotted());
 }
 
@@ -114,7 +114,7 @@ void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent()
     QCOMPARE(int(f.driver.openedFormat().wBitsPerSample), 8);
     QCOMPARE(int(f.driver.openedFormat().nChannels), 1);
     QCOMPARE(int(f.driver.queuedBuffers()), 3);
-    QCOMPARE(RunMode, std::string(frequency ? "freq" : "time"));
+    QCOMPARE(f.analysis().RunMode, std::string(frequency ? "freq" : "time"));
     // One block of that length arrives as one block and is plotted.
     f.deliver(sine(std::size_t(blockBytes), 64));
     QVERIFY(f.plotted());
@@ -168,19 +168,19 @@ void WindowRecordingTest::timeBlocksArePlottedAndRetained()
     f.start();
     const auto block = sine(2048, 64);
     f.deliver(block);
-    QCOMPARE(LastSize, 2048);
-    QVERIFY(std::equal(block.begin(), block.end(), LastData.begin()));
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
     QVERIFY(isWaveformPlot(f.canvas()));
     // Column 2 shows byte 16, a quarter period in: the top of the sine (y = 80 - 50).
     QCOMPARE(f.canvas().Pixel(2, 30), clBlack);
     QVERIFY(hasCursorAt(f.canvas(), 0));
-    QCOMPARE(int(Busy), 0);
+    QCOMPARE(int(f.analysis().Busy), 0);
     // A block cut short is retained as it came, and plotted.
     f.mark();
     f.driver.feed(sine(100, 64));
     f.driver.returnCurrent();
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(LastSize, 100);
+    QCOMPARE(f.analysis().LastSize, 100);
     QVERIFY(f.plotted());
 }
 
@@ -192,14 +192,14 @@ void WindowRecordingTest::frequencyBlocksArePlottedAsASpectrum()
     // 16 periods in 512 samples: bin 16, slot 17, column 17.
     f.deliver(sine(512, 32));
     QVERIFY(isSpectrumPlot(f.canvas()));
-    QCOMPARE(std::max_element(DataRe.begin() + 1, DataRe.begin() + 257) - DataRe.begin(), 17);
+    QCOMPARE(std::max_element(f.analysis().DataRe.begin() + 1, f.analysis().DataRe.begin() + 257) - f.analysis().DataRe.begin(), 17);
     int top = 160;
     for (int y = 159; y > 0; --y)
         if (f.canvas().Pixel(17, y) == clBlack && y < 144)
             top = y;
     QVERIFY(top < 100);
-    QCOMPARE(LastSize, 0); // a spectrum block is not retained
-    QCOMPARE(int(Busy), 0);
+    QCOMPARE(f.analysis().LastSize, 0); // a spectrum block is not retained
+    QCOMPARE(int(f.analysis().Busy), 0);
 }
 
 void WindowRecordingTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence()
@@ -210,7 +210,7 @@ void WindowRecordingTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence
     // Fill every buffer of the ring with a tone, so the next one holds a tone left over.
     for (int i = 0; i < 3; ++i)
         f.deliver(sine(512, 32));
-    QVERIFY(DataRe[17] > 1);
+    QVERIFY(f.analysis().DataRe[17] > 1);
     // Stop hands that buffer back with 100 bytes of silence: what lies beyond them in the
     // buffer is no part of the block.
     f.mark();
@@ -219,7 +219,7 @@ void WindowRecordingTest::aSpectrumBlockCutShortCountsItsMissingSamplesAsSilence
     QCoreApplication::sendPostedEvents();
     QVERIFY(f.plotted());
     for (int k = 1; k <= 512; ++k)
-        QVERIFY2(DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
+        QVERIFY2(f.analysis().DataRe[k] < 1e-12, qPrintable(QStringLiteral("slot %1").arg(k)));
 }
 
 void WindowRecordingTest::everyBlockFirstRepaintsWhatIsPending()
@@ -230,10 +230,10 @@ void WindowRecordingTest::everyBlockFirstRepaintsWhatIsPending()
     PaintCounter counter;
     f.form->Label6->installEventFilter(&counter);
     f.form->Label6->update();
-    Busy = 1; // even a block that is dropped
+    f.analysis().Busy = 1; // even a block that is dropped
     std::vector<std::uint8_t> block(2048, 128);
     f.form->WaveInData(f.form->WaveIn, reinterpret_cast<char*>(block.data()), 2048);
-    Busy = 0;
+    f.analysis().Busy = 0;
     QCOMPARE(counter.paints, 1);
     f.form->Label6->removeEventFilter(&counter);
 }
@@ -245,11 +245,11 @@ void WindowRecordingTest::aBlockArrivingWhileBusyIsDropped()
     const auto first = sine(2048, 64);
     f.deliver(first);
     const std::vector<TColor> plotted = f.canvas().Pixels();
-    Busy = 1;
+    f.analysis().Busy = 1;
     f.deliver(sine(2048, 16, 120));
-    Busy = 0;
+    f.analysis().Busy = 0;
     QVERIFY(f.canvas().Pixels() == plotted);
-    QVERIFY(std::equal(first.begin(), first.end(), LastData.begin()));
+    QVERIFY(std::equal(first.begin(), first.end(), f.analysis().LastData.begin()));
     QCOMPARE(int(f.driver.queuedBuffers()), 3); // the buffer went back all the same
 }
 
@@ -258,15 +258,15 @@ void WindowRecordingTest::lastDataIsKeptAcrossStop()
     WindowFixture f;
     const auto block = sine(2048, 128);
     f.run(block);
-    QCOMPARE(RunMode, std::string("time"));
-    QCOMPARE(LastSize, 2048);
-    QVERIFY(std::equal(block.begin(), block.end(), LastData.begin()));
+    QCOMPARE(f.analysis().RunMode, std::string("time"));
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
     // A Frequency run afterwards keeps it too.
     f.select(f.form->RadioButton2);
     f.run(sine(512, 32));
-    QCOMPARE(RunMode, std::string("freq"));
-    QCOMPARE(LastSize, 2048);
-    QVERIFY(std::equal(block.begin(), block.end(), LastData.begin()));
+    QCOMPARE(f.analysis().RunMode, std::string("freq"));
+    QCOMPARE(f.analysis().LastSize, 2048);
+    QVERIFY(std::equal(block.begin(), block.end(), f.analysis().LastData.begin()));
 }
 
 void WindowRecordingTest::exitWhileRecordingClosesTheWindowAndTheDevice_data()

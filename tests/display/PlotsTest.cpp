@@ -13,16 +13,10 @@ namespace {
 constexpr int kWidth = 256;
 constexpr int kHeight = 160;
 constexpr TColor kStartupPicture = 0x3366CC;   // whatever the surface showed before
+constexpr std::int32_t kOffSurface = 256;      // a cursor column that draws no line
 
 class PlotTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CursorPos = kWidth;   // off the surface unless a test moves it
-        Busy = 0;
-    }
-    void TearDown() override { CursorPos = 0; }
-
     Canvas canvas{kWidth, kHeight, kStartupPicture};
 };
 
@@ -64,7 +58,7 @@ using SpectrumPlot = PlotTest;
 
 TEST_F(SpectrumPlot, ClearsToAquaWithABlackOutline)
 {
-    drawSpectrum(canvas, flatSpectrum(0));
+    drawSpectrum(canvas, flatSpectrum(0), kOffSurface);
     for (int x = 0; x < kWidth; ++x) {
         ASSERT_EQ(canvas.Pixel(x, 0), clBlack) << x;
         ASSERT_EQ(canvas.Pixel(x, kHeight - 1), clBlack) << x;
@@ -79,10 +73,10 @@ TEST_F(SpectrumPlot, ClearsToAquaWithABlackOutline)
 TEST_F(SpectrumPlot, FirstSegmentRunsFromTheTopLeftCorner)
 {
     // From (0, 0) to (1, 144): the upper half in column 0, from the midway tie on in column 1.
-    drawSpectrum(canvas, flatSpectrum(0));
+    drawSpectrum(canvas, flatSpectrum(0), kOffSurface);
     EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(72, 144));
 
-    drawSpectrum(canvas, flatSpectrum(1.0));   // to (1, 134): the tie at row 67
+    drawSpectrum(canvas, flatSpectrum(1.0), kOffSurface);   // to (1, 134): the tie at row 67
     EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(67, 134));
 }
 
@@ -110,7 +104,7 @@ class SpectrumRows : public SpectrumPlot, public ::testing::WithParamInterface<R
 TEST_P(SpectrumRows, FlatSpectrumPlotsOnItsRow)
 {
     const RowCase& c = GetParam();
-    drawSpectrum(canvas, flatSpectrum(c.value));
+    drawSpectrum(canvas, flatSpectrum(c.value), kOffSurface);
     for (int x = 2; x < kWidth - 1; ++x) ASSERT_EQ(rowsOf(canvas, x, clBlack, 1, 158), c.rows) << x;
 }
 
@@ -121,7 +115,7 @@ TEST_F(SpectrumPlot, PeakShowsInItsColumn)
 {
     SpectrumArray values{};
     values[129] = values[385] = 5.656854;   // row round(87.43146) = 87
-    drawSpectrum(canvas, values);
+    drawSpectrum(canvas, values, kOffSurface);
     // 57 rows up and down again: each column takes its half of both steep segments.
     EXPECT_EQ(rowsOf(canvas, 129, clBlack, 1, 158), rangeOf(87, 115));
     EXPECT_EQ(rowsOf(canvas, 128, clBlack, 1, 158), rangeOf(116, 144));
@@ -131,14 +125,14 @@ TEST_F(SpectrumPlot, PeakShowsInItsColumn)
 
 TEST_F(SpectrumPlot, SlotsBeyond255ChangeNothingOnTheSurface)
 {
-    drawSpectrum(canvas, flatSpectrum(0));
+    drawSpectrum(canvas, flatSpectrum(0), kOffSurface);
     const std::vector<TColor> quiet = canvas.Pixels();
 
     SpectrumArray wild{};
     std::mt19937 random(256);
     std::uniform_real_distribution<double> magnitude(0, 22.63);
     for (int k = 256; k <= 512; ++k) wild[k] = magnitude(random);
-    drawSpectrum(canvas, wild);
+    drawSpectrum(canvas, wild, kOffSurface);
     EXPECT_EQ(canvas.Pixels(), quiet);
 }
 
@@ -149,7 +143,7 @@ TEST_F(SpectrumPlot, SegmentTowardsSlot256ColoursColumn255)
     Canvas wider(kWidth + 1, kHeight, kStartupPicture);
     SpectrumArray values{};
     values[256] = 1.0;
-    drawSpectrum(wider, values);
+    drawSpectrum(wider, values, kOffSurface);
     EXPECT_EQ(rowsOf(wider, 255, clBlack, 1, 158), rangeOf(140, 144));
 }
 
@@ -162,8 +156,7 @@ class SpectrumCursor : public SpectrumPlot, public ::testing::WithParamInterface
 
 TEST_P(SpectrumCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
 {
-    CursorPos = GetParam().position;
-    drawSpectrum(canvas, flatSpectrum(0.5));
+    drawSpectrum(canvas, flatSpectrum(0.5), GetParam().position);
     EXPECT_EQ(solidBlackColumns(canvas), GetParam().solidColumns);
 }
 
@@ -172,30 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Spectrum, SpectrumCursor,
                                            CursorCase{128, {0, 128, 255}}, CursorCase{255, {0, 255}},
                                            CursorCase{256, {0, 255}}, CursorCase{-5, {0, 255}}));
 
-TEST_F(SpectrumPlot, CoversTheStartupPictureAndLeavesBusyAlone)
+TEST_F(SpectrumPlot, CoversTheStartupPicture)
 {
-    Busy = 1;
-    drawSpectrum(canvas, flatSpectrum(3.0));
-    EXPECT_EQ(Busy, 1);
+    drawSpectrum(canvas, flatSpectrum(3.0), kOffSurface);
     for (TColor c : canvas.Pixels()) ASSERT_NE(c, kStartupPicture);
     EXPECT_EQ(canvas.PenColor(), clBlack);
-}
-
-TEST_F(SpectrumPlot, BlockPathComputesDrawsAndClearsBusy)
-{
-    std::vector<std::uint8_t> block(512);
-    const std::uint8_t pattern[] = {128, 192, 128, 64};
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = pattern[i % 4];
-    SampleStep = 1;
-
-    spectrumOfBlock(canvas, block.data(), SampleWindow::None);
-
-    EXPECT_EQ(Busy, 0);
-    EXPECT_NEAR(DataRe[129], 5.656854, 1e-6);
-    Canvas direct(kWidth, kHeight, kStartupPicture);
-    drawSpectrum(direct, DataRe);
-    EXPECT_EQ(canvas.Pixels(), direct.Pixels());
-    EXPECT_EQ(canvas.Pixel(129, 87), clBlack);
 }
 
 // ---- Waveform plot ----
@@ -210,14 +184,14 @@ std::vector<std::uint8_t> constantBlock(std::uint8_t value, std::size_t size = 2
 Canvas waveform(const std::vector<std::uint8_t>& block, std::int32_t size)
 {
     Canvas canvas(kWidth, kHeight, kStartupPicture);
-    drawWaveform(canvas, block.data(), size);
+    drawWaveform(canvas, block.data(), size, kOffSurface);
     return canvas;
 }
 
 TEST_F(WaveformPlot, SilenceGivesFrameGridAndFlatTrace)
 {
     const auto block = constantBlock(128);
-    drawWaveform(canvas, block.data(), 2048);
+    drawWaveform(canvas, block.data(), 2048, kOffSurface);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             TColor expected = clAqua;
@@ -226,7 +200,6 @@ TEST_F(WaveformPlot, SilenceGivesFrameGridAndFlatTrace)
             ASSERT_EQ(canvas.Pixel(x, y), expected) << x << "," << y;
         }
     }
-    EXPECT_EQ(Busy, 0);
     EXPECT_EQ(canvas.PenColor(), clBlack);
 }
 
@@ -240,7 +213,7 @@ class WaveformRounding : public WaveformPlot, public ::testing::WithParamInterfa
 TEST_P(WaveformRounding, ByteLandsOnItsRow)
 {
     const auto block = constantBlock(GetParam().byte);
-    drawWaveform(canvas, block.data(), 2048);
+    drawWaveform(canvas, block.data(), 2048, kOffSurface);
     for (int x = 1; x < kWidth - 1; ++x)
         ASSERT_EQ(rowsOf(canvas, x, clBlack, 1, 158), (std::set<int>{GetParam().row})) << x;
 }
@@ -255,13 +228,13 @@ TEST_F(WaveformPlot, FirstSegmentRisesFromTheZeroLine)
 {
     auto block = constantBlock(128);
     block[0] = 255;
-    drawWaveform(canvas, block.data(), 2048);
+    drawWaveform(canvas, block.data(), 2048, kOffSurface);
     EXPECT_EQ(canvas.Pixel(0, 16), clBlack);    // the trace reaches the maximum line
     EXPECT_EQ(canvas.Pixel(0, 144), clBlue);
     EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(48, 80));
 
     block[0] = 0;
-    drawWaveform(canvas, block.data(), 2048);
+    drawWaveform(canvas, block.data(), 2048, kOffSurface);
     EXPECT_EQ(canvas.Pixel(0, 144), clBlack);
     EXPECT_EQ(canvas.Pixel(0, 16), clBlue);
     EXPECT_EQ(rowsOf(canvas, 1, clBlack, 1, 158), rangeOf(80, 112));
@@ -294,10 +267,9 @@ TEST_F(WaveformPlot, ShortBlockEndsOnTheZeroLine)
     EXPECT_EQ(shortBlock.Pixels(), waveform(padded, 2048).Pixels());
     EXPECT_EQ(shortBlock.Pixel(124, 16), clBlack);   // byte 992, the last one inside
     EXPECT_EQ(shortBlock.Pixel(125, 80), clBlack);   // byte 1000 lies beyond
-    EXPECT_EQ(Busy, 0);
 
     Canvas empty(kWidth, kHeight, kStartupPicture);
-    drawWaveform(empty, nullptr, 0);
+    drawWaveform(empty, nullptr, 0, kOffSurface);
     EXPECT_EQ(empty.Pixels(), waveform(constantBlock(128), 2048).Pixels());
 }
 
@@ -305,9 +277,8 @@ class WaveformCursor : public WaveformPlot, public ::testing::WithParamInterface
 
 TEST_P(WaveformCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
 {
-    CursorPos = GetParam().position;
     const auto block = constantBlock(128);
-    drawWaveform(canvas, block.data(), 2048);
+    drawWaveform(canvas, block.data(), 2048, GetParam().position);
     EXPECT_EQ(solidBlackColumns(canvas), GetParam().solidColumns);
 }
 

@@ -121,7 +121,7 @@ void SaveSpectrumTest::noSpectrumBeforeAnyRunOrAfterATimeRun()
             form->BTOpen->click();
             QCoreApplication::sendPostedEvents();
             form->BTClose->click();
-            QCOMPARE(RunMode, std::string("time"));
+            QCOMPARE(form->analysis.RunMode, std::string("time"));
         }
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -151,7 +151,7 @@ void SaveSpectrumTest::savesTheSpectrumWithTheAxisValueShownNow()
     startFrequencyRun();
     record(2000);
     form->BTClose->click();
-    const SpectrumArray recorded = DataRe;
+    const SpectrumArray recorded = form->analysis.DataRe;
     // The tone's line: bin 2000 * 512 / 22050 = 46.4, in slots 47 and 48.
     const auto peak = std::max_element(recorded.begin() + 1, recorded.begin() + 257);
     QVERIFY(peak - recorded.begin() == 47 || peak - recorded.begin() == 48);
@@ -179,12 +179,12 @@ void SaveSpectrumTest::savesTheSpectrumPresentWhenTheDialogClosesWhileRecording(
 {
     startFrequencyRun();
     record(1000);
-    const SpectrumArray before = DataRe;
+    const SpectrumArray before = form->analysis.DataRe;
     SpectrumArray atClose{};
     QVERIFY(save([&](QFileDialog* dialog) {
         // Recording goes on while the dialog is open.
         record(5000);
-        atClose = DataRe;
+        atClose = form->analysis.DataRe;
         typeName(dialog, QStringLiteral("live.csv"));
     }));
     QVERIFY(atClose != before);

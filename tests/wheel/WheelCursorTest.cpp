@@ -62,7 +62,7 @@ void WheelCursorTest::eachNotchMovesTheCursorOneColumnAndStopsAtTheEnds()
     driver->feedSine(1000, 0.5, 512);
     QCoreApplication::sendPostedEvents();
     form->BTClose->click();
-    QCOMPARE(CursorPos, 0);
+    QCOMPARE(form->analysis.CursorPos, 0);
 
     const struct {
         QWidget* over;
@@ -80,18 +80,18 @@ void WheelCursorTest::eachNotchMovesTheCursorOneColumnAndStopsAtTheEnds()
     };
     for (const auto& t : turns) {
         turn(t.over, t.angle);
-        QCOMPARE(CursorPos, t.column);
+        QCOMPARE(form->analysis.CursorPos, t.column);
         QCOMPARE(form->SpinEdit1->Value(), t.column);
         QCOMPARE(form->Edit1->text(), QString::fromLatin1(t.readout));
     }
 
     form->SpinEdit1->SetValue(255);
     turn(form->wave, 120);
-    QCOMPARE(CursorPos, 256);
+    QCOMPARE(form->analysis.CursorPos, 256);
     QCOMPARE(form->Edit1->text(), QStringLiteral("11025"));
     form->Edit1->clear();
     turn(form->wave, 120);
-    QCOMPARE(CursorPos, 256);
+    QCOMPARE(form->analysis.CursorPos, 256);
     QCOMPARE(form->SpinEdit1->Value(), 256);
     QCOMPARE(form->Edit1->text(), QString()); // at 256 a further notch changes nothing
 }

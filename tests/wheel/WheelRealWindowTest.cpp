@@ -49,14 +49,14 @@ void WheelRealWindowTest::wheelClicksMoveTheCursorOneColumnEach()
     form.BTClose->click();
 
     click(form.wave, 4, 3);
-    QTRY_COMPARE(CursorPos, 3);
+    QTRY_COMPARE(form.analysis.CursorPos, 3);
     QCOMPARE(form.Edit1->text(), QStringLiteral("129"));
     click(form.SpinEdit1->Editor(), 5, 1);
-    QTRY_COMPARE(CursorPos, 2);
+    QTRY_COMPARE(form.analysis.CursorPos, 2);
     click(form.wave, 5, 4);
-    QTRY_COMPARE(CursorPos, 0);
+    QTRY_COMPARE(form.analysis.CursorPos, 0);
     QTest::qWait(100);
-    QCOMPARE(CursorPos, 0);
+    QCOMPARE(form.analysis.CursorPos, 0);
     QCOMPARE(form.SpinEdit1->Value(), 0);
 }
 
