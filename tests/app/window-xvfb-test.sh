@@ -21,7 +21,7 @@ private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
 app_pid="" cover_pid=""
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$support/window-check.sh"
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -81,26 +81,6 @@ shot() {
     fi
 }
 shot startup-picture
-value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
-near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
-
-# At a scale above 1, each pixel of a plot must be one block of one colour: no smoothing.
-# (The start-up picture and its label are Qt's to draw at the screen's density.)
-crisp() { [ "$scale" = 1 ] || [ "$kind" = picture ] || [ "$(value mixed_blocks "$result")" = 0 ]; }
-
-# Reads the plot from fresh screenshots until `predicate` holds of the reading, for a
-# while (the first blocks take a moment); prints the last reading, fails with `failure`.
-check() { # name kind predicate label failure
-    local name="$1" kind="$2" predicate="$3" label="$4" failure="$5"
-    for _ in $(seq 20); do
-        shot "$name"
-        result="$("$plot_check" "$work/$name.png" "$kind" "$scale" 2>/dev/null)" && crisp && "$predicate" && break
-        sleep 0.5
-    done
-    echo "$label: $(tr '\n' ' ' <<<"$result")"
-    crisp || fail "$failure: the plot's pixels are not crisp ${scale}x$scale blocks"
-    "$predicate" || fail "$failure"
-}
 
 # Time: the waveform of the tone, 8 columns (64 samples) a period.
 waveform_ok() {
@@ -184,10 +164,5 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 xdotool key alt+f
 sleep 0.4
 xdotool key e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || { cat "$work/quavera.log" >&2; fail "exit status $status"; }
+ends_with_status_0
 echo "1 passed, 0 failed (scale $scale)"
