@@ -1,6 +1,7 @@
 #pragma once
 // What the program sets up around its application object: the process before the object
-// exists, then the title shown on the task bar and the icon of its windows.
+// exists, then the title shown on the task bar, the icon of its windows and the desktop
+// entry it belongs to.
 
 #include "platform/vcl/Application.h"
 
@@ -15,7 +16,7 @@ namespace quavera {
 void PrepareStart();
 
 // Right after the application object is made: hands on what Qt reported meanwhile, then
-// sets the title and the icon.
+// sets the title, the icon and the name of the desktop entry.
 void SetUpApplication(TApplication& application);
 
 } // namespace quavera
