@@ -39,6 +39,10 @@ public:
     // construction, the default source again, with the tone playing.
     bool removeSource();
     bool restoreSource();
+    // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
+    // clients but answers nothing, until resume().
+    bool stall();
+    bool resume();
     // Kills the server at once (the server goes away); restart() brings a fresh one up on
     // the same socket, with the same sink, source and tone.
     bool kill();
