@@ -124,6 +124,16 @@ bool PrivatePulse::restoreSource()
     return shell(quoted(kScript) + " restore-source " + quoted(dir_) + " " + number(toneHz_));
 }
 
+bool PrivatePulse::stall()
+{
+    return shell(quoted(kScript) + " stall " + quoted(dir_));
+}
+
+bool PrivatePulse::resume()
+{
+    return shell(quoted(kScript) + " resume " + quoted(dir_));
+}
+
 bool PrivatePulse::kill()
 {
     running_ = false;

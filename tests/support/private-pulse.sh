@@ -15,12 +15,15 @@
 #                                         server to move a stream to)
 #   private-pulse.sh restore-source DIR [HZ]  bring both back as at start, the default
 #                                         source again, with a sine of HZ (default 1000)
+#   private-pulse.sh stall DIR            stop the server's processes (SIGSTOP): it keeps its
+#                                         socket and its clients but answers nothing
+#   private-pulse.sh resume DIR           let them run on (SIGCONT)
 #   private-pulse.sh kill DIR             kill the server at once (the server goes away);
 #                                         "start DIR" brings it back on the same socket
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
-# Then pactl, parec, the program and Qt Multimedia use the private server only.
+# Then pactl, parec and the program use the private server only.
 # Other faults to inject with pactl: suspend-source testmic 1.
 set -uo pipefail
 
@@ -117,6 +120,10 @@ restore-source)
     use_env
     add_source || die "could not bring the source back"
     start_tone "${3:-1000}"
+    ;;
+stall|resume)
+    signal=STOP; [ "$cmd" = resume ] && signal=CONT
+    kill -"$signal" -- "-$(cat "$dir/server.pid")" || die "no server to $cmd"
     ;;
 kill)
     kill_group "$dir/server.pid"
