@@ -3,9 +3,8 @@
 // the work; see it for what the server holds). Construction starts the server with a null
 // sink "test", the default source "testmic" carrying the sink's sound, and a sine of
 // toneHz played into the sink, and points this process at it (XDG_RUNTIME_DIR,
-// PULSE_SERVER, PULSE_CLIENTCONFIG). Qt Multimedia connects to a server once per process,
-// so make the server before the first use of Qt Multimedia and keep it for the process
-// (a gtest Environment, or a static in SetUpTestSuite).
+// PULSE_SERVER, PULSE_CLIENTCONFIG). Starting takes a second or two, so keep one server
+// for the process (a gtest Environment, or a static in SetUpTestSuite).
 //
 //     quavera::test::PrivatePulse pulse(1000);
 //     ASSERT_TRUE(pulse.running()) << pulse.error();   // fail, never skip

@@ -23,7 +23,7 @@
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
-# Then pactl, parec, the program and Qt Multimedia use the private server only.
+# Then pactl, parec and the program use the private server only.
 # Other faults to inject with pactl: suspend-source testmic 1.
 set -uo pipefail
 
