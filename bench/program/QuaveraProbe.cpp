@@ -23,7 +23,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/vcl/Application.h"
-#include "platform/wavein/QtAudioWaveInDriver.h"
+#include "platform/wavein/PulseWaveInDriver.h"
 #include "ProbePresenters.h"
 
 #include <QAbstractButton>
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     quavera::SetUpApplication(application);
 
-    quavera::QtAudioWaveInDriver driver;
+    quavera::PulseWaveInDriver driver("Quavera");
     quavera::TForm1 form1(driver);
     quavera::Form1 = &form1;
     quavera::TForm2 form2;
