@@ -79,6 +79,8 @@ absent_before="$(while read -r path; do [ -e "$path" ] || echo "$path"; done <<<
 while read -r path; do
     [ -e "$path" ] && [ ! -d "$path" ] && fail "$path exists already; installing would replace it"
 done <<<"$listing"
+# Anything named after the program under the prefix, before and after: the same.
+named_before="$(find /usr -xdev -iname '*quavera*' 2>/dev/null | sort)"
 installed=1
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install "$deb" \
     >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
@@ -155,4 +157,7 @@ left="$(dpkg -L quavera 2>/dev/null)"
 while read -r path; do
     [ -e "$path" ] && fail "$path is left behind"
 done <<<"$absent_before"
+named_after="$(find /usr -xdev -iname '*quavera*' 2>/dev/null | sort)"
+[ "$named_after" = "$named_before" ] \
+    || fail "left under /usr: $(comm -13 <(echo "$named_before") <(echo "$named_after"))"
 echo "1 passed, 0 failed"
