@@ -40,6 +40,8 @@ protected:
         QTest::qWait(forMs);
         return std::max(longest, clock.elapsed() - lastTick);
     }
+    void startWhileTheInputGivesNothing(const std::function<bool()>& inject,
+                                        const std::function<bool()>& undo);
 };
 
 TEST_F(WindowFaults, SourceUnloadedWhileRecording)
@@ -86,39 +88,40 @@ TEST_F(WindowFaults, ServerKilledWhileRecordingAndStartedAgain)
     EXPECT_LT(stop(), kHangMs);
 }
 
-TEST_F(WindowFaults, StartOnASuspendedSourceOrAStoppedServerLeavesTheWindowFree)
+// The window must not wait for the input while it opens it: not in "Start", not in
+// handling the open notification that follows. `inject` makes the input give nothing
+// without going away, `undo` gives it back.
+void WindowFaults::startWhileTheInputGivesNothing(const std::function<bool()>& inject,
+                                                  const std::function<bool()>& undo)
 {
-    // The window must not wait for the input while it opens it: not in "Start", not in
-    // handling the open notification that follows.
-    struct Fault {
-        const char* what;
-        std::function<bool()> inject;
-        std::function<bool()> undo;
-    };
-    const Fault faults[] = {
-        {"the source suspended", [&] { return pulse->pactl("suspend-source testmic 1"); },
-         [&] { return pulse->pactl("suspend-source testmic 0"); }},
-        {"the server stopped (SIGSTOP)", [&] { return pulse->stall(); },
-         [&] { return pulse->resume(); }},
-    };
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.what);
-        EXPECT_LT(start(), kHangMs);
-        ASSERT_TRUE(blocksArrive(5, kDataMs));
-        ASSERT_TRUE(fault.inject());
-        EXPECT_TRUE(staysQuiet(kQuietMs)) << "no data meanwhile";
-        EXPECT_LT(stop(), kFrozenMs);
+    EXPECT_LT(start(), kHangMs);
+    ASSERT_TRUE(blocksArrive(5, kDataMs));
+    ASSERT_TRUE(inject());
+    EXPECT_TRUE(staysQuiet(kQuietMs)) << "no data meanwhile";
+    EXPECT_LT(stop(), kFrozenMs);
 
-        EXPECT_LT(start(), kFrozenMs);
-        EXPECT_LT(longestTickGapMs(1000), kFrozenMs) << "the window goes on";
-        EXPECT_LT(stop(), kFrozenMs) << "\"Stop\" works";
-        EXPECT_LT(start(), kFrozenMs);
-        EXPECT_LT(longestTickGapMs(300), kFrozenMs);
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(1000), kFrozenMs) << "the window goes on";
+    EXPECT_LT(stop(), kFrozenMs) << "\"Stop\" works";
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(300), kFrozenMs);
 
-        ASSERT_TRUE(fault.undo());
-        EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started meanwhile goes on";
-        EXPECT_LT(stop(), kHangMs);
-    }
+    ASSERT_TRUE(undo());
+    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started meanwhile goes on";
+    EXPECT_LT(stop(), kHangMs);
+}
+
+// PulseAudio's only: PipeWire resumes a suspended source at once while a stream records
+// from it, so the suspend never takes hold there.
+TEST_F(WindowFaults, StartOnASuspendedSourceLeavesTheWindowFree)
+{
+    startWhileTheInputGivesNothing([&] { return pulse->pactl("suspend-source testmic 1"); },
+                                   [&] { return pulse->pactl("suspend-source testmic 0"); });
+}
+
+TEST_F(WindowFaults, StartOnAStoppedServerLeavesTheWindowFree)
+{
+    startWhileTheInputGivesNothing([&] { return pulse->stall(); }, [&] { return pulse->resume(); });
 }
 
 TEST_F(WindowFaults, RateTheDeviceRefuses)
