@@ -6,7 +6,7 @@
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
 #                    [--present-runs=3] [--present-seconds=12]
-#                    [--figures=startup,cpu,lost,present,latency]
+#                    [--load-seconds=30] [--figures=startup,cpu,lost,loaded,present,latency]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -14,7 +14,8 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$1"; shift
-cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,present,latency
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,loaded,present,latency
+load_seconds=30
 present_runs=3 present_seconds=12
 for arg in "$@"; do
     case "$arg" in
@@ -25,6 +26,7 @@ for arg in "$@"; do
     --figures=*) figures="${arg#*=}" ;;
     --present-runs=*) present_runs="${arg#*=}" ;;
     --present-seconds=*) present_seconds="${arg#*=}" ;;
+    --load-seconds=*) load_seconds="${arg#*=}" ;;
     *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -37,8 +39,9 @@ done
 
 work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
 pulse_dir="$work/pulse"
-player_pid="" program_pid="" reader_pid=""
+player_pid="" program_pid="" reader_pid="" hogs_pid=""
 cleanup() {
+    stop_hogs
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
     [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
@@ -50,6 +53,17 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM # the servers and players go with the script, once the step under way ends
 die() { echo "bench-program: $*" >&2; exit 1; }
+
+# A CPU hog on every core (stress-ng, its own process group), for the figures under load.
+start_hogs() {
+    command -v stress-ng >/dev/null || die "stress-ng is needed for the figures under load"
+    setsid stress-ng --cpu "$(nproc)" --timeout "$(( load_seconds + 60 ))s" --quiet >/dev/null 2>&1 &
+    hogs_pid=$!
+}
+stop_hogs() {
+    [ -n "$hogs_pid" ] || return 0
+    kill -- "-$hogs_pid" 2>/dev/null; wait "$hogs_pid" 2>/dev/null; hogs_pid=""
+}
 
 now_ns() { date +%s%N; }
 ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
@@ -217,6 +231,20 @@ if wanted lost; then
     play 20
     lost_run Frequency "44100 Hz"
     lost_run Time "  8000 Hz"
+fi
+
+# --- nothing lost with every core busy: the same counts, a CPU hog on each core ---
+loaded_lost_run() { # mode rate
+    local run_seconds="$load_seconds" # what lost_run records for
+    echo "With every core busy ($(nproc) CPU hogs, stress-ng --cpu):"
+    start_hogs
+    sleep 1
+    lost_run "$1" "$2"
+    stop_hogs
+}
+if wanted loaded; then
+    play 20
+    loaded_lost_run Frequency "44100 Hz"
 fi
 
 # --- the present path: every plot repainted through Qt (the program's earlier way, kept in

@@ -24,6 +24,8 @@ constexpr int kBlock = 2048;
 constexpr int kPoints = 512;
 constexpr int kToneBin = 48; // the tone sits at the centre of this bin
 constexpr double kToneHz = kToneBin * double(kRate) / kPoints; // 2067.1875 Hz
+constexpr int kOtherToneBin = 80; // the second source's tone
+constexpr double kOtherToneHz = kOtherToneBin * double(kRate) / kPoints; // 3445.3125 Hz
 
 // The bin with the largest magnitude of a plain 512-point DFT of unsigned 8-bit samples.
 int peakBin(const std::uint8_t* samples)
@@ -86,6 +88,19 @@ protected:
     {
         const std::int64_t before = bytes;
         return QTest::qWaitFor([&] { return bytes > before; }, timeoutMs);
+    }
+    // Whether, within timeoutMs, a full block arrives whose spectrum peaks in `bin`.
+    bool waitForPeak(int bin, int timeoutMs)
+    {
+        std::size_t seen = sizes.size();
+        return QTest::qWaitFor(
+            [&] {
+                if (sizes.size() == seen || last.size() != std::size_t(kBlock))
+                    return false;
+                seen = sizes.size();
+                return peakBin(last.data()) == bin;
+            },
+            timeoutMs);
     }
 
     std::vector<std::string> serverLines()
@@ -203,6 +218,37 @@ TEST_F(RealCapture, DeviceThatDoesNotExistOrRefusedFormatGivesNoEvent)
     waveIn->setDevice(wvDevice0);
     waveIn->Open();
     EXPECT_TRUE(waitForData(5000)) << "device 0 exists";
+}
+
+TEST_F(RealCapture, RecordsTheDefaultSourceOfEachOpenAndFollowsItWhileRecording)
+{
+    ASSERT_TRUE(pulse->addSource("othermic", kOtherToneHz));
+    struct Case {
+        const char* defaultSource;
+        int bin;
+    };
+    for (const Case& c : {Case{"othermic", kOtherToneBin}, Case{"testmic", kToneBin}}) {
+        ASSERT_TRUE(pulse->setDefaultSource(c.defaultSource));
+        waveIn->Open();
+        EXPECT_TRUE(waitForPeak(c.bin, 3000)) << "the default " << c.defaultSource << " records";
+        waveIn->Close();
+    }
+
+    waveIn->Open();
+    ASSERT_TRUE(waitForPeak(kToneBin, 3000));
+    ASSERT_TRUE(pulse->setDefaultSource("othermic"));
+    EXPECT_TRUE(waitForPeak(kOtherToneBin, 3000)) << "the recording moves to the new default";
+    waveIn->Close();
+
+    // Device numbers name the inputs in the server's order: testmic came first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->deviceCount() == 2; }, 2000))
+        << driver->deviceCount() << " inputs listed";
+    for (const Case& c : {Case{"testmic", kToneBin}, Case{"othermic", kOtherToneBin}}) {
+        waveIn->setDevice(c.bin == kToneBin ? wvDevice0 : wvDevice1);
+        waveIn->Open();
+        EXPECT_TRUE(waitForPeak(c.bin, 3000)) << c.defaultSource << " by its number";
+        waveIn->Close();
+    }
 }
 
 TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)

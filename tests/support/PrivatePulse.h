@@ -38,6 +38,10 @@ public:
     // construction, the default source again, with the tone playing.
     bool removeSource();
     bool restoreSource();
+    // One more input: source `name`, carrying a sine of hz of its own; the default source
+    // stays as it was. setDefaultSource() returns once the server reports the new default.
+    bool addSource(const std::string& name, double hz);
+    bool setDefaultSource(const std::string& name);
     // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
     // clients but answers nothing, until resume().
     bool stall();
