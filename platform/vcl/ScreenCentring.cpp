@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QExposeEvent>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,18 +32,15 @@ void CentreFrameOnScreen(QWindow* window)
 
 bool ScreenCentring::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window waits for its first exposure after a show; the mark lives on the window.
+    static constexpr const char* kAwaitingExpose = "quaveraCentreWhenExposed";
     switch (event->type()) {
     case QEvent::Show:
         if (watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             if (isWindowOrBox(widget) && widget->windowHandle()) {
-                QWindow* window = widget->windowHandle();
-                CentreFrameOnScreen(window);
-                if (!awaitingExpose_.contains(window)) {
-                    awaitingExpose_.insert(window);
-                    connect(window, &QObject::destroyed, this,
-                            [this, window] { awaitingExpose_.remove(window); });
-                }
+                CentreFrameOnScreen(widget->windowHandle());
+                widget->windowHandle()->setProperty(kAwaitingExpose, true);
             }
         }
         break;
@@ -50,8 +48,10 @@ bool ScreenCentring::eventFilter(QObject* watched, QEvent* event)
         if (watched->isWindowType()) {
             auto* window = static_cast<QWindow*>(watched);
             // The first exposure after the map: the window manager has framed it by now.
-            if (window->isExposed() && awaitingExpose_.remove(window))
+            if (window->isExposed() && window->property(kAwaitingExpose).toBool()) {
+                window->setProperty(kAwaitingExpose, QVariant());
                 CentreFrameOnScreen(window);
+            }
         }
         break;
     default:

@@ -7,8 +7,6 @@
 // left where they open. Installed on the application object for all its windows.
 
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 
 class QWindow;
 
@@ -20,10 +18,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Windows shown and not yet exposed since.
-    QSet<QWindow*> awaitingExpose_;
 };
 
 // Places `window`'s frame in the middle of the available part of its screen.

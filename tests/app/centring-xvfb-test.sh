@@ -71,9 +71,10 @@ centred() { # label window [wm]
     else echo "FAIL ($mode): $label not centred: frame x y w h middle extents = $frame" >&2; failures=$((failures + 1)); fi
 }
 
+# One server: first without a window manager, then with openbox managing the program.
+env_lines="$("$private_x" start "$work/x")" || fail "Xvfb did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 for mode in none openbox; do
-    env_lines="$("$private_x" start "$work/x")" || fail "Xvfb did not start"
-    while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
     if [ "$mode" = openbox ]; then
         openbox --sm-disable >"$work/openbox.log" 2>&1 &
         wm_pid=$!
@@ -121,8 +122,8 @@ for mode in none openbox; do
     xdotool key Escape; sleep 0.3
 
     kill "$app_pid"; wait "$app_pid" 2>/dev/null; app_pid=""
-    [ -n "$wm_pid" ] && { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null; wm_pid=""; }
-    "$private_x" stop "$work/x" >/dev/null 2>&1
+    # Its windows gone before the window manager comes.
+    for _ in $(seq 50); do xdotool search --name '^Quavera$' >/dev/null 2>&1 || break; sleep 0.1; done
 done
 
 [ "$failures" = 0 ] || exit 1

@@ -27,7 +27,9 @@ sudo=()
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 remove_package() {
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive dpkg --purge quavera >"$work/purge.log" 2>&1
+    # apt waits for a package manager that runs meanwhile; dpkg alone would give up at once.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=120 \
+        purge quavera >"$work/purge.log" 2>&1
 }
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -38,15 +40,19 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM # stopped or interrupted, the script still removes the package
+trap 'exit 130' INT
 
 [ ${#sudo[@]} = 0 ] || sudo -n true 2>/dev/null || fail "needs root, or sudo without a password"
 for tool in cpack lintian apt-get dpkg-deb Xvfb xdotool import; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-# One package test at a time on this machine; the lock goes with the script.
+# One package test at a time on this machine; the lock goes with the script. Every wait
+# here is bounded, well inside the test's timeout, so that the script always gets to
+# remove the package itself.
 exec 9>/tmp/quavera-package-test.lock
-flock -w 600 9 || fail "another package test holds /tmp/quavera-package-test.lock"
+flock -w 120 9 || fail "another package test holds /tmp/quavera-package-test.lock"
 state="$(dpkg-query -W -f='${db:Status-Status}' quavera 2>/dev/null)"
 [ -z "$state" ] || [ "$state" = not-installed ] \
     || fail "a quavera package is on this machine already ($state); the test leaves it alone"
@@ -69,7 +75,7 @@ grep -qE 'pulseaudio|pipewire' <<<"$depends" && fail "Depends names an audio ser
 echo "package: $(stat -c %s "$deb") bytes; Depends: $depends; Recommends: $recommends"
 
 # --- Installed with apt: quavera alone, or nothing ---
-apt_options=(-y -q --no-install-recommends -o DPkg::Lock::Timeout=600)
+apt_options=(-y -q --no-install-recommends -o DPkg::Lock::Timeout=120)
 "${sudo[@]}" apt-get -s "${apt_options[@]}" install "$deb" >"$work/simulate.log" 2>&1 \
     || { cat "$work/simulate.log" >&2; fail "apt cannot install the package here"; }
 others="$(grep '^Inst ' "$work/simulate.log" | grep -v '^Inst quavera ')"
@@ -151,7 +157,7 @@ app_pid=""
 
 # --- Removed: nothing left behind ---
 installed=0
-remove_package || { cat "$work/purge.log" >&2; fail "dpkg --purge failed"; }
+remove_package || { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
 left="$(dpkg -L quavera 2>/dev/null)"
 [ -z "$left" ] || fail "dpkg still lists files of quavera: $left"
 while read -r path; do
