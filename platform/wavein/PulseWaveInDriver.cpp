@@ -201,8 +201,7 @@ PulseWaveInDriver::~PulseWaveInDriver()
     {
         LoopLock lock(loop_);
         for (auto& [id, device] : devices_) {
-            cancelStreamRetry(*device);
-            dropStream(*device);
+            endRecording(*device);
             device->queue.returnAll();
         }
         devices_.clear();
@@ -262,87 +261,83 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT PulseWaveInDriver::prepare(HWAVEIN handle, WAVEHDR& header)
+template <typename Operation>
+MMRESULT PulseWaveInDriver::onDevice(HWAVEIN handle, Operation operation)
 {
     LoopLock lock(loop_);
     Device* device = find(handle);
-    return device ? device->queue.prepare(header) : MMSYSERR_INVALHANDLE;
+    return device ? operation(*device) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT PulseWaveInDriver::prepare(HWAVEIN handle, WAVEHDR& header)
+{
+    return onDevice(handle, [&](Device& device) { return device.queue.prepare(header); });
 }
 
 MMRESULT PulseWaveInDriver::unprepare(HWAVEIN handle, WAVEHDR& header)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    return device ? device->queue.unprepare(header) : MMSYSERR_INVALHANDLE;
+    return onDevice(handle, [&](Device& device) { return device.queue.unprepare(header); });
 }
 
 MMRESULT PulseWaveInDriver::addBuffer(HWAVEIN handle, WAVEHDR& header)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    const MMRESULT result = device->queue.add(header);
-    if (result != MMSYSERR_NOERROR)
+    return onDevice(handle, [&](Device& device) {
+        const MMRESULT result = device.queue.add(header);
+        if (result != MMSYSERR_NOERROR)
+            return result;
+        if (device.stream)
+            pump(device); // what waited in the stream for a buffer
+        else
+            connectStream(device); // a start that waited for the first buffer
         return result;
-    if (device->stream)
-        pump(*device); // what waited in the stream for a buffer
-    else
-        connectStream(*device); // a start that waited for the first buffer
-    return result;
+    });
 }
 
 MMRESULT PulseWaveInDriver::start(HWAVEIN handle)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    device->started = true;
-    connectStream(*device);
-    return MMSYSERR_NOERROR;
+    return onDevice(handle, [&](Device& device) {
+        device.started = true;
+        connectStream(device);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT PulseWaveInDriver::stop(HWAVEIN handle)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    pump(*device);
-    device->started = false;
-    cancelStreamRetry(*device);
-    dropStream(*device);
-    device->queue.returnCurrent(false);
-    return MMSYSERR_NOERROR;
+    return onDevice(handle, [&](Device& device) {
+        pump(device);
+        endRecording(device);
+        device.queue.returnCurrent(false);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT PulseWaveInDriver::reset(HWAVEIN handle)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    device->started = false;
-    cancelStreamRetry(*device);
-    dropStream(*device);
-    device->queue.returnAll();
-    return MMSYSERR_NOERROR;
+    return onDevice(handle, [&](Device& device) {
+        endRecording(device);
+        device.queue.returnAll();
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
 {
-    LoopLock lock(loop_);
-    Device* device = find(handle);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (device->queue.queuedCount() > 0)
-        return WAVERR_STILLPLAYING;
-    cancelStreamRetry(*device);
-    dropStream(*device);
-    device->queue.post(MM_WIM_CLOSE);
-    devices_.erase(reinterpret_cast<std::uintptr_t>(handle));
-    return MMSYSERR_NOERROR;
+    return onDevice(handle, [&](Device& device) {
+        if (device.queue.queuedCount() > 0)
+            return WAVERR_STILLPLAYING;
+        endRecording(device);
+        device.queue.post(MM_WIM_CLOSE);
+        devices_.erase(reinterpret_cast<std::uintptr_t>(handle));
+        return MMSYSERR_NOERROR;
+    });
+}
+
+void PulseWaveInDriver::endRecording(Device& device)
+{
+    device.started = false;
+    cancelStreamRetry(device);
+    dropStream(device);
 }
 
 void PulseWaveInDriver::connectContext()

@@ -86,8 +86,13 @@ public:
 private:
     struct Device;
 
+    // Runs operation(device) with the loop lock held; MMSYSERR_INVALHANDLE for no device.
+    template <typename Operation>
+    MMRESULT onDevice(HWAVEIN handle, Operation operation);
+
     // All of these run with the loop lock held, on either thread.
     Device* find(HWAVEIN handle);
+    void endRecording(Device& device); // stops and forgets the stream
     void connectContext();
     void contextReady();
     void contextGone();

@@ -197,7 +197,9 @@ TEST_F(RealCapture, ReopenAfterCloseRecordsAgain)
 
 TEST_F(RealCapture, DeviceThatDoesNotExistOrRefusedFormatGivesNoEvent)
 {
-    ASSERT_GE(driver->deviceCount(), 1u);
+    // The list is there once the server has answered (the driver waits for that only
+    // briefly, however slow the server).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->deviceCount() >= 1; }, 3000));
     ASSERT_LT(driver->deviceCount(), 10u);
     waveIn->setDevice(wvDevice9);
     waveIn->Open();
