@@ -1,7 +1,9 @@
 #include "app/StartUp.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QList>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +46,10 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 void PrepareStart()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    // Qt's own dialogs keep a history (the save dialog's folders and names) in the user's
+    // settings file, read it when they open and write it when they go. The program keeps
+    // nothing between runs, so that file is looked for where no file can be.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     handlerBeforeStart = qInstallMessageHandler(holdStartMessage);
     holdingStartMessages = true;
 }
@@ -65,6 +71,9 @@ void SetUpApplication(TApplication& application)
     icon.addFile(QStringLiteral(":/quavera/icon16.png"));
     icon.addFile(QStringLiteral(":/quavera/icon32.png"));
     application.setWindowIcon(icon);
+    // The desktop entry's name: Wayland compositors and task bars find the entry, and so
+    // the program's name and icon, by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quavera.Quavera"));
 }
 
 } // namespace quavera

@@ -1,6 +1,7 @@
 #pragma once
 // What the program sets up around its application object: the process before the object
-// exists, then the title shown on the task bar and the icon of its windows.
+// exists, then the title shown on the task bar, the icon of its windows and the desktop
+// entry it belongs to.
 
 #include "platform/vcl/Application.h"
 
@@ -9,12 +10,13 @@ namespace quavera {
 // Before the application object is made. A file-size limit must not end the program: the
 // signal it raises is ignored, so a write past the limit fails with EFBIG (the export
 // reports it) and the audio client's shared memory, which meets the same limit, falls back
-// to its socket. A start that finds no display ends with one line on stderr and status 1,
-// instead of Qt's abort; until SetUpApplication, what Qt reports is held back for that.
+// to its socket. Qt's dialogs read and write no history of their own. A start that finds
+// no display ends with one line on stderr and status 1, instead of Qt's abort; until
+// SetUpApplication, what Qt reports is held back for that.
 void PrepareStart();
 
 // Right after the application object is made: hands on what Qt reported meanwhile, then
-// sets the title and the icon.
+// sets the title, the icon and the name of the desktop entry.
 void SetUpApplication(TApplication& application);
 
 } // namespace quavera

@@ -128,12 +128,37 @@ void TForm1::connectHandlers()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // A key held down repeats its press, not its release.
-        if (!key->isAutoRepeat()) {
-            int code = key->key();
-            RunHandler([&] { Edit1KeyUp(Edit1, code, key->modifiers()); });
+    if (watched == Edit1) {
+        // A release belongs to Edit1 only if the key went down there: the Enter that closed
+        // the error box is released after the focus came back, and must not raise the box
+        // again. The Tab whose press moved the focus here counts as pressed here.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keysDownInEdit1_.insert(static_cast<QKeyEvent*>(event)->key());
+            break;
+        case QEvent::FocusIn:
+            if (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                // With Shift, Tab is released as Backtab, or as Tab once Shift is up.
+                keysDownInEdit1_.insert(Qt::Key_Tab);
+                if (reason == Qt::BacktabFocusReason)
+                    keysDownInEdit1_.insert(Qt::Key_Backtab);
+            }
+            break;
+        case QEvent::FocusOut:
+            keysDownInEdit1_.clear();
+            break;
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // A key held down repeats its press, not its release.
+            if (!key->isAutoRepeat() && keysDownInEdit1_.remove(key->key())) {
+                int code = key->key();
+                RunHandler([&] { Edit1KeyUp(Edit1, code, key->modifiers()); });
+            }
+            break;
+        }
+        default:
+            break;
         }
     }
     return TForm::eventFilter(watched, event);

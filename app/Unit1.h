@@ -13,6 +13,7 @@
 #include "ui_Unit1.h"
 
 #include <QKeyEvent>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -108,6 +109,9 @@ private:
 
     // A spectrum block cut short, filled up with silence to the length the spectrum reads.
     std::array<std::uint8_t, kLongestSpectrumBlockBytes> filledBlock_{};
+    // The keys whose press went to Edit1 (or moved the focus into it) and are not released
+    // yet: only their releases run Edit1KeyUp.
+    QSet<int> keysDownInEdit1_;
 };
 
 // The main window of the running program.

@@ -5,7 +5,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/mousewheel/MouseWheelSupport.h"
-#include "platform/wavein/QtAudioWaveInDriver.h"
+#include "platform/wavein/PulseWaveInDriver.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.
-    quavera::QtAudioWaveInDriver driver;
+    quavera::PulseWaveInDriver driver("Quavera");
     // The mouse software's part is there before the window's wheel component asks it for
     // the scroll lines; then the wheel over the window reaches the form as roll messages.
     quavera::MouseWheelSupport wheelSupport;

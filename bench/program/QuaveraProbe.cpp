@@ -7,11 +7,13 @@
 // counting function that forwards to the window's own handler.
 //
 //   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
-//                 [--onset-bin K] [--arrivals FILE]
+//                 [--onset-bin K] [--arrivals FILE] [--present paced|every-plot]
 //
 // After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
 // and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
-// time a Frequency block whose spectrum shows bin K has been drawn after one that did not.
+// time the plot is handed to the window system with a spectrum that shows bin K, after
+// one that did not. --present every-plot shows every plot the way the program did before
+// its presents were paced (ProbePresenters.h); paced, the program's own way, is the default.
 // With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
@@ -21,9 +23,11 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/vcl/Application.h"
-#include "platform/wavein/QtAudioWaveInDriver.h"
+#include "platform/wavein/PulseWaveInDriver.h"
+#include "ProbePresenters.h"
 
 #include <QAbstractButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +55,7 @@ struct Options {
     double seconds = 60;
     int onsetBin = -1;
     std::string arrivals;
+    std::string present = "paced";
     std::vector<std::string> where;
 };
 
@@ -80,6 +85,8 @@ Options parse(int argc, char** argv)
             o.seconds = std::atof(value().c_str());
         else if (a == "--arrivals")
             o.arrivals = value();
+        else if (a == "--present")
+            o.present = value();
         else if (a == "--onset-bin")
             o.onsetBin = std::atoi(value().c_str());
         else if (a == "--where") {
@@ -113,6 +120,7 @@ struct Counts {
     std::int64_t longestNs = 0;  // the longest of its calls
     std::int32_t blockBytes = 0; // the size of a full block, the largest seen
     bool peakShown = false;
+    bool peakWaiting = false; // drawn, not yet handed to the window system
 };
 
 // How far apart the first and the last tenth of the blocks arrived (block 0 left out: it
@@ -151,7 +159,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     quavera::SetUpApplication(application);
 
-    quavera::QtAudioWaveInDriver driver;
+    quavera::PulseWaveInDriver driver("Quavera");
     quavera::TForm1 form1(driver);
     quavera::Form1 = &form1;
     quavera::TForm2 form2;
@@ -180,12 +188,24 @@ int main(int argc, char** argv)
         if (options.onsetBin >= 0) {
             const bool shown = form1.analysis.DataRe[static_cast<std::size_t>(onsetSlot)] > 0.2;
             if (shown && !counts.peakShown)
-                std::printf("drawn %lld\n", static_cast<long long>(monotonicNs()));
+                counts.peakWaiting = true;
             counts.peakShown = shown;
         }
     };
 
     form1.show();
+    quavera::probe::PresentLog presents;
+    presents.onPresent = [&] {
+        if (counts.peakWaiting)
+            std::printf("drawn %lld\n", static_cast<long long>(monotonicNs()));
+        counts.peakWaiting = false;
+    };
+    if (options.present == "every-plot")
+        form1.wave->SetPresenter(quavera::probe::RepaintEveryPlot(*form1.wave, presents));
+    else if (options.present == "paced")
+        form1.wave->SetPresenter(quavera::probe::CountedPlatformPresenter(*form1.wave, presents));
+    else
+        usage("--present is paced or every-plot");
 
     if (!options.where.empty()) {
         QTimer::singleShot(0, &form1, [&] {
@@ -225,6 +245,8 @@ int main(int argc, char** argv)
         std::printf("handler_longest_ms=%.2f\n", double(counts.longestNs) / 1e6);
         std::printf("busy_drops=%lld\n", static_cast<long long>(counts.busyDrops));
         std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
+        std::printf("presents_per_second=%.1f\n", span > 0 ? double(presents.presents) / span : 0.0);
+        std::printf("refresh_hz=%.1f\n", form1.screen() ? form1.screen()->refreshRate() : 0.0);
         std::fflush(stdout);
         if (!options.arrivals.empty()) {
             if (std::FILE* f = std::fopen(options.arrivals.c_str(), "w")) {

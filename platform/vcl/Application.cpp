@@ -1,6 +1,7 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/vcl/Errors.h"
+#include "platform/vcl/ScreenCentring.h"
 
 #include <QMessageBox>
 
@@ -18,7 +19,10 @@ QString& applicationTitle()
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installEventFilter(new ScreenCentring(this));
+}
 
 void TApplication::SetTitle(const QString& title)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The application object: a QApplication whose event delivery never lets an exception
 // through. Whatever a handler raises ends that handler; the error box reports it (titled
-// with the application's title) and the program goes on with the next event.
+// with the application's title) and the program goes on with the next event. Every window
+// and box it shows is centred on the screen (ScreenCentring).
 
 #include <QApplication>
 #include <QString>

@@ -199,10 +199,11 @@ bool XcbSurfacePresenter::Present(const QRegion& area)
         const QRect& part = parts[i];
         fill(part);
         // Only the last part asks for the completion: the server takes them in order.
-        xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(imageWidth_), std::uint16_t(imageHeight_),
+        const xcb_void_cookie_t put = xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(imageWidth_), std::uint16_t(imageHeight_),
                           std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
                           std::uint16_t(part.height()), std::int16_t(left + part.x()), std::int16_t(top + part.y()),
                           depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i + 1 == parts.size(), segment_, 0);
+        lastPut_ = std::uint16_t(put.sequence);
     }
     if (parts.empty())
         return false;
@@ -217,7 +218,9 @@ bool XcbSurfacePresenter::nativeEventFilter(const QByteArray& eventType, void* m
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7F) == completionEvent_) {
         const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-        if (done->drawable == window_ && done->shmseg == segment_)
+        // Only the latest present's completion: one that the surface stopped waiting for
+        // must not release the next.
+        if (done->drawable == window_ && done->shmseg == segment_ && done->sequence == lastPut_)
             surface_.PresentCompleted();
     }
     return false;

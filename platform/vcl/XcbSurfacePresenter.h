@@ -46,6 +46,7 @@ private:
     std::uint8_t depth_;
     std::uint8_t completionEvent_;
     std::uint32_t segment_ = 0;
+    std::uint16_t lastPut_ = 0; // the request number of the latest present, as events carry it
     std::uint32_t* pixels_ = nullptr;
     int imageWidth_ = 0;
     int imageHeight_ = 0;

@@ -1,11 +1,13 @@
 #pragma once
 // The wave-input API: records, result codes, messages and the calls a recording component
-// makes. Every call goes to the driver passed in (the real one on Qt Multimedia, or the
+// makes. Every call goes to the driver passed in (the real one on the sound server, or the
 // simulated one of the tests); there is no global device.
 //
 // What every driver does, as a sound card's driver does:
 // - waveInOpen checks the device and the format; on success it writes the handle and posts
 //   MM_WIM_OPEN to the callback window; on failure it returns an error and posts nothing.
+//   WAVE_MAPPER may open while the system has no input to give yet: recording then starts
+//   when one appears, and until then no buffer fills.
 // - waveInPrepareHeader marks a header prepared (again with success when it already is);
 //   waveInAddBuffer queues a prepared header; recording fills the queued buffers in the
 //   order they were added. A full buffer comes back with MM_WIM_DATA (lParam: the header,
@@ -14,7 +16,8 @@
 //   waveInReset also hands back every other queued buffer (dwBytesRecorded may be 0).
 // - waveInClose fails with WAVERR_STILLPLAYING while buffers are queued; on success it posts
 //   MM_WIM_CLOSE and the handle becomes invalid. Handles are never reused.
-// - Audio that arrives while no buffer is queued is lost; the driver counts those bytes.
+// - Audio that arrives while no buffer is queued waits for the next buffer when the driver
+//   can hold it back, else it is lost; lost bytes are counted (WaveInDriver::lostBytes).
 // All calls belong to the GUI thread; the messages reach the window through its event loop.
 #include "platform/winmsg/WinMsg.h"
 

@@ -45,6 +45,19 @@ MMRESULT WaveInBufferQueue::add(WAVEHDR& header)
 std::size_t WaveInBufferQueue::record(const char* bytes, std::size_t count)
 {
     std::lock_guard guard(lock_);
+    const std::size_t placed = fillLocked(bytes, count);
+    lostBytes_ += count - placed;
+    return placed;
+}
+
+std::size_t WaveInBufferQueue::fill(const char* bytes, std::size_t count)
+{
+    std::lock_guard guard(lock_);
+    return fillLocked(bytes, count);
+}
+
+std::size_t WaveInBufferQueue::fillLocked(const char* bytes, std::size_t count)
+{
     std::size_t placed = 0;
     while (placed < count && !queue_.empty()) {
         WAVEHDR& header = *queue_.front();
@@ -56,7 +69,6 @@ std::size_t WaveInBufferQueue::record(const char* bytes, std::size_t count)
         if (header.dwBytesRecorded == header.dwBufferLength)
             handBack();
     }
-    lostBytes_ += count - placed;
     return placed;
 }
 

@@ -25,6 +25,8 @@ public:
     // Copies the bytes into the queued buffers in order, handing back each one that fills;
     // what finds no buffer is counted as lost. Returns the bytes placed in buffers.
     std::size_t record(const char* bytes, std::size_t count);
+    // The same, but what finds no buffer is left to the caller: nothing is counted.
+    std::size_t fill(const char* bytes, std::size_t count);
     // Hands back the buffer being filled: only if it holds bytes, unless evenIfEmpty.
     void returnCurrent(bool evenIfEmpty);
     // Hands back every queued buffer, the one being filled first.
@@ -36,6 +38,7 @@ public:
 
 private:
     void handBack(); // the first queued buffer; the lock is held
+    std::size_t fillLocked(const char* bytes, std::size_t count);
 
     const HWAVEIN handle_;
     const HWND window_;

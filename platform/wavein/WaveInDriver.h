@@ -24,7 +24,7 @@ public:
     virtual MMRESULT reset(HWAVEIN handle) = 0;
     virtual MMRESULT close(HWAVEIN handle) = 0;
 
-    // Bytes that arrived while no buffer was queued, over the driver's life.
+    // Bytes recorded that never reached a buffer, over the driver's life.
     virtual std::uint64_t lostBytes() const = 0;
 };
 

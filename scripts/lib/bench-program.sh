@@ -5,7 +5,8 @@
 # here and stopped on exit. Prints one line per figure with its target.
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
-#                    [--figures=startup,cpu,lost,latency]
+#                    [--present-runs=3] [--present-seconds=12]
+#                    [--load-seconds=30] [--figures=startup,cpu,lost,loaded,present,latency]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -13,7 +14,9 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$1"; shift
-cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,latency
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10 figures=startup,cpu,lost,loaded,present,latency
+load_seconds=30
+present_runs=3 present_seconds=12
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -21,6 +24,9 @@ for arg in "$@"; do
     --bursts=*) bursts="${arg#*=}" ;;
     --startups=*) startups="${arg#*=}" ;;
     --figures=*) figures="${arg#*=}" ;;
+    --present-runs=*) present_runs="${arg#*=}" ;;
+    --present-seconds=*) present_seconds="${arg#*=}" ;;
+    --load-seconds=*) load_seconds="${arg#*=}" ;;
     *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -33,8 +39,9 @@ done
 
 work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
 pulse_dir="$work/pulse"
-player_pid="" program_pid="" reader_pid=""
+player_pid="" program_pid="" reader_pid="" hogs_pid=""
 cleanup() {
+    stop_hogs
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
     [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
@@ -46,6 +53,17 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM # the servers and players go with the script, once the step under way ends
 die() { echo "bench-program: $*" >&2; exit 1; }
+
+# A CPU hog on every core (stress-ng, its own process group), for the figures under load.
+start_hogs() {
+    command -v stress-ng >/dev/null || die "stress-ng is needed for the figures under load"
+    setsid stress-ng --cpu "$(nproc)" --timeout "$(( load_seconds + 60 ))s" --quiet >/dev/null 2>&1 &
+    hogs_pid=$!
+}
+stop_hogs() {
+    [ -n "$hogs_pid" ] || return 0
+    kill -- "-$hogs_pid" 2>/dev/null; wait "$hogs_pid" 2>/dev/null; hogs_pid=""
+}
 
 now_ns() { date +%s%N; }
 ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
@@ -215,6 +233,93 @@ if wanted lost; then
     lost_run Time "  8000 Hz"
 fi
 
+# --- nothing lost with every core busy: the same counts, a CPU hog on each core ---
+loaded_lost_run() { # mode rate
+    local run_seconds="$load_seconds" # what lost_run records for
+    echo "With every core busy ($(nproc) CPU hogs, stress-ng --cpu):"
+    start_hogs
+    sleep 1
+    lost_run "$1" "$2"
+    stop_hogs
+}
+if wanted loaded; then
+    play 20
+    loaded_lost_run Frequency "44100 Hz"
+fi
+
+# --- the present path: every plot repainted through Qt (the program's earlier way, kept in
+# the probe) and the paced shared-memory present, side by side: interleaved runs of the
+# probe, CPU of the program (all threads), of the X server and of the audio server (all
+# processes of its group) over the same seconds, the presents a second, blocks lost ---
+group_ticks() { # pgid: utime + stime of every process in the group
+    local total=0 pid t
+    for pid in $(pgrep -g "$1"); do
+        t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)" && total=$((total + t))
+    done
+    echo "$total"
+}
+percent_of() { awk -v c="$1" -v hz="$hz" -v t="$2" 'BEGIN { printf "%.2f", 100 * c / hz / (t / 1e9) }'; }
+# min/median/max of the numbers on stdin, one a line.
+spread() { sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f/%.2f/%.2f", v[1], m, v[NR] }'; }
+median_of() { spread | cut -d/ -f2; }
+present_run() { # path mode rate: appends "path|mode rate|program x audio presents lost" to $work/present.rows
+    local out="$work/present.out" pid t0 t1 p0 p1 x0 x1 a0 a1
+    "$probe" --present "$1" --mode "$2" --rate "$3" --seconds "$((present_seconds + 3))" >"$out" 2>"$work/present.err" &
+    pid=$!
+    sleep 2
+    t0="$(now_ns)"; p0="$(stat_ticks "$pid")"; x0="$(group_ticks "$x_group")"; a0="$(group_ticks "$audio_group")"
+    sleep "$present_seconds"
+    t1="$(now_ns)"; p1="$(stat_ticks "$pid")"; x1="$(group_ticks "$x_group")"; a1="$(group_ticks "$audio_group")"
+    wait "$pid" || die "the probe failed: $(tail -3 "$work/present.err")"
+    local lost; lost=$(( $(value busy_drops "$(cat "$out")") + $(value driver_lost_bytes "$(cat "$out")") ))
+    echo "$1|$2 $3|$(percent_of $((p1 - p0)) $((t1 - t0))) $(percent_of $((x1 - x0)) $((t1 - t0))) $(percent_of $((a1 - a0)) $((t1 - t0))) $(value presents_per_second "$(cat "$out")") $lost" >>"$work/present.rows"
+    refresh_hz="$(value refresh_hz "$(cat "$out")")"
+}
+column_of() { # path config column (1 program, 2 x, 3 audio, 4 presents, 5 lost)
+    awk -F'|' -v p="$1" -v c="$2" -v k="$3" '$1 == p && $2 == c { split($3, f, " "); print f[k] }' "$work/present.rows"
+}
+if wanted present; then
+    play 100
+    x_group="$(ps -o pgid= -p "$(cat "$work/x/server.pid")" | tr -d ' ')"
+    audio_group="$(cat "$pulse_dir/server.pid")"
+    configs=("Frequency|44100 Hz" "Time|44100 Hz" "Frequency|  8000 Hz")
+    : >"$work/present.rows"
+    for run in $(seq "$present_runs"); do
+        for config in "${configs[@]}"; do
+            # Alternate which path goes first, so that a drift of the machine's load
+            # weighs on both alike.
+            if [ $((run % 2)) = 1 ]; then paths=(every-plot paced); else paths=(paced every-plot); fi
+            for path in "${paths[@]}"; do present_run "$path" "${config%|*}" "${config#*|}"; done
+        done
+    done
+    refresh_ms="$(awk -v r="${refresh_hz:-60}" 'BEGIN { printf "%.1f", 1000 / (r > 0 ? r : 60) }')"
+    echo "The present path, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
+    printf '  %-24s %-11s %-17s %-17s %-17s %-17s %-13s %s\n' "" path program "X server" "audio server" "program + X" "presents/s" "lost"
+    for config in "${configs[@]}"; do
+        c="${config%|*} $(echo "${config#*|}" | sed 's/^ *//')"
+        for path in every-plot paced; do
+            both="$(paste -d' ' <(column_of "$path" "${config%|*} ${config#*|}" 1) <(column_of "$path" "${config%|*} ${config#*|}" 2) | awk '{ printf "%.2f\n", $1 + $2 }')"
+            printf '  %-24s %-11s %-17s %-17s %-17s %-17s %-13s %s\n' "$c" "$path" \
+                "$(column_of "$path" "${config%|*} ${config#*|}" 1 | spread)" \
+                "$(column_of "$path" "${config%|*} ${config#*|}" 2 | spread)" \
+                "$(column_of "$path" "${config%|*} ${config#*|}" 3 | spread)" \
+                "$(spread <<<"$both")" \
+                "$(column_of "$path" "${config%|*} ${config#*|}" 4 | spread)" \
+                "$(column_of "$path" "${config%|*} ${config#*|}" 5 | sort -n | tail -1)"
+        done
+    done
+    f="Frequency 44100 Hz"
+    new_program="$(column_of paced "$f" 1 | median_of)"
+    old_program="$(column_of every-plot "$f" 1 | median_of)"
+    new_both="$(paste -d' ' <(column_of paced "$f" 1) <(column_of paced "$f" 2) | awk '{ printf "%.2f\n", $1 + $2 }' | median_of)"
+    new_rate="$(column_of paced "$f" 4 | median_of)"
+    lost_all="$(awk -F'|' '{ split($3, f, " "); s += f[5] } END { print s + 0 }' "$work/present.rows")"
+    figure "paced present: program CPU, 44100 Hz Frequency, median" "$new_program" "%" "target < 2 % of one core" "$(less "$new_program" 2 && echo 1 || echo 0)"
+    figure "paced present: program + X server, same runs, median" "$new_both" "%" "target < $old_program (earlier way's program)" "$(less "$new_both" "$old_program" && echo 1 || echo 0)"
+    figure "paced present: presents a second, 44100 Hz Frequency" "$new_rate" "/s" "target <= $refresh_hz (one a refresh)" "$(awk -v a="$new_rate" -v b="$refresh_hz" 'BEGIN { exit !(a <= b + 0.5) }' && echo 1 || echo 0)"
+    figure "blocks dropped for Busy + bytes lost, all present runs" "$lost_all" "" "target 0" "$([ "$lost_all" = 0 ] && echo 1 || echo 0)"
+fi
+
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
 wanted latency || exit 0
 stop_player # silence until the bursts
@@ -246,5 +351,7 @@ lat_med="$(awk '{ l[NR] = $1 } END { printf "%.1f", NR % 2 ? l[(NR + 1) / 2] : (
 lat_min="$(head -1 "$work/latencies")" lat_max="$(tail -1 "$work/latencies")"
 # The reference's reads, in 16-bit samples at 44100 Hz: 88 bytes to the millisecond.
 lat_reads="$(awk '$1 == "onset" { m = $3; x = $4 } END { sub(/.*=/, "", m); sub(/.*=/, "", x); printf "median %.2f ms, largest %.2f ms", m / 88.2, x / 88.2 }' "$work/onsets")"
-figure "latency input to spectrum drawn, median" "$lat_med" ms "target < 43.2 ms" "$(less "$lat_med" 43.2 && echo 1 || echo 0)"
+# A block's duration (11.6 ms at 512 samples), one refresh of the screen, 10 ms for the rest.
+lat_target="$(awk -v r="${refresh_hz:-60}" 'BEGIN { printf "%.1f", 11.6 + 1000 / (r > 0 ? r : 60) + 10 }')"
+figure "latency input to spectrum presented, median" "$lat_med" ms "target < $lat_target ms" "$(less "$lat_med" "$lat_target" && echo 1 || echo 0)"
 echo "  latency over $lat_pairs of $lat_onsets bursts: min $lat_min ms, max $lat_max ms; the reference's reads: $lat_reads"

@@ -4,6 +4,10 @@
 //   plot-check SHOT.png picture     -> "name_pixels=N"   (the start-up picture's lettering)
 // The plot is found as the bounding box of its aqua pixels; columns and rows count from
 // its top left corner. Exit status 2 when no plot is found.
+//   plot-check SHOT.png KIND SCALE  reads a plot shown SCALE times its size (a high-density
+//                                   screen): first "mixed_blocks=N", the number of its
+//                                   SCALE x SCALE pixel blocks that are not of one colour,
+//                                   then KIND's reading of one pixel of each block.
 
 #include <QColor>
 #include <QImage>
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -25,8 +30,9 @@ bool isRgb(const QImage& image, int x, int y, int r, int g, int b)
     return qRed(p) == r && qGreen(p) == g && qBlue(p) == b;
 }
 
-// Top left corner of the plot: the aqua field lies inside a one-pixel outline.
-std::optional<QPoint> findPlot(const QImage& image)
+// Top left corner of the plot: the aqua field lies inside an outline one plot pixel wide,
+// each plot pixel `scale` screen pixels wide and high.
+std::optional<QPoint> findPlot(const QImage& image, int scale)
 {
     int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
     for (int y = 0; y < image.height(); ++y)
@@ -37,9 +43,29 @@ std::optional<QPoint> findPlot(const QImage& image)
                 maxX = std::max(maxX, x);
                 maxY = std::max(maxY, y);
             }
-    if (maxX < 0 || maxX - minX < kWidth - 4 || maxX - minX > kWidth || maxY - minY < kHeight - 4)
+    if (maxX < 0 || maxX - minX < (kWidth - 4) * scale || maxX - minX > kWidth * scale
+        || maxY - minY < (kHeight - 4) * scale)
         return std::nullopt;
-    return QPoint(maxX - (kWidth - 2), minY - 1);
+    return QPoint(maxX + 1 - (kWidth - 1) * scale, minY - scale);
+}
+
+// The plot's pixels, one of each block; counts the blocks not of one colour.
+QImage plotPixels(const QImage& image, QPoint origin, int scale, int& mixedBlocks)
+{
+    QImage plot(kWidth, kHeight, QImage::Format_RGB32);
+    mixedBlocks = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QPoint corner = origin + QPoint(x * scale, y * scale);
+            const QRgb p = image.pixel(corner);
+            bool mixed = false;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    mixed |= image.pixel(corner + QPoint(dx, dy)) != p;
+            mixedBlocks += mixed;
+            plot.setPixel(x, y, p);
+        }
+    return plot;
 }
 
 bool black(const QImage& image, QPoint origin, int x, int y)
@@ -118,19 +144,31 @@ int picture(const QImage& image, QPoint origin)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: plot-check SHOT.png waveform|spectrum|picture\n");
+        std::fprintf(stderr, "usage: plot-check SHOT.png waveform|spectrum|picture [SCALE]\n");
         return 1;
     }
-    const QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
+    const int scale = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (scale < 1) {
+        std::fprintf(stderr, "plot-check: scale %s\n", argv[3]);
+        return 1;
+    }
+    QImage image = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) {
         std::fprintf(stderr, "plot-check: cannot read %s\n", argv[1]);
         return 1;
     }
     const QString what = QString::fromLocal8Bit(argv[2]);
-    const std::optional<QPoint> origin = findPlot(image);
-    if (!origin) {
+    std::optional<QPoint> origin = findPlot(image, scale);
+    if (!origin || origin->x() < 0 || origin->y() < 0 || origin->x() + kWidth * scale > image.width()
+        || origin->y() + kHeight * scale > image.height()) {
         std::fprintf(stderr, "plot-check: no plot in %s\n", argv[1]);
         return 2;
+    }
+    if (scale > 1) {
+        int mixed = 0;
+        image = plotPixels(image, *origin, scale, mixed);
+        origin = QPoint(0, 0);
+        std::printf("mixed_blocks=%d\n", mixed);
     }
     if (what == QLatin1String("waveform"))
         return waveform(image, *origin);

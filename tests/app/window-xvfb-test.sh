@@ -7,19 +7,21 @@
 # shows again), then "&Exit" from the menu by keyboard and exit status 0. Fails when either
 # server cannot start.
 #
-#   window-xvfb-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT]
+#   window-xvfb-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT] [SCALE]
 # The audio server comes from tests/support/private-pulse.sh unless another script with the
-# same commands is named (private-pipewire.sh). With QUAVERA_SHOTS=DIR the window's
+# same commands is named (private-pipewire.sh). With SCALE (a whole number) the program runs
+# at QT_SCALE_FACTOR=SCALE, as on a high-density screen, and every pixel of the plot must
+# show as a SCALE x SCALE block of one colour. With QUAVERA_SHOTS=DIR the window's
 # screenshots are kept in DIR.
 set -uo pipefail
 
 support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
-quavera="$1" plot_check="$2" private_pulse="${3:-$support/private-pulse.sh}"
+quavera="$1" plot_check="$2" private_pulse="${3:-$support/private-pulse.sh}" scale="${4:-1}"
 private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
 app_pid="" cover_pid=""
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$support/window-check.sh"
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -35,7 +37,8 @@ for tool in Xvfb xdotool import convert xmessage; do
 done
 
 # --- A private X server ---
-env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
+env_lines="$("$private_x" start "$work/x" "$((1024 * (scale + 1) / 2))x$((768 * (scale + 1) / 2))x24")" \
+    || fail "the X server did not start"
 while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
 
 # --- A private audio server: 344.53 Hz, 64 samples a period at 22050 per second ---
@@ -44,6 +47,7 @@ env_lines="$("$private_pulse" start "$work/pulse" "$time_hz")" || fail "the audi
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 
 # --- The program ---
+[ "$scale" = 1 ] || export QT_SCALE_FACTOR="$scale"
 "$quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
 window=""
@@ -56,14 +60,16 @@ done
 [ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$(( HEIGHT - 418 ))    # the menu bar lies above the 330 x 418 client area
-[ "$WIDTH" = 330 ] && [ "$menu" -gt 0 ] || fail "window is ${WIDTH}x${HEIGHT}"
+menu=$(( HEIGHT - 418 * scale ))    # the menu bar lies above the 330 x 418 client area
+[ "$WIDTH" = $((330 * scale)) ] && [ "$menu" -gt 0 ] || fail "window is ${WIDTH}x${HEIGHT}"
+# The plot's place and size on the screen: 256 x 160 at (32, 16) of the client area.
+plot_x=$((X + 32 * scale)) plot_y=$((Y + menu + 16 * scale)) plot_w=$((256 * scale)) plot_h=$((160 * scale))
 
-plot_area="256x160+$((X + 32))+$((Y + menu + 16))"   # the plot's place in the client area
+plot_area="${plot_w}x${plot_h}+$plot_x+$plot_y"
 plot_pixels() { convert "$work/$1.png" -crop "${2:-$plot_area}" rgb:-; }
 
 # Clicks at a point of the client area, as a person would.
-click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
+click() { xdotool mousemove "$((X + $1 * scale))" "$((Y + menu + $2 * scale))" click 1; sleep 0.3; }
 start() { click 93 395; }          # "Start"
 stop() { click 242 395; }          # "Stop"
 frequency() { click 175 233; }     # "Frequency" in "Display Mode"
@@ -75,21 +81,6 @@ shot() {
     fi
 }
 shot startup-picture
-value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
-near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'; }
-
-# Reads the plot from fresh screenshots until `predicate` holds of the reading, for a
-# while (the first blocks take a moment); prints the last reading, fails with `failure`.
-check() { # name kind predicate label failure
-    local name="$1" kind="$2" predicate="$3" label="$4" failure="$5"
-    for _ in $(seq 20); do
-        shot "$name"
-        result="$("$plot_check" "$work/$name.png" "$kind" 2>/dev/null)" && "$predicate" && break
-        sleep 0.5
-    done
-    echo "$label: $result"
-    "$predicate" || fail "$failure"
-}
 
 # Time: the waveform of the tone, 8 columns (64 samples) a period.
 waveform_ok() {
@@ -106,7 +97,7 @@ cmp -s <(plot_pixels stopped-a) <(plot_pixels stopped-b) || fail "the plot still
 
 # Each menu opened over the plot and closed: the plot shows exactly as before.
 for title in File:19 Help:55; do    # the menu's name and its title's column in the menu bar
-    xdotool mousemove "$((X + ${title#*:}))" "$((Y + menu / 2))" click 1
+    xdotool mousemove "$((X + ${title#*:} * scale))" "$((Y + menu / 2))" click 1
     sleep 0.5
     shot "menu-${title%:*}-open"
     cmp -s <(plot_pixels "menu-${title%:*}-open") <(plot_pixels stopped-b) \
@@ -141,9 +132,9 @@ xdotool key Return
 sleep 0.8
 shot about-closed
 # The part of the plot the box covered, in screen coordinates.
-left=$(( X + 32 > about_x ? X + 32 : about_x )) top=$(( Y + menu + 16 > about_y ? Y + menu + 16 : about_y ))
-right=$(( X + 32 + 256 < about_x + about_w ? X + 32 + 256 : about_x + about_w ))
-bottom=$(( Y + menu + 16 + 160 < about_y + about_h ? Y + menu + 16 + 160 : about_y + about_h ))
+left=$(( plot_x > about_x ? plot_x : about_x )) top=$(( plot_y > about_y ? plot_y : about_y ))
+right=$(( plot_x + plot_w < about_x + about_w ? plot_x + plot_w : about_x + about_w ))
+bottom=$(( plot_y + plot_h < about_y + about_h ? plot_y + plot_h : about_y + about_h ))
 [ "$right" -gt "$left" ] && [ "$bottom" -gt "$top" ] || fail "the About box did not lie over the plot"
 covered="$((right - left))x$((bottom - top))+$left+$top"
 cmp -s <(plot_pixels about-closed "$covered") <(plot_pixels startup-picture "$covered") \
@@ -151,7 +142,7 @@ cmp -s <(plot_pixels about-closed "$covered") <(plot_pixels startup-picture "$co
 echo "About box over the plot ($covered): the start-up picture shows there"
 
 # Covered and uncovered while stopped: the start-up picture shows again.
-xmessage -geometry "300x200+$((X + 10))+$((Y + menu))" "covering the plot" &
+xmessage -geometry "$((300 * scale))x$((200 * scale))+$((X + 10))+$((Y + menu))" "covering the plot" &
 cover_pid=$!
 sleep 1
 kill "$cover_pid"; wait "$cover_pid" 2>/dev/null; cover_pid=""
@@ -173,10 +164,5 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 xdotool key alt+f
 sleep 0.4
 xdotool key e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || { cat "$work/quavera.log" >&2; fail "exit status $status"; }
-echo "1 passed, 0 failed"
+ends_with_status_0
+echo "1 passed, 0 failed (scale $scale)"

@@ -1,9 +1,9 @@
-// TEnhWaveIn on the Qt Multimedia driver, recording a tone from a private PulseAudio
+// TEnhWaveIn on the real driver, recording a tone from a private PulseAudio
 // server that the test starts itself. These tests fail when the server cannot start.
 #include "CaptureTestSupport.h"
 #include "PrivatePulse.h"
 
-#include "platform/wavein/QtAudioWaveInDriver.h"
+#include "platform/wavein/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <mutex>
 #include <numbers>
 
 using namespace quavera;
@@ -23,6 +24,8 @@ constexpr int kBlock = 2048;
 constexpr int kPoints = 512;
 constexpr int kToneBin = 48; // the tone sits at the centre of this bin
 constexpr double kToneHz = kToneBin * double(kRate) / kPoints; // 2067.1875 Hz
+constexpr int kOtherToneBin = 80; // the second source's tone
+constexpr double kOtherToneHz = kOtherToneBin * double(kRate) / kPoints; // 3445.3125 Hz
 
 // The bin with the largest magnitude of a plain 512-point DFT of unsigned 8-bit samples.
 int peakBin(const std::uint8_t* samples)
@@ -47,7 +50,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!pulse)
-            pulse = new PrivatePulse(kToneHz); // one per process: Qt connects once
+            pulse = new PrivatePulse(kToneHz); // one per process: it takes a second to start
     }
     static void TearDownTestSuite()
     {
@@ -57,7 +60,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pulse->running()) << pulse->error();
-        driver = std::make_unique<QtAudioWaveInDriver>();
+        driver = std::make_unique<PulseWaveInDriver>("Quavera test", [this](const std::string& line) {
+            std::lock_guard guard(linesLock);
+            lines.push_back(line);
+        });
         waveIn = new TEnhWaveIn(&owner, *driver);
         waveIn->setSamples(kRate);
         waveIn->setBufferSize(kBlock);
@@ -83,9 +89,30 @@ protected:
         const std::int64_t before = bytes;
         return QTest::qWaitFor([&] { return bytes > before; }, timeoutMs);
     }
+    // Whether, within timeoutMs, a full block arrives whose spectrum peaks in `bin`.
+    bool waitForPeak(int bin, int timeoutMs)
+    {
+        std::size_t seen = sizes.size();
+        return QTest::qWaitFor(
+            [&] {
+                if (sizes.size() == seen || last.size() != std::size_t(kBlock))
+                    return false;
+                seen = sizes.size();
+                return peakBin(last.data()) == bin;
+            },
+            timeoutMs);
+    }
+
+    std::vector<std::string> serverLines()
+    {
+        std::lock_guard guard(linesLock);
+        return lines;
+    }
 
     static inline PrivatePulse* pulse = nullptr;
-    std::unique_ptr<QtAudioWaveInDriver> driver;
+    std::mutex linesLock; // the driver tells its lines on its own thread
+    std::vector<std::string> lines;
+    std::unique_ptr<PulseWaveInDriver> driver;
     QObject owner;
     TEnhWaveIn* waveIn = nullptr;
     EventLog log;
@@ -124,23 +151,36 @@ TEST_F(RealCapture, BlocksArriveAtTheRecordingRateWithTheToneInTheRightBin)
     EXPECT_EQ(bytes, atClose) << "no data after Close";
 }
 
-TEST_F(RealCapture, HandlerThatFallsBehindCostsBytesThatTheDriverCounts)
+TEST_F(RealCapture, HandlerThatFallsBehindLosesNothingUntilTheBacklogIsFull)
 {
-    int slowBlocks = 3;
+    // Stalls of 400 ms (four blocks' time, with two spare buffers): the bytes wait in the
+    // stream, so the bytes handed over still match the time recorded. Then one stall of
+    // 3 s, a second longer than the 2 s backlog: that second is lost, and counted.
+    std::vector<int> stallsMs = {400, 400, 400};
     auto record = waveIn->OnData;
     waveIn->OnData = [&](QObject* sender, char* data, std::int32_t size) {
         record(sender, data, size);
-        if (slowBlocks-- > 0)
-            QThread::msleep(400); // four blocks' time, with two spare buffers
+        if (!stallsMs.empty()) {
+            QThread::msleep(static_cast<unsigned long>(stallsMs.front()));
+            stallsMs.erase(stallsMs.begin());
+        }
     };
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
-    QTest::qWait(1500);
-    EXPECT_GT(driver->lostBytes(), 0u);
-    const std::uint64_t lost = driver->lostBytes();
+    QTest::qWait(3000);
+    const double seconds = sinceFirstBlock.nsecsElapsed() / 1e9;
+    EXPECT_NEAR(double(bytes) / seconds, kRate, kRate * 0.2)
+        << bytes << " bytes in " << seconds << " s, with 1.2 s of stalls";
+    EXPECT_EQ(driver->lostBytes(), 0u);
+
+    stallsMs = {3000};
+    ASSERT_TRUE(waitForData(1000));
+    QTest::qWait(1000);
+    // 3 s at 22050 bytes a second, less the 2 s backlog and the two spare buffers.
+    const double lost = double(driver->lostBytes());
+    EXPECT_GT(lost, 0.3 * kRate) << lost;
+    EXPECT_LT(lost, 1.5 * kRate) << lost;
     EXPECT_TRUE(waitForData(2000)) << "recording goes on once the handler keeps up";
-    QTest::qWait(500);
-    EXPECT_EQ(driver->lostBytes(), lost);
     waveIn->Close();
 }
 
@@ -157,7 +197,9 @@ TEST_F(RealCapture, ReopenAfterCloseRecordsAgain)
 
 TEST_F(RealCapture, DeviceThatDoesNotExistOrRefusedFormatGivesNoEvent)
 {
-    ASSERT_GE(driver->deviceCount(), 1u);
+    // The list is there once the server has answered (the driver waits for that only
+    // briefly, however slow the server).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->deviceCount() >= 1; }, 3000));
     ASSERT_LT(driver->deviceCount(), 10u);
     waveIn->setDevice(wvDevice9);
     waveIn->Open();
@@ -178,6 +220,37 @@ TEST_F(RealCapture, DeviceThatDoesNotExistOrRefusedFormatGivesNoEvent)
     waveIn->setDevice(wvDevice0);
     waveIn->Open();
     EXPECT_TRUE(waitForData(5000)) << "device 0 exists";
+}
+
+TEST_F(RealCapture, RecordsTheDefaultSourceOfEachOpenAndFollowsItWhileRecording)
+{
+    ASSERT_TRUE(pulse->addSource("othermic", kOtherToneHz));
+    struct Case {
+        const char* defaultSource;
+        int bin;
+    };
+    for (const Case& c : {Case{"othermic", kOtherToneBin}, Case{"testmic", kToneBin}}) {
+        ASSERT_TRUE(pulse->setDefaultSource(c.defaultSource));
+        waveIn->Open();
+        EXPECT_TRUE(waitForPeak(c.bin, 3000)) << "the default " << c.defaultSource << " records";
+        waveIn->Close();
+    }
+
+    waveIn->Open();
+    ASSERT_TRUE(waitForPeak(kToneBin, 3000));
+    ASSERT_TRUE(pulse->setDefaultSource("othermic"));
+    EXPECT_TRUE(waitForPeak(kOtherToneBin, 3000)) << "the recording moves to the new default";
+    waveIn->Close();
+
+    // Device numbers name the inputs in the server's order: testmic came first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->deviceCount() == 2; }, 2000))
+        << driver->deviceCount() << " inputs listed";
+    for (const Case& c : {Case{"testmic", kToneBin}, Case{"othermic", kOtherToneBin}}) {
+        waveIn->setDevice(c.bin == kToneBin ? wvDevice0 : wvDevice1);
+        waveIn->Open();
+        EXPECT_TRUE(waitForPeak(c.bin, 3000)) << c.defaultSource << " by its number";
+        waveIn->Close();
+    }
 }
 
 TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
@@ -203,33 +276,47 @@ TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
     waveIn->Close();
 }
 
-TEST_F(RealCapture, ServerGoneWhileRecordingStopsDataAndCloseAndOpenStillWork)
+TEST_F(RealCapture, ServerGoneForSixSecondsThenRecordingResumesAndOpensRecord)
 {
+    // One recording runs through the outage; a second is opened while no server answers.
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
     ASSERT_TRUE(pulse->kill());
-    QTest::qWait(500);
+    QElapsedTimer outage;
+    outage.start();
+    QTest::qWait(300);
     const std::int64_t afterLoss = bytes;
     QTest::qWait(500);
     EXPECT_EQ(bytes, afterLoss) << "data stops";
-    QElapsedTimer closing;
-    closing.start();
-    waveIn->Close();
-    waveIn->Open();
-    waveIn->Close();
-    EXPECT_LT(closing.elapsed(), 3000) << "no hang";
 
-    // A server that comes back: opening again must not hang or crash. Whether data flows
-    // again depends on Qt Multimedia reconnecting (it does in a fresh process, not always
-    // after earlier device changes), so it is reported, not required.
+    std::int64_t secondBytes = 0;
+    auto* second = new TEnhWaveIn(&owner, *driver);
+    second->setSamples(8000);
+    second->setBufferSize(512);
+    second->OnData = [&](QObject*, char*, std::int32_t size) { secondBytes += size; };
+    QElapsedTimer call;
+    call.start();
+    second->Open();
+    EXPECT_LT(call.elapsed(), 200) << "no wait for a server that is not there";
+
+    QTest::qWait(static_cast<int>(6000 - outage.elapsed()));
     ASSERT_TRUE(pulse->restart()) << pulse->error();
-    QTest::qWait(500);
-    closing.restart();
-    waveIn->Open();
-    const bool dataAgain = waitForData(3000);
+    EXPECT_TRUE(waitForData(5000)) << "the recording that ran through the outage resumes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secondBytes > 0; }, 3000))
+        << "the one opened during the outage records";
+
     waveIn->Close();
-    EXPECT_LT(closing.elapsed(), 5000) << "no hang";
-    RecordProperty("data_after_server_restart", dataAgain ? "yes" : "no");
+    waveIn->Open();
+    EXPECT_TRUE(waitForData(3000)) << "a new open records";
+    waveIn->Close();
+    delete second;
+    EXPECT_EQ(driver->lostBytes(), 0u);
+    // One line as the server went, one as it came back: none for each of the attempts
+    // in between, none for each block.
+    const auto told = serverLines();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("went away"), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find("answers again"), std::string::npos) << told[1];
 }
 
 } // namespace

@@ -35,7 +35,7 @@ std::optional<User> SystemUser(const std::string& name)
     if (!::getpwnam(name.c_str())) {
         const std::string command = "useradd --system --no-create-home --shell /usr/sbin/nologin " +
                                     name + " >/dev/null 2>&1";
-        (void)std::system(command.c_str());
+        [[maybe_unused]] const int status = std::system(command.c_str()); // looked up below
     }
     const passwd* entry = ::getpwnam(name.c_str());
     if (!entry)
@@ -79,8 +79,8 @@ protected:
     static void Put(const fs::path& path, const std::string& bytes, const User& owner, mode_t mode)
     {
         std::ofstream(path, std::ios::binary) << bytes;
-        ::chown(path.c_str(), owner.uid, owner.gid);
-        ::chmod(path.c_str(), mode);
+        EXPECT_EQ(::chown(path.c_str(), owner.uid, owner.gid), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
     }
     static std::string Read(const fs::path& path)
     {
@@ -208,7 +208,7 @@ TEST_F(SharedFolder, ALinkInAStickyFolderIsFollowedOnlyAsOpeningItWouldBe)
     ASSERT_EQ(ProtectedLinks::Setting(), "1") << "cannot turn on fs.protected_symlinks";
 
     const fs::path home = Folder("home", 0755);
-    ::chown(home.c_str(), saver.uid, saver.gid);
+    ASSERT_EQ(::chown(home.c_str(), saver.uid, saver.gid), 0);
     const fs::path shared = Folder("shared", 01777);
     const fs::path target = home / "spectrum.csv";
 

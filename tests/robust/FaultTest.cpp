@@ -1,8 +1,14 @@
 // What real desktops do to an audio program, done to the window while it records from the
 // private server: the source goes away, the server dies and comes back, the source is
-// suspended and resumed, the device refuses the rate. In each case "Stop" and a new "Start"
-// return promptly, nothing crashes, and blocks flow again once the device is back.
+// suspended or the server stopped, the device refuses the rate. In each case "Stop" and a
+// new "Start" return, the window goes on handling its events, nothing crashes, and blocks
+// flow again once the device is back, without a new "Start".
 #include "RealWindow.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace quavera::test {
 namespace {
@@ -11,8 +17,32 @@ constexpr int kHangMs = 20000;      // "Stop" or "Start" that takes longer hangs
                                     // they take is for scripts/bench
 constexpr int kDataMs = 8000;       // blocks must flow within this once there is a device
 constexpr int kQuietMs = 800;
+// A window that does not get to its events for this long is frozen (the driver's own
+// bound on a wait is far below it).
+constexpr int kFrozenMs = 500;
 
-using WindowFaults = RealWindow;
+class WindowFaults : public RealWindow {
+protected:
+    // Runs the event loop for forMs with a timer ticking every 20 ms; returns the longest
+    // time between two ticks (or the start, or the end).
+    std::int64_t longestTickGapMs(int forMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longest = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start();
+        QTest::qWait(forMs);
+        return std::max(longest, clock.elapsed() - lastTick);
+    }
+    void startWhileTheInputGivesNothing(const std::function<bool()>& inject,
+                                        const std::function<bool()>& undo);
+};
 
 TEST_F(WindowFaults, SourceUnloadedWhileRecording)
 {
@@ -26,9 +56,12 @@ TEST_F(WindowFaults, SourceUnloadedWhileRecording)
     EXPECT_TRUE(staysQuiet(kQuietMs));
     EXPECT_LT(stop(), kHangMs);
 
-    ASSERT_TRUE(pulse->restoreSource());
     EXPECT_LT(start(), kHangMs);
-    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the source is back";
+    ASSERT_TRUE(pulse->restoreSource());
+    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started with no source records now";
+    EXPECT_LT(stop(), kHangMs);
+    EXPECT_LT(start(), kHangMs);
+    EXPECT_TRUE(blocksArrive(5, kDataMs));
     EXPECT_LT(stop(), kHangMs);
 }
 
@@ -38,34 +71,57 @@ TEST_F(WindowFaults, ServerKilledWhileRecordingAndStartedAgain)
     ASSERT_TRUE(blocksArrive(5, kDataMs));
 
     ASSERT_TRUE(pulse->kill());
+    QElapsedTimer outage;
+    outage.start();
     EXPECT_TRUE(staysQuiet(kQuietMs)) << "the server is gone";
     EXPECT_LT(stop(), kHangMs);
     EXPECT_LT(start(), kHangMs) << "no server now";
-    EXPECT_TRUE(staysQuiet(kQuietMs));
-    EXPECT_LT(stop(), kHangMs);
+    EXPECT_LT(longestTickGapMs(300), kFrozenMs);
 
+    // Down for 6 s, longer than the driver's quick retries last.
+    QTest::qWait(static_cast<int>(std::max<std::int64_t>(0, 6000 - outage.elapsed())));
     ASSERT_TRUE(pulse->restart()) << pulse->error();
+    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started during the outage records";
+    EXPECT_LT(stop(), kHangMs);
     EXPECT_LT(start(), kHangMs);
-    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the server is back";
+    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "and so does a new one";
     EXPECT_LT(stop(), kHangMs);
 }
 
-TEST_F(WindowFaults, SourceSuspendedAndResumed)
+// The window must not wait for the input while it opens it: not in "Start", not in
+// handling the open notification that follows. `inject` makes the input give nothing
+// without going away, `undo` gives it back.
+void WindowFaults::startWhileTheInputGivesNothing(const std::function<bool()>& inject,
+                                                  const std::function<bool()>& undo)
 {
     EXPECT_LT(start(), kHangMs);
     ASSERT_TRUE(blocksArrive(5, kDataMs));
+    ASSERT_TRUE(inject());
+    EXPECT_TRUE(staysQuiet(kQuietMs)) << "no data meanwhile";
+    EXPECT_LT(stop(), kFrozenMs);
 
-    ASSERT_TRUE(pulse->pactl("suspend-source testmic 1"));
-    EXPECT_TRUE(staysQuiet(kQuietMs)) << "a suspended source delivers nothing";
-    EXPECT_LT(stop(), kHangMs);
-    EXPECT_LT(start(), kHangMs) << "starting on a suspended source";
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(1000), kFrozenMs) << "the window goes on";
+    EXPECT_LT(stop(), kFrozenMs) << "\"Stop\" works";
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(300), kFrozenMs);
 
-    ASSERT_TRUE(pulse->pactl("suspend-source testmic 0"));
-    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started while suspended goes on";
+    ASSERT_TRUE(undo());
+    EXPECT_TRUE(blocksArrive(5, kDataMs)) << "the recording started meanwhile goes on";
     EXPECT_LT(stop(), kHangMs);
-    EXPECT_LT(start(), kHangMs);
-    EXPECT_TRUE(blocksArrive(5, kDataMs));
-    EXPECT_LT(stop(), kHangMs);
+}
+
+// PulseAudio's only: PipeWire resumes a suspended source at once while a stream records
+// from it, so the suspend never takes hold there.
+TEST_F(WindowFaults, StartOnASuspendedSourceLeavesTheWindowFree)
+{
+    startWhileTheInputGivesNothing([&] { return pulse->pactl("suspend-source testmic 1"); },
+                                   [&] { return pulse->pactl("suspend-source testmic 0"); });
+}
+
+TEST_F(WindowFaults, StartOnAStoppedServerLeavesTheWindowFree)
+{
+    startWhileTheInputGivesNothing([&] { return pulse->stall(); }, [&] { return pulse->resume(); });
 }
 
 TEST_F(WindowFaults, RateTheDeviceRefuses)

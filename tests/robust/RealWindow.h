@@ -1,11 +1,11 @@
 #pragma once
-// The main window on the real Qt Multimedia driver, against the private PulseAudio server
-// that the test process owns (one per process: Qt connects to a server once), on the
+// The main window on the real driver, against the private PulseAudio server that the test
+// process owns (one per process: it takes a second or two to start), on the
 // offscreen platform. Recording is driven through the window's own handlers, and the
 // blocks that reach WaveInData are counted on their way.
 #include "PrivatePulse.h"
 #include "app/Unit1.h"
-#include "platform/wavein/QtAudioWaveInDriver.h"
+#include "platform/wavein/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>
 #include <QRadioButton>
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pulse->running()) << pulse->error();
-        driver = std::make_unique<QtAudioWaveInDriver>();
+        driver = std::make_unique<PulseWaveInDriver>("Quavera test");
         makeWindow();
     }
     void TearDown() override
@@ -96,7 +96,7 @@ protected:
     }
 
     static inline PrivatePulse* pulse = nullptr;
-    std::unique_ptr<QtAudioWaveInDriver> driver;
+    std::unique_ptr<PulseWaveInDriver> driver;
     std::unique_ptr<TForm1> form;
     std::int64_t blocks = 0;
     std::int64_t bytes = 0;

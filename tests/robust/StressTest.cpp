@@ -15,11 +15,12 @@ namespace quavera::test {
 namespace {
 
 // The real driver, counting what the component asks of it.
-class CountingDriver : public QtAudioWaveInDriver {
+class CountingDriver : public PulseWaveInDriver {
 public:
+    CountingDriver() : PulseWaveInDriver("Quavera test") {}
     MMRESULT open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format, HWND window) override
     {
-        const MMRESULT result = QtAudioWaveInDriver::open(handle, deviceId, format, window);
+        const MMRESULT result = PulseWaveInDriver::open(handle, deviceId, format, window);
         if (result == MMSYSERR_NOERROR) {
             ++openDevices;
             windows.insert(window);
@@ -28,14 +29,14 @@ public:
     }
     MMRESULT close(HWAVEIN handle) override
     {
-        const MMRESULT result = QtAudioWaveInDriver::close(handle);
+        const MMRESULT result = PulseWaveInDriver::close(handle);
         if (result == MMSYSERR_NOERROR)
             --openDevices;
         return result;
     }
     MMRESULT prepare(HWAVEIN handle, WAVEHDR& header) override
     {
-        const MMRESULT result = QtAudioWaveInDriver::prepare(handle, header);
+        const MMRESULT result = PulseWaveInDriver::prepare(handle, header);
         if (result == MMSYSERR_NOERROR)
             prepared.insert(&header);
         return result;
@@ -43,7 +44,7 @@ public:
     MMRESULT unprepare(HWAVEIN handle, WAVEHDR& header) override
     {
         prepared.erase(&header); // the component frees the buffer right after
-        return QtAudioWaveInDriver::unprepare(handle, header);
+        return PulseWaveInDriver::unprepare(handle, header);
     }
 
     int openDevices = 0;
@@ -125,6 +126,16 @@ TEST_F(Stress, FiveHundredStartStopCyclesAndWindowsClosedWhileRecording)
     closeWindow();
     for (HWND window : counting->windows)
         EXPECT_FALSE(IsWindow(window)) << "a hidden window left behind";
+    // Nor on the server: every recording stream ended there too, also those stopped
+    // before the server had answered their creation. (The remapped source's own stream
+    // belongs to no client.)
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pulse->shell(
+                "test -z \"$(pactl list short source-outputs | awk '$3 != \"-\"')\"");
+        },
+        3000))
+        << "recording streams left on the server";
 
     const long grown = residentKb() - settled;
     RecordProperty("resident_growth_kb", std::to_string(grown));

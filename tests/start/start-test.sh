@@ -4,13 +4,14 @@
 #   so and ends with status 1, not with Qt's abort;
 # - under a file-size limit (ulimit -f) "Start" records (the waveform of a tone shows),
 #   and saving a spectrum past the limit shows the error box, keeps the earlier file and
-#   leaves the program running. Uses a private X server and a private audio server; fails
-#   when either cannot start.
+#   leaves the program running;
+# - the save dialog neither reads nor writes a history between runs (Qt's settings file).
+# Uses a private X server and a private audio server; fails when either cannot start.
 #
 #   start-test.sh QUAVERA PLOT_CHECK PRIVATE_PULSE
 set -uo pipefail
 
-quavera="$1" plot_check="$2" private_pulse="$3"
+quavera="$(realpath "$1")" plot_check="$(realpath "$2")" private_pulse="$(realpath "$3")"
 work="$(mktemp -d /tmp/quavera-start.XXXXXX)"
 xvfb_pid="" app_pid=""
 failures=0
@@ -59,25 +60,57 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 env_lines="$("$private_pulse" start "$work/pulse" 344.53125)" || fail "the audio server did not start"
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 
-# 4 KiB: less than a spectrum file (about 10 KB).
-limit_kib=4
-# The program's home is the test's own: nothing it might write reaches the user's files.
+# The program's home is the test's own: nothing it writes reaches the user's files.
 export QT_QPA_PLATFORM=xcb HOME="$work"
 unset XDG_CONFIG_HOME
-(ulimit -f "$limit_kib" && exec "$quavera") >"$work/quavera.log" 2>&1 &
-app_pid=$!
+
 window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$(( HEIGHT - 418 ))
+# Starts the program (the command given, run in the background) and finds its window.
+launch() {
+    "$@" >"$work/quavera.log" 2>&1 &
+    app_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | head -n 1)"
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    menu=$(( HEIGHT - 418 ))
+}
 click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
+frequency_run() { click 175 233; click 93 395; sleep 1; click 242 395; } # Frequency, Start, Stop
+# "Save Spectrum", NAME typed into the dialog's name field, Enter.
+save_as() {
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key alt+f; sleep 0.4; xdotool key s
+    local dialog=""
+    for _ in $(seq 50); do
+        dialog="$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | head -n 1)"
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ]; check $? "the save dialog opens"
+    sleep 0.3
+    xdotool key ctrl+a; xdotool type "$1"; xdotool key Return
+    sleep 0.5
+}
+# Ends the program with "&Exit" and waits for it.
+exit_program() {
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key alt+f; sleep 0.4; xdotool key e
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$app_pid"; local status=$?
+    app_pid=""
+    [ "$status" = 0 ]; check $? "the program ends with status 0 (got $status)"
+}
+
+# 4 KiB: less than a spectrum file (about 10 KB).
+limit_kib=4
+launch bash -c "ulimit -f $limit_kib && exec \"\$0\"" "$quavera"
 
 click 93 395 # "Start"
 waveform=1
@@ -91,23 +124,10 @@ done
 check $waveform "under ulimit -f $limit_kib, Start records: ${reading:-no reading}"
 click 242 395 # "Stop"
 
-# A Frequency run, then "Save Spectrum" onto a file that holds something already.
-click 175 233 # "Frequency"
-click 93 395
-sleep 1
-click 242 395
+# A Frequency run saved onto a file that holds something already.
+frequency_run
 printf 'earlier\r\n' >"$work/saved.csv"
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key alt+f; sleep 0.4; xdotool key s
-dialog=""
-for _ in $(seq 50); do
-    dialog="$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | head -n 1)"
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
-[ -n "$dialog" ]; check $? "the save dialog opens"
-sleep 0.3
-xdotool key ctrl+a; xdotool type "$work/saved.csv"; xdotool key Return
+save_as "$work/saved.csv"
 box=""
 for _ in $(seq 50); do
     # The error box is titled with the program's title, as the main window is.
@@ -120,6 +140,29 @@ done
 kill -0 "$app_pid" 2>/dev/null; check $? "the program still runs"
 [ "$(cat "$work/saved.csv")" = $'earlier\r' ]; check $? "the earlier file is kept"
 xdotool key Return
+kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=""
+
+# --- No history between runs ---
+# Qt's file dialog would write its settings file again when the program ends (reading it is
+# checked by dialog_history_tests). A name typed without a folder is saved in the program's
+# working folder, whatever folder the file names.
+mkdir -p "$work/here" "$work/elsewhere" "$work/.config"
+cat >"$work/.config/QtProject.conf" <<CONF
+[FileDialog]
+history=file://$work/elsewhere
+lastVisited=file://$work/elsewhere
+CONF
+cp "$work/.config/QtProject.conf" "$work/settings-before"
+launch bash -c 'cd "$1" && exec "$0"' "$quavera" "$work/here"
+frequency_run
+save_as spectrum
+[ "$(head -n 1 "$work/here/spectrum.csv" 2>/dev/null)" = $'nyquist,11025\r' ]
+check $? "a bare name is saved in the working folder: $(ls "$work/here" "$work/elsewhere" | tr '\n' ' ')"
+exit_program
+# (The audio client keeps its cookie in .config/pulse; Qt's files are all named QtProject.)
+cmp -s "$work/.config/QtProject.conf" "$work/settings-before" \
+    && [ "$(cd "$work/.config" && ls -d QtProject*)" = QtProject.conf ]
+check $? "Qt's settings file is as it was: $(cd "$work/.config" && ls -d QtProject* | tr '\n' ' ')"
 
 if [ "$failures" -gt 0 ]; then cat "$work/quavera.log" >&2; exit 1; fi
 echo "all passed"

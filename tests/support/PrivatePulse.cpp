@@ -124,6 +124,27 @@ bool PrivatePulse::restoreSource()
     return shell(quoted(kScript) + " restore-source " + quoted(dir_) + " " + number(toneHz_));
 }
 
+bool PrivatePulse::addSource(const std::string& name, double hz)
+{
+    return shell(quoted(kScript) + " add-source " + quoted(dir_) + " " + quoted(name) + " " +
+                 number(hz));
+}
+
+bool PrivatePulse::setDefaultSource(const std::string& name)
+{
+    return shell(quoted(kScript) + " default-source " + quoted(dir_) + " " + quoted(name));
+}
+
+bool PrivatePulse::stall()
+{
+    return shell(quoted(kScript) + " stall " + quoted(dir_));
+}
+
+bool PrivatePulse::resume()
+{
+    return shell(quoted(kScript) + " resume " + quoted(dir_));
+}
+
 bool PrivatePulse::kill()
 {
     running_ = false;

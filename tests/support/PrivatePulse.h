@@ -3,9 +3,8 @@
 // the work; see it for what the server holds). Construction starts the server with a null
 // sink "test", the default source "testmic" carrying the sink's sound, and a sine of
 // toneHz played into the sink, and points this process at it (XDG_RUNTIME_DIR,
-// PULSE_SERVER, PULSE_CLIENTCONFIG). Qt Multimedia connects to a server once per process,
-// so make the server before the first use of Qt Multimedia and keep it for the process
-// (a gtest Environment, or a static in SetUpTestSuite).
+// PULSE_SERVER, PULSE_CLIENTCONFIG). Starting takes a second or two, so keep one server
+// for the process (a gtest Environment, or a static in SetUpTestSuite).
 //
 //     quavera::test::PrivatePulse pulse(1000);
 //     ASSERT_TRUE(pulse.running()) << pulse.error();   // fail, never skip
@@ -39,6 +38,14 @@ public:
     // construction, the default source again, with the tone playing.
     bool removeSource();
     bool restoreSource();
+    // One more input: source `name`, carrying a sine of hz of its own; the default source
+    // stays as it was. setDefaultSource() returns once the server reports the new default.
+    bool addSource(const std::string& name, double hz);
+    bool setDefaultSource(const std::string& name);
+    // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
+    // clients but answers nothing, until resume().
+    bool stall();
+    bool resume();
     // Kills the server at once (the server goes away); restart() brings a fresh one up on
     // the same socket, with the same sink, source and tone.
     bool kill();

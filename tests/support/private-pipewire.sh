@@ -17,7 +17,11 @@
 # server's, the pulse socket lies where its socket does, and the client environment is
 # the same, so private-pulse.sh's commands other than start act on this server unchanged:
 # "kill" takes all three away at once (as a crash of the user's audio service does),
-# "start DIR" brings them back on the same sockets.
+# "start DIR" brings them back on the same sockets, "stall" stops all three.
+#
+# One fault has no counterpart here: PipeWire accepts `pactl suspend-source`, but resumes
+# a node at once while a stream is linked to it, so a source in use never stops
+# delivering. Tests of a suspended source are PulseAudio's only.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -15,12 +15,20 @@
 #                                         server to move a stream to)
 #   private-pulse.sh restore-source DIR [HZ]  bring both back as at start, the default
 #                                         source again, with a sine of HZ (default 1000)
+#   private-pulse.sh add-source DIR NAME HZ  one more input: source NAME carrying the sound
+#                                         of its own null sink "NAME_sink", into which a sine
+#                                         of HZ plays; the default source stays as it was
+#   private-pulse.sh default-source DIR NAME  make NAME the default source (waits, at most
+#                                         5 s, until the server reports it so)
+#   private-pulse.sh stall DIR            stop the server's processes (SIGSTOP): it keeps its
+#                                         socket and its clients but answers nothing
+#   private-pulse.sh resume DIR           let them run on (SIGCONT)
 #   private-pulse.sh kill DIR             kill the server at once (the server goes away);
 #                                         "start DIR" brings it back on the same socket
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
-# Then pactl, parec, the program and Qt Multimedia use the private server only.
+# Then pactl, parec and the program use the private server only.
 # Other faults to inject with pactl: suspend-source testmic 1.
 set -uo pipefail
 
@@ -59,14 +67,15 @@ kill_group() { # pid file
     return 0
 }
 
-start_tone() { # hz
-    kill_group "$dir/tone.pid"
+start_tone() { # hz [sink [pid file]]
+    local sink="${2:-test}" pidfile="${3:-$dir/tone.pid}"
+    kill_group "$pidfile"
     [ "$1" = 0 ] && return 0
     use_env
     setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 36000 sine $1 vol 0.5 \
-        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 -d test" \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 -d $sink" \
         >/dev/null 2>>"$dir/tone.log" &
-    echo $! >"$dir/tone.pid"
+    echo $! >"$pidfile"
 }
 
 # The null sink "test" and the default source "testmic" carrying its sound.
@@ -118,12 +127,37 @@ restore-source)
     add_source || die "could not bring the source back"
     start_tone "${3:-1000}"
     ;;
+add-source)
+    name="${3:?add-source needs a name}"
+    use_env
+    timeout 5 pactl load-module module-null-sink sink_name="${name}_sink" >/dev/null \
+        && timeout 5 pactl load-module module-remap-source master="${name}_sink.monitor" \
+               source_name="$name" >/dev/null \
+        || die "could not add the source $name"
+    start_tone "${4:-1000}" "${name}_sink" "$dir/tone-$name.pid"
+    timeout 5 parec -d "$name" --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null || true
+    ;;
+default-source)
+    name="${3:?default-source needs a name}"
+    use_env
+    # A session manager (PipeWire's) may take a moment to adopt the choice.
+    for _ in $(seq 50); do
+        timeout 5 pactl set-default-source "$name" 2>/dev/null
+        [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = "$name" ] && exit 0
+        sleep 0.1
+    done
+    die "the server did not take $name as the default source"
+    ;;
+stall|resume)
+    signal=STOP; [ "$cmd" = resume ] && signal=CONT
+    kill -"$signal" -- "-$(cat "$dir/server.pid")" || die "no server to $cmd"
+    ;;
 kill)
     kill_group "$dir/server.pid"
     rm -f "$dir/pulse/native"
     ;;
 stop)
-    kill_group "$dir/tone.pid"
+    for tone in "$dir"/tone*.pid; do kill_group "$tone"; done
     kill_group "$dir/server.pid"
     case "$dir" in /tmp/*|/var/tmp/*|"${TMPDIR:-/tmp}"/*) rm -rf "$dir" ;; esac
     ;;
