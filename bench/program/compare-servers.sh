@@ -9,7 +9,8 @@
 #   - the delay from "Start" to the first block, in fresh processes;
 #   - what the recording does when the source (and its sink) goes away for 2 s and comes
 #     back, when the default source changes to another while recording, when the source is
-#     suspended for 2 s, and when the server is killed and started again.
+#     suspended for 2 s, when the server is stopped (SIGSTOP) for 2 s, and when it is killed
+#     and started again.
 #
 #   compare-servers.sh BUILD_DIR [pulseaudio|pipewire ...]
 set -uo pipefail
@@ -138,6 +139,17 @@ for server in "${servers[@]}"; do
     }
     probe_with 7 Frequency "44100 Hz" suspended
     echo "source suspended for 2 s while recording: $(gap)"
+
+    stalled() {
+        sleep 2
+        "$helper" stall "$work/server"
+        sleep 2
+        "$helper" resume "$work/server"
+    }
+    probe_with 7 Frequency "44100 Hz" stalled
+    missing="$(awk 'END { m = prev / 1e9 * 44100 / 512 + 1 - NR; printf "%d", m < 0 ? -int(-m + 0.5) : int(m + 0.5) } { prev = $1 }' "$work/arrivals")"
+    echo "server stopped (SIGSTOP) for 2 s while recording: $(gap); blocks missing from" \
+         "the recording's span: $missing (2 s are 172)"
 
     server_restarts() {
         sleep 2

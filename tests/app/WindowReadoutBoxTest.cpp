@@ -19,6 +19,8 @@ private slots:
     void init() { closeLeftOverModals(); }
     void aKeyThatClosesTheBoxDoesNotRaiseItAgain_data();
     void aKeyThatClosesTheBoxDoesNotRaiseItAgain();
+    void theTabThatMovedTheFocusInCountsAsPressedThere_data();
+    void theTabThatMovedTheFocusInCountsAsPressedThere();
 };
 
 namespace {
@@ -140,6 +142,50 @@ void WindowReadoutBoxTest::aKeyThatClosesTheBoxDoesNotRaiseItAgain()
     release(Qt::Key_6);
     QCOMPARE(f.analysis().CursorPos, 127); // 46 x 256 / 93
     QCOMPARE(closer.boxes(), 3);
+}
+
+// A Tab whose press moved the focus into Edit1 is released there and reads the readout back
+// (46 at 93 ms puts the cursor at 127), also backwards with Shift, whichever key comes up
+// first.
+void WindowReadoutBoxTest::theTabThatMovedTheFocusInCountsAsPressedThere_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("shiftUpFirst");
+    QTest::newRow("Tab from the spin edit") << false << false;
+    QTest::newRow("Shift+Tab from Time, Tab up first") << true << false;
+    QTest::newRow("Shift+Tab from Time, Shift up first") << true << true;
+}
+
+void WindowReadoutBoxTest::theTabThatMovedTheFocusInCountsAsPressedThere()
+{
+    QFETCH(bool, backwards);
+    QFETCH(bool, shiftUpFirst);
+    WindowFixture f;
+    TForm1& w = *f.form;
+    f.run(sine(2048, 64));
+    w.SpinEdit1->SetValue(128);
+    QCOMPARE(w.Edit1->text(), QStringLiteral("46"));
+    QCOMPARE(f.analysis().CursorPos, 128);
+    QWidget* from = backwards ? static_cast<QWidget*>(w.RadioButton1) : w.SpinEdit1->Editor();
+    from->setFocus();
+    QTRY_VERIFY(from->hasFocus());
+    if (!backwards) {
+        press(Qt::Key_Tab);
+        QVERIFY(w.Edit1->hasFocus());
+        release(Qt::Key_Tab);
+    } else {
+        press(Qt::Key_Shift, Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(w.Edit1->hasFocus());
+        if (shiftUpFirst) {
+            release(Qt::Key_Shift);
+            release(Qt::Key_Tab);
+        } else {
+            release(Qt::Key_Backtab, Qt::ShiftModifier);
+            release(Qt::Key_Shift);
+        }
+    }
+    QCOMPARE(f.analysis().CursorPos, 127);
 }
 
 } // namespace quavera::test

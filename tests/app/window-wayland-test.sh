@@ -3,8 +3,9 @@
 # headless sway and a private audio server playing a tone, QUAVERA started on them with
 # QT_QPA_PLATFORM=wayland as sway's unprivileged user; the start-up picture shows;
 # "Frequency" chosen and "Start" pressed by keys; the tone's peak read from a screenshot in
-# its column; "Stop" by keys, after which the plot stays although the tone goes silent;
-# then "&Exit" by its access keys, and exit status 0. Fails when either server cannot start.
+# its column; "Stop" by keys, after which the plot stays although the tone goes silent, and
+# stays under the About box opened and closed; then "&Exit" by its access keys, and exit
+# status 0. Fails when either server cannot start.
 #
 #   window-wayland-test.sh QUAVERA PLOT_CHECK [AUDIO_SERVER_SCRIPT]
 # The audio server comes from tests/support/private-pulse.sh unless another script with the
@@ -67,15 +68,19 @@ done
 
 as_user env "${program_env[@]}" QT_QPA_PLATFORM=wayland "$work/quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
-focused=""
-for _ in $(seq 100); do
-    focused="$(as_user swaymsg -t get_tree -r 2>/dev/null \
-        | jq -r '.. | objects | select(.focused? == true) | .name' 2>/dev/null)"
-    [ "$focused" = Quavera ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ "$focused" = Quavera ] || { cat "$work/quavera.log" >&2; fail "no focused window titled Quavera"; }
+# Whether sway gives the focus to a window titled $1 within 10 s.
+focus_goes_to() {
+    local focused=""
+    for _ in $(seq 100); do
+        focused="$(as_user swaymsg -t get_tree -r 2>/dev/null \
+            | jq -r '.. | objects | select(.focused? == true) | .name' 2>/dev/null)"
+        [ "$focused" = "$1" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+focus_goes_to Quavera || { cat "$work/quavera.log" >&2; fail "no focused window titled Quavera"; }
 
 shot() {
     as_user grim "$work/sway/runtime/shot.png" || fail "no screenshot"
@@ -110,6 +115,18 @@ shot stopped
 result="$("$plot_check" "$work/stopped.png" spectrum 2>/dev/null)"
 echo "After Stop and silence: $result"
 spectrum_ok || fail "the plot did not stay after Stop"
+
+# The About box over the plot and closed again with Enter: Wayland sends no expose for what
+# it covered, and every repaint shows the last plot, so the plot simply stays.
+keys -M alt -k h -m alt -s 400 -k a
+focus_goes_to "About Quavera" || fail "no About box"
+keys -k Return
+focus_goes_to Quavera || fail "the About box did not close"
+sleep 0.5
+shot about-closed
+result="$("$plot_check" "$work/about-closed.png" spectrum 2>/dev/null)"
+echo "After the About box: $result"
+spectrum_ok || fail "the plot did not stay under the About box"
 
 # "&Exit" from the menu by its access keys: the program ends with status 0.
 keys -M alt -k f -m alt -s 400 -k e

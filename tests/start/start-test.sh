@@ -8,7 +8,7 @@
 # - the save dialog neither reads nor writes a history between runs (Qt's settings file).
 # Uses a private X server and a private audio server; fails when either cannot start.
 #
-#   start-test.sh QUAVERA PLOT_CHECK PRIVATE_PULSE
+#   start-test.sh QUAVERA PLOT_CHECK AUDIO_SERVER_SCRIPT   (private-pulse.sh or private-pipewire.sh)
 set -uo pipefail
 
 quavera="$(realpath "$1")" plot_check="$(realpath "$2")" private_pulse="$(realpath "$3")"
