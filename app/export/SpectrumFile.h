@@ -21,7 +21,8 @@ public:
     int SystemError;
 };
 
-inline constexpr int kSpectrumFileSlots = 256;
+// The bins below the Nyquist bin: the half of the spectrum the plot shows.
+inline constexpr int kSpectrumFileSlots = kSpectrumPoints / 2;
 
 // The file's bytes for the axis value shown under the plot's right end and the spectrum
 // (slots 1 to 256 are written; slot i holds bin i - 1).

@@ -73,6 +73,10 @@ void WindowCursorTest::cursorMoves_data()
         "5512", "128", Plot::Spectrum);
     row("300 typed, then the focus leaves", Before::TimeRun, "spintype 300", 300, "109", "300", Plot::Waveform);
     row("300 typed, focus left", Before::TimeRun, "spintype 300;leave", 256, "93", "256", Plot::Waveform);
+    // Negative places keep their sign both ways: -5 x 93 / 256 = -1.82, -46 x 256 / 93 = -126.6.
+    row("a negative value typed into the spin edit", Before::TimeRun, "spintype -5", -5, "-2", "-5", Plot::Waveform);
+    row("a negative time typed", Before::TimeRun, "type -46", -127, "-46", "0", Plot::Waveform);
+    row("a negative frequency typed", Before::FreqRun, "type -43", -1, "-43", "0", Plot::Spectrum);
 }
 
 void WindowCursorTest::cursorMoves()

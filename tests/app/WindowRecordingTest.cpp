@@ -17,6 +17,8 @@ private slots:
     void timeCaptionWritesLowerCaseMs();
     void startHandsTheBlockLengthAndRateToTheComponent_data();
     void startHandsTheBlockLengthAndRateToTheComponent();
+    void aSpectrumTakesItsSamplesAtTheRowsStrideThroughTheSelectedWindow_data();
+    void aSpectrumTakesItsSamplesAtTheRowsStrideThroughTheSelectedWindow();
     void startLocksAndStopFreesTheOptionButtons();
     void zeroAndMaxFollowTheModeOfEachStart();
     void timeBlocksArePlottedAndRetained();
@@ -34,15 +36,51 @@ void WindowRecordingTest::init()
     closeLeftOverModals();
 }
 
+namespace {
+
+// The sampling-rate choices as the user meets them: the button and its caption, the rate
+// the device records at, the block lengths per display mode, the stride at which a spectrum
+// takes its samples, and the full scale under the plot's right end per display mode.
+struct RateRow {
+    const char* button;
+    const char* caption;
+    int samples;
+    int timeBlockBytes;
+    int frequencyBlockBytes;
+    int stride;
+    const char* spanMs;
+    const char* nyquistHz;
+};
+
+const RateRow kRates[] = {
+    {"RadioButton8", "  2000Hz", 8000, 2048, 2048, 4, "256", "1000"},
+    {"RadioButton7", "  4000 Hz", 8000, 2048, 1024, 2, "256", "2000"},
+    {"RadioButton3", "  8000 Hz", 8000, 2048, 512, 1, "256", "4000"},
+    {"RadioButton5", "11025 Hz", 11025, 2048, 512, 1, "186", "5512"},
+    {"RadioButton4", "22050 Hz", 22050, 2048, 512, 1, "93", "11025"},
+    {"RadioButton6", "44100 Hz", 44100, 2048, 512, 1, "46", "22050"},
+};
+
+// Selects the row's rate so that its handler runs: away from the start-up rate first.
+void selectRate(WindowFixture& f, const QString& button)
+{
+    TForm1& w = *f.form;
+    f.select(button == QLatin1String("RadioButton3") ? w.RadioButton6 : w.RadioButton3);
+    f.select(w.findChild<QRadioButton*>(button));
+}
+
+} // namespace
+
 void WindowRecordingTest::captionsFollowRateAndMode_data()
 {
     QTest::addColumn<bool>("frequency");
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("fullScale");
-    for (const RateChoice& choice : kRateChoices) {
-        QTest::addRow("Time %s", choice.caption) << false << choice.button << "mS" << QString::number(choice.spanMs);
-        QTest::addRow("Frequency %s", choice.caption) << true << choice.button << "Hz" << QString::number(choice.nyquistHz);
+    for (const RateRow& row : kRates) {
+        QTest::addRow("Time %s", row.caption) << false << row.button << row.caption << "mS" << row.spanMs;
+        QTest::addRow("Frequency %s", row.caption) << true << row.button << row.caption << "Hz" << row.nyquistHz;
     }
 }
 
@@ -50,17 +88,17 @@ void WindowRecordingTest::captionsFollowRateAndMode()
 {
     QFETCH(bool, frequency);
     QFETCH(QString, button);
+    QFETCH(QString, caption);
     QFETCH(QString, unit);
     QFETCH(QString, fullScale);
     WindowFixture f;
     TForm1& w = *f.form;
-    // Away from the start-up rate first, so that selecting the row's button runs its handler.
-    f.select(button == QLatin1String("RadioButton3") ? w.RadioButton6 : w.RadioButton3);
     if (frequency)
         f.select(w.RadioButton2);
+    selectRate(f, button);
     auto* choice = w.findChild<QRadioButton*>(button);
-    f.select(choice);
     QVERIFY(choice->isChecked());
+    QCOMPARE(choice->text(), caption);
     QCOMPARE(w.Label5->text(), unit);
     QCOMPARE(w.Label7->text(), frequency ? QStringLiteral("Hz") : QStringLiteral("ms"));
     QCOMPARE(w.Label8->text(), fullScale);
@@ -90,9 +128,9 @@ void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent_data()
     QTest::addColumn<bool>("frequency");
     QTest::addColumn<int>("blockBytes");
     QTest::addColumn<int>("samples");
-    for (const RateChoice& choice : kRateChoices) {
-        QTest::addRow("Time %s", choice.caption) << choice.button << false << 2048 << choice.samples;
-        QTest::addRow("Frequency %s", choice.caption) << choice.button << true << 512 * choice.sampleStep << choice.samples;
+    for (const RateRow& row : kRates) {
+        QTest::addRow("Time %s", row.caption) << row.button << false << row.timeBlockBytes << row.samples;
+        QTest::addRow("Frequency %s", row.caption) << row.button << true << row.frequencyBlockBytes << row.samples;
     }
 }
 
@@ -103,8 +141,7 @@ void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent()
     QFETCH(int, blockBytes);
     QFETCH(int, samples);
     WindowFixture f;
-    f.select(f.form->RadioButton3);
-    f.select(f.form->findChild<QRadioButton*>(button));
+    selectRate(f, button);
     if (frequency)
         f.select(f.form->RadioButton2);
     f.start();
@@ -119,6 +156,56 @@ void WindowRecordingTest::startHandsTheBlockLengthAndRateToTheComponent()
     f.deliver(sine(std::size_t(blockBytes), 64));
     QVERIFY(f.plotted());
     QVERIFY(frequency ? isSpectrumPlot(f.canvas()) : isWaveformPlot(f.canvas()));
+}
+
+void WindowRecordingTest::aSpectrumTakesItsSamplesAtTheRowsStrideThroughTheSelectedWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("blockBytes");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<bool>("hamming");
+    QTest::addColumn<double>("slot1");
+    QTest::addColumn<double>("slot2");
+    // Every byte the spectrum takes is 0, a constant -1: without a window it all lies in
+    // slot 1 (sqrt(512)); the Hamming window spreads it into slots 2 and 512 as well.
+    for (const RateRow& row : kRates) {
+        QTest::addRow("None %s", row.caption) << row.button << row.frequencyBlockBytes << row.stride << false
+                                              << 22.627417 << 0.0;
+        QTest::addRow("Hamming %s", row.caption) << row.button << row.frequencyBlockBytes << row.stride << true
+                                                 << 12.218805 << 5.204306;
+    }
+}
+
+void WindowRecordingTest::aSpectrumTakesItsSamplesAtTheRowsStrideThroughTheSelectedWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(int, blockBytes);
+    QFETCH(int, stride);
+    QFETCH(bool, hamming);
+    QFETCH(double, slot1);
+    QFETCH(double, slot2);
+    WindowFixture f;
+    TForm1& w = *f.form;
+    f.select(w.RadioButton2);
+    selectRate(f, button);
+    f.select(hamming ? w.RadioButton10 : w.RadioButton9);
+    QVERIFY((hamming ? w.RadioButton10 : w.RadioButton9)->isChecked());
+    f.start();
+    // Byte 0 at every stride-th offset, 255 in between: a stride that reads any other byte
+    // sees a different spectrum.
+    std::vector<std::uint8_t> block(std::size_t(blockBytes), 255);
+    for (std::size_t i = 0; i < block.size(); i += std::size_t(stride))
+        block[i] = 0;
+    f.deliver(block);
+    f.stop();
+    const SpectrumArray& spectrum = f.analysis().DataRe;
+    QVERIFY(qAbs(spectrum[1] - slot1) < 1e-6);
+    QVERIFY(qAbs(spectrum[2] - slot2) < 1e-6);
+    QVERIFY(qAbs(spectrum[512] - slot2) < 1e-6);
+    for (int k = 3; k < 512; ++k)
+        QVERIFY2(spectrum[k] < 1e-6, qPrintable(QStringLiteral("slot %1: %2").arg(k).arg(spectrum[k])));
+    // The plot shows slot 2 in column 2: row round(144 - 10 x slot2).
+    QCOMPARE(f.canvas().Pixel(2, hamming ? 92 : 144), clBlack);
 }
 
 void WindowRecordingTest::startLocksAndStopFreesTheOptionButtons()
