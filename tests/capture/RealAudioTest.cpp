@@ -10,9 +10,11 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <mutex>
 #include <numbers>
+#include <unistd.h>
 
 using namespace quavera;
 using namespace quavera::test;
@@ -44,6 +46,43 @@ int peakBin(const std::uint8_t* samples)
     }
     return best;
 }
+
+// What this process writes to stderr from construction until text() is called.
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text()
+    {
+        restore();
+        std::string out;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            out += static_cast<char>(c);
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_;
+};
 
 class RealCapture : public ::testing::Test {
 protected:
@@ -253,10 +292,11 @@ TEST_F(RealCapture, RecordsTheDefaultSourceOfEachOpenAndFollowsItWhileRecording)
     }
 }
 
-TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
+TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataQuietlyAndCloseAndOpenStillWork)
 {
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
+    StderrCapture stderrText;
     ASSERT_TRUE(pulse->removeSource());
     QTest::qWait(500);
     const std::int64_t afterLoss = bytes;
@@ -265,9 +305,11 @@ TEST_F(RealCapture, DeviceLostWhileRecordingStopsDataAndCloseAndOpenStillWork)
     waveIn->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.count("close") == 1; }, 2000));
 
-    waveIn->Open(); // no input any more: nothing happens
-    QTest::qWait(300);
+    waveIn->Open(); // no input any more: it opens and gives no block
+    QTest::qWait(1500);
+    EXPECT_EQ(bytes, afterLoss);
     waveIn->Close();
+    EXPECT_EQ(stderrText.text(), "") << "nothing on stderr while the input is gone";
 
     ASSERT_TRUE(pulse->restoreSource());
     QTest::qWait(300);
