@@ -136,14 +136,16 @@ void TPaintBox::showEvent(QShowEvent* event)
 
 void TPaintBox::watchWindow()
 {
-    QWindow* handle = window()->windowHandle();
-    if (!handle || handle == watchedWindow_ || !presenter_ || !presenter_->RepaintsCoveredWindows())
+    // The window's exposures matter only to a presenter whose window system repaints
+    // covered windows.
+    QWindow* handle = presenter_ && presenter_->RepaintsCoveredWindows() ? window()->windowHandle() : nullptr;
+    if (handle == watchedWindow_)
         return;
     if (watchedWindow_)
         watchedWindow_->removeEventFilter(this);
-    handle->installEventFilter(this);
     watchedWindow_ = handle;
-    connect(handle, &QObject::destroyed, this, [this] { watchedWindow_ = nullptr; });
+    if (handle)
+        handle->installEventFilter(this);
 }
 
 QRegion TPaintBox::shadowedPart(const QRegion& exposed)

@@ -11,9 +11,11 @@
 #include "platform/canvas/Canvas.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -96,7 +98,7 @@ private:
     QTimer flightLimit_;
     std::vector<Shadow> shadows_;
     QElapsedTimer clock_;
-    QObject* watchedWindow_ = nullptr;
+    QPointer<QWindow> watchedWindow_;
 };
 
 } // namespace quavera

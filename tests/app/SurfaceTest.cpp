@@ -164,9 +164,10 @@ void SurfaceTest::aPopupClosingShowsThePlotAgain()
 
 void SurfaceTest::whereNothingIsEverCoveredEveryRepaintShowsThePlot()
 {
-    Fixture f([](TPaintBox& surface) {
-        return std::make_unique<QtSurfacePresenter>(surface, QtSurfacePresenter::Repaints::ShowThePlot);
-    });
+    // Given after the window is shown, in place of the one chosen then.
+    Fixture f;
+    f.surface->SetPresenter(
+        std::make_unique<QtSurfacePresenter>(*f.surface, QtSurfacePresenter::Repaints::ShowThePlot));
     f.surface->update();
     QTest::qWait(20);
     QCOMPARE(f.screenPixel(50, 50), kBeneath); // no plot yet: the picture
@@ -176,6 +177,10 @@ void SurfaceTest::whereNothingIsEverCoveredEveryRepaintShowsThePlot()
     QTest::qWait(20);
     QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
     QCOMPARE(f.screenPixel(255, 159), qRgb(0, 0, 255));
+    // An exposure, should one come, changes nothing either.
+    f.expose(QRect(0, 0, 128, 80));
+    QTest::qWait(20);
+    QCOMPARE(f.screenPixel(50, 50), qRgb(0, 0, 255));
 }
 
 void SurfaceTest::presentsKeepToOneARefreshAndShowTheLatestPicture()

@@ -12,8 +12,9 @@
 set -uo pipefail
 
 quavera="$(realpath "$1")" plot_check="$(realpath "$2")" private_pulse="$(realpath "$3")"
+private_x="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/private-x.sh"
 work="$(mktemp -d /tmp/quavera-start.XXXXXX)"
-xvfb_pid="" app_pid=""
+app_pid=""
 failures=0
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,7 +24,7 @@ check() { # condition-status message
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    "$private_x" stop "$work/x" >/dev/null 2>&1
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -50,11 +51,8 @@ for display in "" ":$unused"; do
 done
 
 # --- A file-size limit ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+x_lines="$("$private_x" start "$work/x")" || fail "Xvfb did not start"
+while IFS= read -r line; do export "${line?}"; done <<<"$x_lines"
 
 # 344.53 Hz: a period of 64 samples at 22050 per second, 8 columns of the waveform.
 env_lines="$("$private_pulse" start "$work/pulse" 344.53125)" || fail "the audio server did not start"
