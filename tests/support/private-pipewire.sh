@@ -11,7 +11,9 @@
 #                                             servers' logs are DIR/pipewire*.log and
 #                                             DIR/wireplumber.log)
 #   private-pipewire.sh COMMAND DIR ...       every other command of private-pulse.sh (env,
-#                                             tone, kill, stop and the faults it injects)
+#                                             tone, kill, stop and the faults it injects);
+#                                             remove-source and restore-source return once
+#                                             PipeWire has carried them out
 #
 # The three processes share one process group recorded where private-pulse.sh keeps its
 # server's, the pulse socket lies where its socket does, and the client environment is
@@ -29,7 +31,33 @@ die() { echo "private-pipewire: $*" >&2; exit 1; }
 
 cmd="${1:-}"; dir="${2:-}"
 [ -n "$cmd" ] && [ -n "$dir" ] || die "usage: $0 start|env|tone|kill|stop DIR [HZ]"
-[ "$cmd" = start ] || exec "$here/private-pulse.sh" "$@"
+
+# PipeWire carries out a module's loading and unloading after pactl returns: the source's
+# commands wait until it is gone, or back as the default with its input linked, so that a
+# quick "restore" never meets the remains of the removed sink.
+sources() { timeout 5 pactl list short sources 2>/dev/null; }
+source_gone() { ! sources | cut -f2 | grep -qxE 'testmic|test\.monitor'; }
+source_back() {
+    local monitor
+    monitor="$(sources | awk '$2 == "test.monitor" { print $1 }')"
+    [ -n "$monitor" ] && [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = testmic ] \
+        && timeout 5 pactl list short source-outputs 2>/dev/null | awk -v m="$monitor" '$2 == m { f = 1 } END { exit !f }'
+}
+settled() { # predicate what
+    for _ in $(seq 50); do "$1" && return 0; sleep 0.1; done
+    die "$2"
+}
+case "$cmd" in
+remove-source|restore-source)
+    "$here/private-pulse.sh" "$@" || exit 1
+    export PULSE_SERVER="unix:$dir/pulse/native" PULSE_CLIENTCONFIG="$dir/client.conf" HOME="$dir"
+    if [ "$cmd" = remove-source ]; then settled source_gone "the source did not go"
+    else settled source_back "the source did not come back as the default"; fi
+    exit 0
+    ;;
+start) ;;
+*) exec "$here/private-pulse.sh" "$@" ;;
+esac
 
 hz="${3:-1000}"
 mkdir -p "$dir" && chmod 700 "$dir" || die "cannot make $dir"

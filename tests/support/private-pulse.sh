@@ -83,7 +83,18 @@ add_source() {
     timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
         && timeout 5 pactl load-module module-remap-source master=test.monitor \
                source_name=testmic >/dev/null \
-        && timeout 5 pactl set-default-source testmic
+        && set_default_source testmic
+}
+
+# Makes NAME the default source and waits, at most 5 s, until the server reports it so: a
+# session manager (PipeWire's) may take a moment to adopt the choice, or to see the source.
+set_default_source() { # name
+    for _ in $(seq 50); do
+        timeout 5 pactl set-default-source "$1" 2>/dev/null
+        [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 case "$cmd" in
@@ -140,13 +151,7 @@ add-source)
 default-source)
     name="${3:?default-source needs a name}"
     use_env
-    # A session manager (PipeWire's) may take a moment to adopt the choice.
-    for _ in $(seq 50); do
-        timeout 5 pactl set-default-source "$name" 2>/dev/null
-        [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = "$name" ] && exit 0
-        sleep 0.1
-    done
-    die "the server did not take $name as the default source"
+    set_default_source "$name" || die "the server did not take $name as the default source"
     ;;
 stall|resume)
     signal=STOP; [ "$cmd" = resume ] && signal=CONT
