@@ -35,7 +35,9 @@ void MouseWheelSupport::Watch(QWidget* window, HWND target)
 
 bool MouseWheelSupport::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel || !window_)
+    // Wheel events go to widgets; events posted to other objects from the audio thread stay
+    // unread here.
+    if (!watched->isWidgetType() || event->type() != QEvent::Wheel || !window_)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window_)

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,20 +49,26 @@ class WindowReceiver : public QObject {
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != wakeUpEventType())
-            return QObject::event(e);
-        PostedMessage m;
+        // The event is read under the queue's lock: a wake-up made on another thread was
+        // made before its poster let go of that lock, which the thread checker can see
+        // (Qt's own hand-over of the event it cannot).
+        bool wakeUp = false;
+        std::optional<PostedMessage> next;
         {
             auto& q = posted();
             std::lock_guard guard(q.lock);
-            if (q.messages.empty())
-                return true;
-            m = q.messages.front();
-            q.messages.pop_front();
+            wakeUp = e->type() == wakeUpEventType();
+            if (wakeUp && !q.messages.empty()) {
+                next = q.messages.front();
+                q.messages.pop_front();
+            }
         }
+        if (!wakeUp)
+            return QObject::event(e);
         // SendMessageA looks the window's current procedure up at this moment, and drops
         // the message if the window has gone meanwhile.
-        SendMessageA(m.hwnd, m.msg, m.wParam, m.lParam);
+        if (next)
+            SendMessageA(next->hwnd, next->msg, next->wParam, next->lParam);
         return true;
     }
 };
@@ -242,12 +249,15 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!IsWindow(hwnd))
         return false;
+    // Made before the message is queued, so that the receiver, reading it under the lock,
+    // sees it complete (see WindowReceiver).
+    auto* wakeUp = new QEvent(wakeUpEventType());
     {
         auto& q = posted();
         std::lock_guard guard(q.lock);
         q.messages.push_back(PostedMessage{hwnd, msg, wParam, lParam});
     }
-    QCoreApplication::postEvent(receiver(), new QEvent(wakeUpEventType()));
+    QCoreApplication::postEvent(receiver(), wakeUp);
     return true;
 }
 
