@@ -21,18 +21,9 @@ chmod 755 "$work"
 app_pid=""
 
 . "$support/window-check.sh"
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    "$private_sway" stop "$work/sway" >/dev/null 2>&1
-    "$private_audio" stop "$work/audio" >/dev/null 2>&1
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up -KILL "$private_sway" "$work/sway" "$private_audio" "$work/audio"' EXIT
 
-for tool in sway swaymsg grim wtype jq; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools sway swaymsg grim wtype jq
 
 # --- A private audio server: 4306.640625 Hz is bin 100 at 22050 per second, column 101 ---
 tone_hz=4306.640625

@@ -24,17 +24,11 @@ app_pid="" cover_pid=""
 . "$support/window-check.sh"
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    "$private_x" stop "$work/x" >/dev/null 2>&1
-    wait 2>/dev/null
-    rm -rf "$work"
+    clean_up "$private_pulse" "$work/pulse" "$private_x" "$work/x"
 }
 trap cleanup EXIT
 
-for tool in Xvfb xdotool import convert xmessage ipcs; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools Xvfb xdotool import convert xmessage ipcs
 
 # --- A private X server ---
 env_lines="$("$private_x" start "$work/x" "$((1024 * (scale + 1) / 2))x$((768 * (scale + 1) / 2))x24")" \
@@ -50,17 +44,7 @@ while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 [ "$scale" = 1 ] || export QT_SCALE_FACTOR="$scale"
 "$quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name '^Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$(( HEIGHT - 418 * scale ))    # the menu bar lies above the 330 x 418 client area
+find_window
 [ "$WIDTH" = $((330 * scale)) ] && [ "$menu" -gt 0 ] || fail "window is ${WIDTH}x${HEIGHT}"
 # The plot's place and size on the screen: 256 x 160 at (32, 16) of the client area.
 plot_x=$((X + 32 * scale)) plot_y=$((Y + menu + 16 * scale)) plot_w=$((256 * scale)) plot_h=$((160 * scale))
@@ -68,8 +52,6 @@ plot_x=$((X + 32 * scale)) plot_y=$((Y + menu + 16 * scale)) plot_w=$((256 * sca
 plot_area="${plot_w}x${plot_h}+$plot_x+$plot_y"
 plot_pixels() { convert "$work/$1.png" -crop "${2:-$plot_area}" rgb:-; }
 
-# Clicks at a point of the client area, as a person would.
-click() { xdotool mousemove "$((X + $1 * scale))" "$((Y + menu + $2 * scale))" click 1; sleep 0.3; }
 start() { click 93 395; }          # "Start"
 stop() { click 242 395; }          # "Stop"
 frequency() { click 175 233; }     # "Frequency" in "Display Mode"
@@ -120,10 +102,7 @@ for title in File:19 Help:55; do    # the menu's name and its title's column in 
 done
 
 # The About box over the plot, closed with Enter: where it lay, the start-up picture.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key alt+h
-sleep 0.4
-xdotool key a
+menu_item h a
 about=""
 for _ in $(seq 50); do
     about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
@@ -167,9 +146,6 @@ check frequency spectrum spectrum_ok "Frequency at 22050 Hz, $freq_hz Hz tone" \
     "the spectrum does not peak at column 65"
 
 # "&Exit" from the menu while recording: the program ends with status 0.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key alt+f
-sleep 0.4
-xdotool key e
+menu_item f e
 ends_with_status_0
 echo "1 passed, 0 failed (scale $scale)"

@@ -25,7 +25,7 @@ app_pid="" installed=0
 sudo=()
 [ "$(id -u)" = 0 ] || sudo=(sudo -n)
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$support/window-check.sh"
 remove_package() {
     # apt waits for a package manager that runs meanwhile; dpkg alone would give up at once.
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=120 \
@@ -33,20 +33,16 @@ remove_package() {
 }
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    app_pid="" # ended before the package goes
     [ "$installed" = 1 ] && remove_package
-    "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    "$private_x" stop "$work/x" >/dev/null 2>&1
-    wait 2>/dev/null
-    rm -rf "$work"
+    clean_up "$private_pulse" "$work/pulse" "$private_x" "$work/x"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM # stopped or interrupted, the script still removes the package
 trap 'exit 130' INT
 
 [ ${#sudo[@]} = 0 ] || sudo -n true 2>/dev/null || fail "needs root, or sudo without a password"
-for tool in cpack lintian apt-get dpkg-deb Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools cpack lintian apt-get dpkg-deb Xvfb xdotool import
 
 # One package test at a time on this machine; the lock goes with the script. Every wait
 # here is bounded, well inside the test's timeout, so that the script always gets to
@@ -102,30 +98,10 @@ while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && exec quavera) >"$work/quavera.log" 2>&1 &
 app_pid=$!
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --pid "$app_pid" --name '^Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-menu=$(( HEIGHT - 418 )) # the menu bar lies above the 330 x 418 client area
-click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
-value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
-# Reads the plot from fresh screenshots until `predicate` holds, for a while.
-check() { # kind predicate failure
-    for _ in $(seq 20); do
-        import -window root "$work/shot.png" || fail "no screenshot"
-        result="$("$plot_check" "$work/shot.png" "$1" 2>/dev/null)" && "$2" && return 0
-        sleep 0.5
-    done
-    fail "$3 ($result)"
-}
+find_window --pid "$app_pid"
+shot() { import -window root "$work/$1.png" || fail "no screenshot"; }
 picture_ok() { [ "$(value name_pixels "$result")" -ge 300 ]; }
-check picture picture_ok "the start-up picture does not show"
+check startup picture picture_ok "Start-up" "the start-up picture does not show"
 
 click 175 233 # "Frequency"
 click 176 319 # "11025 Hz"
@@ -141,19 +117,12 @@ grep -q 'Sample Specification: u8 1ch 11025Hz' <<<"$stream" \
     || fail "the stream is not 8-bit mono at 11025 Hz: $(grep 'Sample Specification' <<<"$stream")"
 # 1378.125 Hz is bin 64 of 512 points at 11025 samples a second: column 65.
 spectrum_ok() { p="$(value peak_column "$result")"; [ -n "$p" ] && [ "$p" -ge 64 ] && [ "$p" -le 66 ] && [ "$(value peak_row "$result")" -le 110 ]; }
-check spectrum spectrum_ok "the spectrum does not peak at column 65"
+check frequency spectrum spectrum_ok "Frequency at 11025 Hz, 1378.125 Hz tone" \
+    "the spectrum does not peak at column 65"
 echo "recording: $(grep -o 'u8 1ch 11025Hz' <<<"$stream"); plot: $result"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key alt+f
-sleep 0.4
-xdotool key e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
-wait "$app_pid"
-exit_status=$?
-app_pid=""
-[ "$exit_status" = 0 ] || { cat "$work/quavera.log" >&2; fail "exit status $exit_status"; }
+menu_item f e
+ends_with_status_0
 
 # --- Removed: nothing left behind ---
 installed=0

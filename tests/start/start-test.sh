@@ -12,27 +12,20 @@
 set -uo pipefail
 
 quavera="$(realpath "$1")" plot_check="$(realpath "$2")" private_pulse="$(realpath "$3")"
-private_x="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/private-x.sh"
+support="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)"
+private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-start.XXXXXX)"
 app_pid=""
 failures=0
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-check() { # condition-status message
+. "$support/window-check.sh"
+# Unlike `fail`, a failed expectation lets the test go on.
+expect() { # condition-status message
     if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
 }
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    "$private_pulse" stop "$work/pulse" >/dev/null 2>&1
-    "$private_x" stop "$work/x" >/dev/null 2>&1
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$private_pulse" "$work/pulse" "$private_x" "$work/x"' EXIT
 
-for tool in Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools Xvfb xdotool import
 
 # --- No display ---
 # An X display number with no server behind it: the lowest one without a socket.
@@ -44,10 +37,10 @@ for display in "" ":$unused"; do
         timeout 20 "$quavera" >"$work/out" 2>"$work/err"
     status=$?
     what="without a display${display:+ (DISPLAY=$display)}"
-    [ "$status" = 1 ]; check $? "$what: exit status 1 (got $status)"
-    [ ! -s "$work/out" ]; check $? "$what: nothing on stdout"
+    [ "$status" = 1 ]; expect $? "$what: exit status 1 (got $status)"
+    [ ! -s "$work/out" ]; expect $? "$what: nothing on stdout"
     [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^quavera: no display could be opened' "$work/err"
-    check $? "$what: one line on stderr: $(head -c 300 "$work/err")"
+    expect $? "$what: one line on stderr: $(head -c 300 "$work/err")"
 done
 
 # --- A file-size limit ---
@@ -62,48 +55,34 @@ while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 export QT_QPA_PLATFORM=xcb HOME="$work"
 unset XDG_CONFIG_HOME
 
-window=""
 # Starts the program (the command given, run in the background) and finds its window.
 launch() {
     "$@" >"$work/quavera.log" 2>&1 &
     app_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | head -n 1)"
-        [ -n "$window" ] && break
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
-    sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    menu=$(( HEIGHT - 418 ))
+    find_window --onlyvisible
 }
-click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
 frequency_run() { click 175 233; click 93 395; sleep 1; click 242 395; } # Frequency, Start, Stop
 # "Save Spectrum", NAME typed into the dialog's name field, Enter.
 save_as() {
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key alt+f; sleep 0.4; xdotool key s
+    menu_item f s
     local dialog=""
     for _ in $(seq 50); do
         dialog="$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | head -n 1)"
         [ -n "$dialog" ] && break
         sleep 0.1
     done
-    [ -n "$dialog" ]; check $? "the save dialog opens"
+    [ -n "$dialog" ]; expect $? "the save dialog opens"
     sleep 0.3
     xdotool key ctrl+a; xdotool type "$1"; xdotool key Return
     sleep 0.5
 }
 # Ends the program with "&Exit" and waits for it.
 exit_program() {
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key alt+f; sleep 0.4; xdotool key e
+    menu_item f e
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
     wait "$app_pid"; local status=$?
     app_pid=""
-    [ "$status" = 0 ]; check $? "the program ends with status 0 (got $status)"
+    [ "$status" = 0 ]; expect $? "the program ends with status 0 (got $status)"
 }
 
 # 4 KiB: less than a spectrum file (about 10 KB).
@@ -119,7 +98,7 @@ for _ in $(seq 20); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.5
 done
-check $waveform "under ulimit -f $limit_kib, Start records: ${reading:-no reading}"
+expect $waveform "under ulimit -f $limit_kib, Start records: ${reading:-no reading}"
 click 242 395 # "Stop"
 
 # A Frequency run saved onto a file that holds something already.
@@ -134,9 +113,9 @@ for _ in $(seq 50); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$box" ]; check $? "a save past the limit shows the error box"
-kill -0 "$app_pid" 2>/dev/null; check $? "the program still runs"
-[ "$(cat "$work/saved.csv")" = $'earlier\r' ]; check $? "the earlier file is kept"
+[ -n "$box" ]; expect $? "a save past the limit shows the error box"
+kill -0 "$app_pid" 2>/dev/null; expect $? "the program still runs"
+[ "$(cat "$work/saved.csv")" = $'earlier\r' ]; expect $? "the earlier file is kept"
 xdotool key Return
 kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=""
 
@@ -155,12 +134,12 @@ launch bash -c 'cd "$1" && exec "$0"' "$quavera" "$work/here"
 frequency_run
 save_as spectrum
 [ "$(head -n 1 "$work/here/spectrum.csv" 2>/dev/null)" = $'nyquist,11025\r' ]
-check $? "a bare name is saved in the working folder: $(ls "$work/here" "$work/elsewhere" | tr '\n' ' ')"
+expect $? "a bare name is saved in the working folder: $(ls "$work/here" "$work/elsewhere" | tr '\n' ' ')"
 exit_program
 # (The audio client keeps its cookie in .config/pulse; Qt's files are all named QtProject.)
 cmp -s "$work/.config/QtProject.conf" "$work/settings-before" \
     && [ "$(cd "$work/.config" && ls -d QtProject*)" = QtProject.conf ]
-check $? "Qt's settings file is as it was: $(cd "$work/.config" && ls -d QtProject* | tr '\n' ' ')"
+expect $? "Qt's settings file is as it was: $(cd "$work/.config" && ls -d QtProject* | tr '\n' ' ')"
 
 if [ "$failures" -gt 0 ]; then cat "$work/quavera.log" >&2; exit 1; fi
 echo "all passed"

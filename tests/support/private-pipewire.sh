@@ -27,6 +27,7 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/pulse-server.sh"
 die() { echo "private-pipewire: $*" >&2; exit 1; }
 
 cmd="${1:-}"; dir="${2:-}"
@@ -151,27 +152,12 @@ setsid bash -c '
     wait' >/dev/null 2>&1 &
 echo $! >"$dir/server.pid"
 
-up=0
-for _ in $(seq 100); do
-    if pactl info >/dev/null 2>&1; then up=1; break; fi
-    kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
-    sleep 0.1
-done
-[ "$up" = 1 ] || { tail -n 5 "$dir"/pipewire*.log "$dir/wireplumber.log" >&2 2>/dev/null
-                   die "the servers did not start"; }
-timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
-    && timeout 5 pactl load-module module-remap-source master=test.monitor \
-           source_name=testmic >/dev/null \
-    || die "could not set up the sink and the source"
+server_answers "$dir/server.pid" \
+    || { tail -n 5 "$dir"/pipewire*.log "$dir/wireplumber.log" >&2 2>/dev/null
+         die "the servers did not start"; }
+load_test_source || die "could not set up the sink and the source"
 # The default is kept by the session manager, which may come up after the pulse server.
-default=""
-for _ in $(seq 50); do
-    timeout 5 pactl set-default-source testmic 2>/dev/null
-    default="$(timeout 5 pactl get-default-source 2>/dev/null)"
-    [ "$default" = testmic ] && break
-    sleep 0.1
-done
-[ "$default" = testmic ] || die "the session manager did not take testmic as the default source"
+set_default_source testmic || die "the session manager did not take testmic as the default source"
 "$here/private-pulse.sh" tone "$dir" "$hz" || die "could not play the tone"
 # What the program finds is a source that has carried sound before, as with PulseAudio.
 timeout 5 parec -d testmic --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null

@@ -33,6 +33,7 @@
 set -uo pipefail
 
 die() { echo "private-pulse: $*" >&2; exit 1; }
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pulse-server.sh"
 
 cmd="${1:-}"; dir="${2:-}"
 [ -n "$cmd" ] && [ -n "$dir" ] || die "usage: $0 start|env|tone|kill|stop DIR [HZ]"
@@ -79,23 +80,7 @@ start_tone() { # hz [sink [pid file]]
 }
 
 # The null sink "test" and the default source "testmic" carrying its sound.
-add_source() {
-    timeout 5 pactl load-module module-null-sink sink_name=test >/dev/null \
-        && timeout 5 pactl load-module module-remap-source master=test.monitor \
-               source_name=testmic >/dev/null \
-        && set_default_source testmic
-}
-
-# Makes NAME the default source and waits, at most 5 s, until the server reports it so: a
-# session manager (PipeWire's) may take a moment to adopt the choice, or to see the source.
-set_default_source() { # name
-    for _ in $(seq 50); do
-        timeout 5 pactl set-default-source "$1" 2>/dev/null
-        [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+add_source() { load_test_source && set_default_source testmic; }
 
 case "$cmd" in
 start)
@@ -113,13 +98,8 @@ start)
         --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native" \
         --log-target="file:$dir/pa.log" >/dev/null 2>&1 &
     echo $! >"$dir/server.pid"
-    up=0
-    for _ in $(seq 100); do
-        if pactl info >/dev/null 2>&1; then up=1; break; fi
-        kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ "$up" = 1 ] || { tail -5 "$dir/pa.log" >&2 2>/dev/null; die "the server did not start"; }
+    server_answers "$dir/server.pid" \
+        || { tail -5 "$dir/pa.log" >&2 2>/dev/null; die "the server did not start"; }
     add_source || die "could not set up the sink and the source"
     start_tone "$hz"
     # The first client of a fresh remapped source waits about a second for data: take it.

@@ -1,10 +1,60 @@
 # Shell functions for the tests that drive the program in a real window and read its plot
-# from screenshots (source it). The test defines `work` (its folder), `plot_check` (the
-# plot-check program), `app_pid` (the program) and `shot NAME`, which writes
-# "$work/NAME.png" from the screen; `scale`, if set, is the screen's scale factor (a whole
-# number), at which each plot pixel must show as a crisp scale x scale block.
+# from screenshots (source it). The test defines `work` (its folder, where the program's
+# output goes to quavera.log), `plot_check` (the plot-check program), `app_pid` (the
+# program) and, for `check`, `shot NAME`, which writes "$work/NAME.png" from the screen;
+# `scale`, if set, is the screen's scale factor (a whole number), at which each plot pixel
+# must show as a crisp scale x scale block.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# For the test's EXIT trap: ends the program (with the signal given, TERM unless one is),
+# stops each private server (`SCRIPT stop DIR`, in the order given) and removes `work`.
+clean_up() { # [-SIGNAL] [script dir]...
+    local signal=-TERM
+    [[ "${1:-}" == -* ]] && { signal="$1"; shift; }
+    [ -n "$app_pid" ] && kill "$signal" "$app_pid" 2>/dev/null
+    while [ $# -ge 2 ]; do "$1" stop "$2" >/dev/null 2>&1; shift 2; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+
+require_tools() { # tool...
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing"
+    done
+}
+
+# On X: finds the program's window titled Quavera (`xdotool search` with the options
+# given) within 10 s, lets it settle, and reads its geometry (X, Y, WIDTH, HEIGHT) and the
+# height of the menu bar (`menu`) above the 330 x 418 client area.
+find_window() { # search option...
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search "$@" --name '^Quavera$' 2>/dev/null | head -n 1)"
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera"; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    menu=$(( HEIGHT - 418 * ${scale:-1} ))
+}
+
+# Clicks at a point of the client area, as a person would.
+click() { # x y
+    xdotool mousemove "$((X + $1 * ${scale:-1}))" "$((Y + menu + $2 * ${scale:-1}))" click 1
+    sleep 0.3
+}
+
+# Chooses a menu item by its access keys: Alt+MENU ("f" File, "h" Help), then ITEM.
+menu_item() { # menu item
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    xdotool key "alt+$1"
+    sleep 0.4
+    xdotool key "$2"
+}
 
 # The number after NAME= in a plot-check reading.
 value() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
