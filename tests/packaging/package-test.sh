@@ -113,8 +113,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 grep -q "application.process.id = \"$app_pid\"" <<<"$stream" || fail "no recording stream of the program on the server"
-grep -q 'Sample Specification: u8 1ch 11025Hz' <<<"$stream" \
-    || fail "the stream is not 8-bit mono at 11025 Hz: $(grep 'Sample Specification' <<<"$stream")"
+grep -q 'Sample Spec[a-z]*: u8 1ch 11025Hz' <<<"$stream" \
+    || fail "the stream is not 8-bit mono at 11025 Hz: $(grep 'Sample Spec' <<<"$stream")"
 # 1378.125 Hz is bin 64 of 512 points at 11025 samples a second: column 65.
 spectrum_ok() { p="$(value peak_column "$result")"; [ -n "$p" ] && [ "$p" -ge 64 ] && [ "$p" -le 66 ] && [ "$(value peak_row "$result")" -le 110 ]; }
 check frequency spectrum spectrum_ok "Frequency at 11025 Hz, 1378.125 Hz tone" \
