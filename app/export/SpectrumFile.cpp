@@ -238,31 +238,26 @@ void ReplaceFile(const std::string& path, std::string_view content)
         }
     }
 
+    // A folder that refuses a new file (a shared one, an immutable one) or the rename into
+    // place (another user's file in a sticky folder) may still hold a file this user may
+    // write: that file is written in place.
+    const auto writeInPlaceOrFail = [&](int folderError) {
+        if (!exists || !DeniedByFolder(folderError))
+            Fail(folderError);
+        WriteInPlace(target, content);
+    };
+
     TemporaryFile temporary(FolderOf(target));
-    if (temporary.Error() != 0) {
-        // A folder that lets no file be made in it (a shared one, an immutable one) may still
-        // hold a file this user may write: that file is written in place.
-        if (exists && DeniedByFolder(temporary.Error())) {
-            WriteInPlace(target, content);
-            return;
-        }
-        Fail(temporary.Error());
-    }
+    if (temporary.Error() != 0)
+        return writeInPlaceOrFail(temporary.Error());
     if (exists && ::fchmod(temporary.Descriptor(), old.st_mode & 0777) != 0)
         Fail(errno);
     WriteAll(temporary.Descriptor(), content);
     if (::fsync(temporary.Descriptor()) != 0)
         Fail(errno);
     temporary.Close();
-    if (const int renameError = temporary.RenameTo(target); renameError != 0) {
-        // In a sticky folder only a file's owner (or the folder's) may replace it; another
-        // user's file that this user may write is written in place.
-        if (exists && DeniedByFolder(renameError)) {
-            WriteInPlace(target, content);
-            return;
-        }
-        Fail(renameError);
-    }
+    if (const int renameError = temporary.RenameTo(target); renameError != 0)
+        writeInPlaceOrFail(renameError);
 }
 
 } // namespace quavera
