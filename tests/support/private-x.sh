@@ -27,7 +27,9 @@ start() { # dir [screen]
     mkdir -p "$dir" && chmod 700 "$dir" || die "cannot make $dir"
     rm -f "$dir/display"
     # -displayfd: the server picks a free display and writes its number once it accepts.
-    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and drops a client
+    # whose connection arrives during the reset ("no display could be opened" at random).
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/server.pid"
     for _ in $(seq 100); do
         [ -s "$dir/display" ] && break
