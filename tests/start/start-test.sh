@@ -59,7 +59,7 @@ unset XDG_CONFIG_HOME
 launch() {
     "$@" >"$work/quavera.log" 2>&1 &
     app_pid=$!
-    find_window --onlyvisible
+    find_window
 }
 frequency_run() { click 175 233; click 93 395; sleep 1; click 242 395; } # Frequency, Start, Stop
 # "Save Spectrum", NAME typed into the dialog's name field, Enter.

@@ -27,11 +27,13 @@ require_tools() { # tool...
 
 # On X: finds the program's window titled Quavera (`xdotool search` with the options
 # given) within 10 s, lets it settle, and reads its geometry (X, Y, WIDTH, HEIGHT) and the
-# height of the menu bar (`menu`) above the 330 x 418 client area.
+# height of the menu bar (`menu`) above the 330 x 418 client area. Only a mapped window
+# will do: Qt's client leader, an unmapped 1x1 window named "quavera", matches the name
+# too (xdotool compares names ignoring case), and on a busy machine it exists first.
 find_window() { # search option...
     window=""
     for _ in $(seq 100); do
-        window="$(xdotool search "$@" --name '^Quavera$' 2>/dev/null | head -n 1)"
+        window="$(xdotool search --onlyvisible "$@" --name '^Quavera$' 2>/dev/null | head -n 1)"
         [ -n "$window" ] && break
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
