@@ -216,8 +216,10 @@ void TForm1::BTCloseClick(QObject*)
 void TForm1::WaveInData(QObject* sender, char* data, std::int32_t size)
 {
     Update();
-    if (analysis.Busy == 1)
+    if (analysis.Busy == 1) {
+        droppedBytes_ += static_cast<std::uint64_t>(std::max(size, 0));
         return;
+    }
     if (RadioButton1->isChecked()) {
         const std::int32_t copied = std::clamp(size, 0, kTimeBlockBytes);
         std::memcpy(analysis.LastData.data(), data, static_cast<std::size_t>(copied));

@@ -94,6 +94,10 @@ public:
     // The waveform of one block, drawn with its grid and the cursor; Busy is set meanwhile.
     void TimeCalc(QObject* sender, const std::uint8_t* data, std::int32_t size);
 
+    // The bytes of every block WaveInData dropped because a plot was under way, over the
+    // window's life: what the window lost of the recording without the driver knowing.
+    std::uint64_t DroppedBytes() const { return droppedBytes_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +116,7 @@ private:
     // The keys whose press went to Edit1 (or moved the focus into it) and are not released
     // yet: only their releases run Edit1KeyUp.
     QSet<int> keysDownInEdit1_;
+    std::uint64_t droppedBytes_ = 0;
 };
 
 // The main window of the running program.

@@ -1,14 +1,60 @@
-// Quavera's start: the application, its title, the main window (FormCreate runs as it is
-// built), the About box hidden, then the message loop until the main window closes.
+// Quavera's start: the command line first; then, unless it asks for something else, the
+// application, its title, the main window (FormCreate runs as it is built), the About box
+// hidden, then the message loop until the main window closes.
 
+#include "app/CommandLine.h"
+#include "app/PlotMenu.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/mousewheel/MouseWheelSupport.h"
 #include "platform/wavein/PulseWaveInDriver.h"
 
+#include <QAction>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// What the command line asks instead of the window. No display is needed for any of it.
+int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** argv)
+{
+    using Action = quavera::CommandLine::Action;
+    // The usage names the program as it was started.
+    const QCoreApplication application(argc, argv);
+    switch (commandLine.action) {
+    case Action::ShowHelp:
+        print(stdout, quavera::HelpText());
+        return quavera::kStatusDone;
+    case Action::ShowVersion:
+        print(stdout, quavera::VersionText());
+        return quavera::kStatusDone;
+    case Action::Refuse:
+    case Action::OpenWindow:
+        break;
+    }
+    print(stderr, QStringLiteral("quavera: ") + commandLine.refusal + QLatin1Char('\n'));
+    print(stderr, quavera::HelpText());
+    return quavera::kStatusRefused;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    const quavera::CommandLine commandLine = quavera::ReadCommandLine(arguments);
+    if (commandLine.action != quavera::CommandLine::Action::OpenWindow)
+        return runWithoutWindow(commandLine, argc, argv);
+
     quavera::PrepareStart();
     quavera::TApplication application(argc, argv);
     quavera::SetUpApplication(application);
@@ -22,6 +68,9 @@ int main(int argc, char** argv)
     quavera::TForm1 form1(driver);
     wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
+    // The plot's right-click menu; the measuring window it names is not built yet.
+    quavera::PlotMenu plotMenu(form1);
+    plotMenu.measuringWindowAction()->setEnabled(false);
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 

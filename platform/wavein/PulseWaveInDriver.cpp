@@ -5,6 +5,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
+#include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
@@ -19,8 +20,8 @@ namespace quavera {
 
 struct PulseWaveInDriver::Device {
     Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
-           std::optional<std::string> source)
-        : driver(driver), queue(handle, window, driver.lost_), spec(spec),
+           bool mapper, std::optional<std::string> source)
+        : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
           source(std::move(source))
     {
     }
@@ -28,7 +29,11 @@ struct PulseWaveInDriver::Device {
     PulseWaveInDriver& driver;
     WaveInBufferQueue queue;
     const pa_sample_spec spec;
-    const std::optional<std::string> source; // none: the server's default, followed
+    const bool mapper; // WAVE_MAPPER: the default, or the source chosen for it
+    // none: the server's default, followed. A chosen source the server does not have
+    // gives way to the default.
+    std::optional<std::string> source;
+    std::string recording; // the source the stream records from now, "" none
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
@@ -62,6 +67,19 @@ std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
     case 32: return PA_SAMPLE_S32LE;
     default: return std::nullopt;
     }
+}
+
+using Proplist = std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)>;
+
+// The program's identity for mixers and the desktop's sound settings.
+Proplist applicationProperties(const std::string& name)
+{
+    Proplist properties(pa_proplist_new(), &pa_proplist_free);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, PulseWaveInDriver::kApplicationId);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, PulseWaveInDriver::kApplicationId);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_VERSION, QUAVERA_VERSION);
+    return properties;
 }
 
 pa_time_event* timerIn(pa_threaded_mainloop* loop, pa_usec_t delay, pa_time_event_cb_t callback,
@@ -109,22 +127,46 @@ struct PulseWaveInDriver::Callbacks {
         driver.connectContext();
     }
 
-    static void sourceEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self)
+    static void serverEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self)
     {
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE)
-            static_cast<PulseWaveInDriver*>(self)->listSources();
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
+        case PA_SUBSCRIPTION_EVENT_SOURCE: driver.listSources(); break;
+        case PA_SUBSCRIPTION_EVENT_SERVER: driver.askServerInfo(); break;
+        default: break;
+        }
+    }
+
+    static void serverInfo(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        const std::string name = info && info->default_source_name ? info->default_source_name : "";
+        if (name != driver.defaultSource_) {
+            driver.defaultSource_ = name;
+            driver.changed();
+        }
     }
 
     static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
-        if (info && info->monitor_of_sink == PA_INVALID_INDEX)
-            driver.listing_.emplace_back(info->name);
+        if (info) {
+            if (info->monitor_of_sink == PA_INVALID_INDEX)
+                driver.listing_.emplace_back(info->name);
+            driver.allListing_.push_back({info->name, info->description ? info->description : ""});
+        }
         if (!eol)
             return;
-        if (eol > 0)
+        if (eol > 0) {
             driver.sources_ = std::move(driver.listing_);
+            if (!driver.listed_ || driver.allListing_ != driver.allSources_) {
+                driver.allSources_ = std::move(driver.allListing_);
+                driver.listed_ = true;
+                driver.changed();
+            }
+        }
         driver.listing_.clear();
+        driver.allListing_.clear();
         driver.listingInFlight_ = false;
         driver.settleFirstAnswer();
         if (std::exchange(driver.relist_, false))
@@ -135,18 +177,37 @@ struct PulseWaveInDriver::Callbacks {
     {
         auto& device = *static_cast<Device*>(userdata);
         switch (pa_stream_get_state(stream)) {
-        case PA_STREAM_READY: device.driver.pump(device); break;
+        case PA_STREAM_READY:
+            device.driver.noteRecordingSource(device);
+            device.driver.pump(device);
+            break;
         case PA_STREAM_FAILED:
-        case PA_STREAM_TERMINATED:
+        case PA_STREAM_TERMINATED: {
             // The source went, or the server refused or did not answer in time. A lost
             // connection is handled as a whole (contextGone): only a stream of a live
             // connection is tried again here.
-            device.driver.dropStream(device);
-            if (device.started && device.driver.connected_)
-                device.driver.scheduleStreamRetry(device);
+            PulseWaveInDriver& driver = device.driver;
+            const bool noSuchSource = driver.context_ && pa_context_errno(driver.context_) == PA_ERR_NOENTITY;
+            driver.dropStream(device);
+            if (!device.started || !driver.connected_)
+                break;
+            if (device.mapper && device.source && noSuchSource) {
+                device.source.reset(); // the chosen source is not there: the default records
+                driver.connectStream(device);
+            } else {
+                driver.scheduleStreamRetry(device);
+            }
             break;
+        }
         default: break;
         }
+    }
+
+    // The server moved the recording: another default, or the fallback for a source gone.
+    static void streamMoved(pa_stream*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.noteRecordingSource(device);
     }
 
     // A stream given up while the server had not yet answered its creation.
@@ -180,6 +241,7 @@ struct PulseWaveInDriver::Callbacks {
 PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
     : clientName_(std::move(clientName)), messages_(std::move(messages))
 {
+    changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
     loop_ = pa_threaded_mainloop_new();
     if (!loop_)
         throw std::runtime_error("cannot make the audio client's loop");
@@ -217,6 +279,7 @@ PulseWaveInDriver::~PulseWaveInDriver()
     }
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
+    DeallocateHWnd(changeWindow_);
 }
 
 PulseWaveInDriver::Device* PulseWaveInDriver::find(HWAVEIN handle)
@@ -236,7 +299,10 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
 {
     LoopLock lock(loop_);
     std::optional<std::string> source;
-    if (deviceId != WAVE_MAPPER) {
+    if (deviceId == WAVE_MAPPER) {
+        if (!chosen_.empty())
+            source = chosen_;
+    } else {
         if (!connected_)
             return MMSYSERR_NODRIVER;
         if (deviceId >= sources_.size())
@@ -254,7 +320,8 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
         return WAVERR_BADFORMAT;
 
     auto h = reinterpret_cast<HWAVEIN>(++lastHandle_);
-    auto device = std::make_unique<Device>(*this, h, callbackWindow, spec, std::move(source));
+    auto device = std::make_unique<Device>(*this, h, callbackWindow, spec, deviceId == WAVE_MAPPER,
+                                           std::move(source));
     device->queue.post(MM_WIM_OPEN);
     devices_.emplace(reinterpret_cast<std::uintptr_t>(h), std::move(device));
     *handle = h;
@@ -328,9 +395,95 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
             return WAVERR_STILLPLAYING;
         endRecording(device);
         device.queue.post(MM_WIM_CLOSE);
+        const bool mapper = device.mapper;
         devices_.erase(reinterpret_cast<std::uintptr_t>(handle));
+        if (mapper)
+            changed(); // an earlier mapper device may be the latest now
         return MMSYSERR_NOERROR;
     });
+}
+
+bool PulseWaveInDriver::serverAnswers() const
+{
+    LoopLock lock(loop_);
+    return connected_;
+}
+
+bool PulseWaveInDriver::sourcesListed() const
+{
+    LoopLock lock(loop_);
+    return listed_;
+}
+
+std::vector<AudioSource> PulseWaveInDriver::sources() const
+{
+    LoopLock lock(loop_);
+    return allSources_;
+}
+
+std::string PulseWaveInDriver::defaultSourceName() const
+{
+    LoopLock lock(loop_);
+    return defaultSource_;
+}
+
+void PulseWaveInDriver::chooseSource(std::string name)
+{
+    LoopLock lock(loop_);
+    if (name == chosen_)
+        return;
+    chosen_ = std::move(name);
+    changed();
+}
+
+std::string PulseWaveInDriver::chosenSource() const
+{
+    LoopLock lock(loop_);
+    return chosen_;
+}
+
+std::string PulseWaveInDriver::recordingSourceName() const
+{
+    LoopLock lock(loop_);
+    for (auto it = devices_.rbegin(); it != devices_.rend(); ++it)
+        if (it->second->mapper)
+            return it->second->recording;
+    return {};
+}
+
+SourceDirectory::ListenerId PulseWaveInDriver::addChangeListener(std::function<void()> listener)
+{
+    listeners_.emplace(++lastListener_, std::move(listener));
+    return lastListener_;
+}
+
+void PulseWaveInDriver::removeChangeListener(ListenerId id) { listeners_.erase(id); }
+
+void PulseWaveInDriver::changed()
+{
+    if (!changePosted_.exchange(true))
+        PostMessageA(changeWindow_, WM_USER, 0, 0);
+}
+
+void PulseWaveInDriver::tellListeners()
+{
+    changePosted_ = false;
+    // A listener may add or remove listeners: call those there were at the change.
+    auto listeners = listeners_;
+    for (auto& [id, listener] : listeners)
+        if (listeners_.count(id))
+            listener();
+}
+
+void PulseWaveInDriver::noteRecordingSource(Device& device)
+{
+    const char* name = device.stream ? pa_stream_get_device_name(device.stream) : nullptr;
+    std::string now = name ? name : "";
+    if (now == device.recording)
+        return;
+    device.recording = std::move(now);
+    if (device.mapper)
+        changed();
 }
 
 void PulseWaveInDriver::endRecording(Device& device)
@@ -346,7 +499,9 @@ void PulseWaveInDriver::connectContext()
         pa_context_unref(retired_);
         retired_ = nullptr;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName_.c_str());
+    const Proplist properties = applicationProperties(clientName_);
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), clientName_.c_str(),
+                                            properties.get());
     if (!context_) {
         scheduleReconnect();
         return;
@@ -364,9 +519,13 @@ void PulseWaveInDriver::contextReady()
     attempts_ = 0;
     if (std::exchange(outageTold_, false))
         tell("the audio server answers again");
-    pa_context_set_subscribe_callback(context_, &Callbacks::sourceEvent, this);
-    release(pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr));
+    pa_context_set_subscribe_callback(context_, &Callbacks::serverEvent, this);
+    release(pa_context_subscribe(
+        context_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+        nullptr, nullptr));
     listSources();
+    askServerInfo();
+    changed();
     for (auto& [id, device] : devices_)
         connectStream(*device);
 }
@@ -384,7 +543,13 @@ void PulseWaveInDriver::contextGone()
     }
     sources_.clear();
     listing_.clear();
+    allListing_.clear();
     listingInFlight_ = relist_ = false;
+    if (connected_ || listed_ || !allSources_.empty() || !defaultSource_.empty())
+        changed();
+    allSources_.clear();
+    listed_ = false;
+    defaultSource_.clear();
     if (std::exchange(connected_, false))
         tell("the audio server went away (" + why + "); reconnecting in the background");
     else if (!outageTold_)
@@ -413,9 +578,15 @@ void PulseWaveInDriver::listSources()
         return;
     }
     listing_.clear();
+    allListing_.clear();
     pa_operation* op = pa_context_get_source_info_list(context_, &Callbacks::sourceInfo, this);
     listingInFlight_ = op != nullptr;
     release(op);
+}
+
+void PulseWaveInDriver::askServerInfo()
+{
+    release(pa_context_get_server_info(context_, &Callbacks::serverInfo, this));
 }
 
 void PulseWaveInDriver::connectStream(Device& device)
@@ -429,13 +600,16 @@ void PulseWaveInDriver::connectStream(Device& device)
 
     pa_channel_map channels;
     pa_channel_map_init_extend(&channels, device.spec.channels, PA_CHANNEL_MAP_WAVEEX);
-    device.stream = pa_stream_new(context_, "recording", &device.spec, &channels);
+    Proplist properties = applicationProperties(clientName_);
+    device.stream = pa_stream_new_with_proplist(context_, kStreamName, &device.spec, &channels,
+                                                properties.get());
     if (!device.stream) {
         scheduleStreamRetry(device);
         return;
     }
     pa_stream_set_state_callback(device.stream, &Callbacks::streamState, &device);
     pa_stream_set_read_callback(device.stream, &Callbacks::streamRead, &device);
+    pa_stream_set_moved_callback(device.stream, &Callbacks::streamMoved, &device);
     const std::uint32_t backlog = kBacklogSeconds * static_cast<std::uint32_t>(pa_bytes_per_second(&device.spec));
     pa_buffer_attr attributes{};
     // Room for twice the backlog, so that the stream itself never drops what pump() has
@@ -455,6 +629,7 @@ void PulseWaveInDriver::dropStream(Device& device)
     if (!device.stream)
         return;
     pa_stream_set_read_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
     switch (pa_stream_get_state(device.stream)) {
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
@@ -473,6 +648,7 @@ void PulseWaveInDriver::dropStream(Device& device)
     }
     device.stream = nullptr;
     device.placed = 0;
+    noteRecordingSource(device);
 }
 
 void PulseWaveInDriver::scheduleStreamRetry(Device& device)

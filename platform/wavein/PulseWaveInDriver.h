@@ -2,11 +2,18 @@
 // The wave-input driver on the desktop's sound server, through libpulse (PulseAudio, or
 // PipeWire's pulse server, which speaks the same protocol).
 //
-// Devices: WAVE_MAPPER is the server's default source. Its stream is connected with no
-// source name, so each waveInStart records from the default of that moment and the server
-// moves the recording when the user picks another default. Device n (0 to 9) is the n-th
-// of the server's sources in the server's order, monitors of outputs left out; the list
-// follows the server's changes.
+// Devices: WAVE_MAPPER is the server's default source, or the source chosen through the
+// SourceDirectory side (chooseSource), which its next open records. A default stream is
+// connected with no source name, so each waveInStart records from the default of that
+// moment and the server moves the recording when the user picks another default. A chosen
+// source is named, but the stream may move: when the source goes away the server hands
+// the recording to its fallback (and should the source be missing at the open, the stream
+// records the default). Device n (0 to 9) is the n-th of the server's sources in the
+// server's order, monitors of outputs left out; the list follows the server's changes.
+//
+// The context and every stream carry the program's identity for mixers: application.name
+// (the client name), application.id and application.icon_name (the desktop id),
+// application.version, and the stream's media.name.
 //
 // Opening never waits for the server:
 // - WAVE_MAPPER opens whenever the format is one the server takes, even while no server
@@ -35,6 +42,7 @@
 // wait is for libpulse's loop lock, which its thread holds only while it handles a message
 // or calls back. The constructor alone waits, at most kFirstAnswerWait, for the server's
 // first answer, so that the device list is there from the start.
+#include "platform/wavein/SourceDirectory.h"
 #include "platform/wavein/WaveInDriver.h"
 
 #include <atomic>
@@ -54,7 +62,7 @@ struct pa_time_event;
 
 namespace quavera {
 
-class PulseWaveInDriver : public WaveInDriver {
+class PulseWaveInDriver : public WaveInDriver, public SourceDirectory {
 public:
     // Receives each line about the server (without a line break), usually on libpulse's
     // thread, always with the driver's lock held.
@@ -62,9 +70,13 @@ public:
 
     static constexpr auto kFirstAnswerWait = std::chrono::milliseconds(200);
     static constexpr unsigned kBacklogSeconds = 2;
+    // What mixers show for the program and its recording.
+    static constexpr const char* kApplicationId = "org.quavera.Quavera";
+    static constexpr const char* kStreamName = "Spectrum analyser input";
 
-    // clientName is what the server shows for this program; without a sink the lines go to
-    // stderr, after "clientName: ".
+    // clientName is what the server shows for this program (application.name); without a
+    // sink the lines go to stderr, after "clientName: ". Built on the GUI thread, with the
+    // application object there.
     explicit PulseWaveInDriver(std::string clientName, MessageSink messages = {});
     // Ends every stream and the connection; buffers still queued are handed back.
     ~PulseWaveInDriver() override;
@@ -83,6 +95,16 @@ public:
     MMRESULT close(HWAVEIN handle) override;
     std::uint64_t lostBytes() const override { return lost_; }
 
+    bool serverAnswers() const override;
+    bool sourcesListed() const override;
+    std::vector<AudioSource> sources() const override;
+    std::string defaultSourceName() const override;
+    void chooseSource(std::string name) override;
+    std::string chosenSource() const override;
+    std::string recordingSourceName() const override;
+    ListenerId addChangeListener(std::function<void()> listener) override;
+    void removeChangeListener(ListenerId id) override;
+
 private:
     struct Device;
 
@@ -98,6 +120,10 @@ private:
     void contextGone();
     void scheduleReconnect();
     void listSources();
+    void askServerInfo();
+    void changed();          // the listeners learn of it on the GUI thread
+    void tellListeners();    // on the GUI thread
+    void noteRecordingSource(Device& device);
     void connectStream(Device& device);
     void dropStream(Device& device);
     void scheduleStreamRetry(Device& device);
@@ -121,12 +147,23 @@ private:
     bool connected_ = false;
     bool outageTold_ = false;
     unsigned attempts_ = 0;         // connection attempts since the server last answered
-    std::vector<std::string> sources_;
-    std::vector<std::string> listing_; // the list being received
+    std::vector<std::string> sources_;     // the numbered devices: inputs, no monitors
+    std::vector<AudioSource> allSources_;  // every source, monitors included
+    std::vector<std::string> listing_;     // the lists being received
+    std::vector<AudioSource> allListing_;
+    bool listed_ = false;
+    std::string defaultSource_;
+    std::string chosen_;
     bool listingInFlight_ = false;
     bool relist_ = false;
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
     std::uintptr_t lastHandle_ = 0;
+
+    // The change listeners, on the GUI thread; changes reach it through a hidden window.
+    HWND changeWindow_ = nullptr;
+    std::atomic<bool> changePosted_{false};
+    std::map<ListenerId, std::function<void()>> listeners_;
+    ListenerId lastListener_ = 0;
 
     // The constructor's wait for the first answer.
     std::mutex firstAnswerLock_;

@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <complex>
+#include <map>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 #include <unistd.h>
 
 using namespace quavera;
@@ -45,6 +48,52 @@ int peakBin(const std::uint8_t* samples)
         }
     }
     return best;
+}
+
+// The entries of a `pactl list ...` listing ("Source Output #7", "Client #3", ...) that
+// carry application.id = "org.quavera.Quavera": each entry's properties, name to value.
+using Properties = std::map<std::string, std::string>;
+std::vector<Properties> entriesOfQuavera(const std::string& listing)
+{
+    std::vector<Properties> entries;
+    Properties entry;
+    const auto keep = [&] {
+        if (entry.count("application.id") && entry["application.id"] == "org.quavera.Quavera")
+            entries.push_back(entry);
+        entry.clear();
+    };
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
+            keep(); // the heading of the next entry
+            continue;
+        }
+        // Properties read: \t\tname = "value"
+        const auto equals = line.find(" = \"");
+        if (equals == std::string::npos || line.back() != '"')
+            continue;
+        const auto start = line.find_first_not_of("\t ");
+        entry[line.substr(start, equals - start)] = line.substr(equals + 4, line.size() - equals - 5);
+    }
+    keep();
+    return entries;
+}
+
+// The server's own list of sources: the Name and Description of each, in its order.
+std::vector<AudioSource> serverSources(const std::string& listing)
+{
+    std::vector<AudioSource> out;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of("\t ");
+        if (start == std::string::npos)
+            continue;
+        if (line.compare(start, 6, "Name: ") == 0)
+            out.push_back({line.substr(start + 6), ""});
+        else if (line.compare(start, 13, "Description: ") == 0 && !out.empty())
+            out.back().description = line.substr(start + 13);
+    }
+    return out;
 }
 
 // What this process writes to stderr from construction until text() is called.
@@ -99,7 +148,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pulse->running()) << pulse->error();
-        driver = std::make_unique<PulseWaveInDriver>("Quavera test", [this](const std::string& line) {
+        makeDriver("Quavera test");
+    }
+    // A driver that shows itself to the server as clientName, and a component on it.
+    void makeDriver(const std::string& clientName)
+    {
+        delete waveIn;
+        driver.reset();
+        driver = std::make_unique<PulseWaveInDriver>(clientName, [this](const std::string& line) {
             std::lock_guard guard(linesLock);
             lines.push_back(line);
         });
@@ -121,6 +177,7 @@ protected:
     void TearDown() override
     {
         delete waveIn;
+        waveIn = nullptr;
         driver.reset();
     }
     bool waitForData(int timeoutMs)
@@ -359,6 +416,116 @@ TEST_F(RealCapture, ServerGoneForSixSecondsThenRecordingResumesAndOpensRecord)
     ASSERT_EQ(told.size(), 2u);
     EXPECT_NE(told[0].find("went away"), std::string::npos) << told[0];
     EXPECT_NE(told[1].find("answers again"), std::string::npos) << told[1];
+}
+
+
+TEST_F(RealCapture, ClientAndStreamCarryTheProgramsIdentityForMixers)
+{
+    makeDriver("Quavera");
+    waveIn->Open();
+    ASSERT_TRUE(waitForData(5000));
+    const auto streams = entriesOfQuavera(pulse->output("timeout 5 pactl list source-outputs"));
+    ASSERT_EQ(streams.size(), 1u) << "one recording stream of the program";
+    const auto clients = entriesOfQuavera(pulse->output("timeout 5 pactl list clients"));
+    ASSERT_EQ(clients.size(), 1u) << "one client of the program";
+    const Properties expected = {
+        {"application.name", "Quavera"},
+        {"application.id", "org.quavera.Quavera"},
+        {"application.icon_name", "org.quavera.Quavera"},
+        {"application.version", "1.2"},
+    };
+    for (const auto& [name, value] : expected) {
+        EXPECT_EQ(streams[0].count(name) ? streams[0].at(name) : "(none)", value) << "stream's " << name;
+        EXPECT_EQ(clients[0].count(name) ? clients[0].at(name) : "(none)", value) << "client's " << name;
+    }
+    EXPECT_EQ(streams[0].count("media.name") ? streams[0].at("media.name") : "(none)",
+              "Spectrum analyser input");
+    waveIn->Close();
+}
+
+TEST_F(RealCapture, DirectoryListsEverySourceWithItsDescriptionAndFollowsTheDefault)
+{
+    int changes = 0;
+    bool onGuiThread = true;
+    driver->addChangeListener([&] {
+        ++changes;
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->sourcesListed(); }, 3000));
+    EXPECT_TRUE(driver->serverAnswers());
+    EXPECT_EQ(driver->defaultSourceName(), "testmic");
+
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    const AudioSource picked{"pickedmic", "Picked microphone"};
+    const AudioSource pickedMonitor{"pickedmic_sink.monitor", "Monitor of Picked microphone sink"};
+    const auto has = [&](const AudioSource& wanted) {
+        const auto listed = driver->sources();
+        return std::find(listed.begin(), listed.end(), wanted) != listed.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return has(picked) && has(pickedMonitor); }, 3000));
+    // Exactly what the server lists, in its order, monitors of outputs included.
+    EXPECT_EQ(driver->sources(), serverSources(pulse->output("timeout 5 pactl list sources")));
+    std::vector<std::string> names;
+    for (const auto& source : driver->sources())
+        names.push_back(source.name);
+    for (const char* name : {"test.monitor", "testmic", "pickedmic_sink.monitor", "pickedmic"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(driver->deviceCount(), 2u) << "the numbered devices leave the monitors out";
+
+    const int before = changes;
+    ASSERT_TRUE(pulse->setDefaultSource("pickedmic"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->defaultSourceName() == "pickedmic"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > before; }, 1000)) << "listeners learn of it";
+
+    ASSERT_TRUE(pulse->setDefaultSource("testmic"));
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !has(picked) && !has(pickedMonitor); }, 3000));
+    EXPECT_TRUE(onGuiThread);
+}
+
+TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWhenItGoes)
+{
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    int changes = 0;
+    driver->addChangeListener([&] { ++changes; });
+    EXPECT_EQ(driver->chosenSource(), "") << "the default until a choice";
+    EXPECT_EQ(driver->recordingSourceName(), "") << "nothing open";
+
+    waveIn->Open();
+    ASSERT_TRUE(waitForPeak(kToneBin, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "testmic"; }, 1000));
+
+    driver->chooseSource("pickedmic");
+    EXPECT_EQ(driver->chosenSource(), "pickedmic");
+    EXPECT_FALSE(waitForPeak(kOtherToneBin, 1000)) << "the choice waits for the next open";
+    EXPECT_EQ(driver->recordingSourceName(), "testmic");
+    waveIn->Close();
+
+    waveIn->Open();
+    EXPECT_TRUE(waitForPeak(kOtherToneBin, 3000)) << "the chosen source records";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "pickedmic"; }, 1000));
+
+    const int before = changes;
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
+    EXPECT_TRUE(waitForPeak(kToneBin, 5000)) << "the server's fallback takes the recording over";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "testmic"; }, 2000))
+        << driver->recordingSourceName();
+    EXPECT_GT(changes, before) << "listeners learn where it went";
+    waveIn->Close();
+
+    // Still chosen, but not there at the open: the default records.
+    EXPECT_EQ(driver->chosenSource(), "pickedmic");
+    waveIn->Open();
+    EXPECT_TRUE(waitForPeak(kToneBin, 5000)) << "a chosen source that is missing gives way";
+    waveIn->Close();
+
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    driver->chooseSource("");
+    waveIn->Open();
+    EXPECT_TRUE(waitForPeak(kToneBin, 3000)) << "back to the default";
+    EXPECT_FALSE(waitForPeak(kOtherToneBin, 1000));
+    waveIn->Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName().empty(); }, 1000));
 }
 
 } // namespace

@@ -103,6 +103,18 @@ bool PrivatePulse::shell(const std::string& command)
     return succeeded(std::system(line.c_str()));
 }
 
+std::string PrivatePulse::output(const std::string& command)
+{
+    FILE* out = popen(("HOME=" + quoted(dir_) + " " + command + " 2>/dev/null").c_str(), "r");
+    if (!out)
+        return {};
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, out)) > 0;)
+        text.append(chunk, n);
+    return succeeded(pclose(out)) ? text : std::string();
+}
+
 bool PrivatePulse::setTone(double hz)
 {
     toneHz_ = hz;
@@ -124,10 +136,15 @@ bool PrivatePulse::restoreSource()
     return shell(quoted(kScript) + " restore-source " + quoted(dir_) + " " + number(toneHz_));
 }
 
-bool PrivatePulse::addSource(const std::string& name, double hz)
+bool PrivatePulse::addSource(const std::string& name, double hz, const std::string& description)
 {
     return shell(quoted(kScript) + " add-source " + quoted(dir_) + " " + quoted(name) + " " +
-                 number(hz));
+                 number(hz) + " " + quoted(description));
+}
+
+bool PrivatePulse::dropSource(const std::string& name)
+{
+    return shell(quoted(kScript) + " drop-source " + quoted(dir_) + " " + quoted(name));
 }
 
 bool PrivatePulse::setDefaultSource(const std::string& name)

@@ -39,8 +39,12 @@ public:
     bool removeSource();
     bool restoreSource();
     // One more input: source `name`, carrying a sine of hz of its own; the default source
-    // stays as it was. setDefaultSource() returns once the server reports the new default.
-    bool addSource(const std::string& name, double hz);
+    // stays as it was. With a description the source is described so and its sink
+    // "<description> sink" (its monitor: "Monitor of <description> sink"). dropSource()
+    // takes such an input away again. setDefaultSource() returns once the server reports
+    // the new default.
+    bool addSource(const std::string& name, double hz, const std::string& description = "");
+    bool dropSource(const std::string& name);
     bool setDefaultSource(const std::string& name);
     // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
     // clients but answers nothing, until resume().
@@ -53,6 +57,8 @@ public:
 
     // Runs `command` (through sh) with the private server's environment; true on exit 0.
     bool shell(const std::string& command);
+    // What `command` prints on stdout, run the same way ("" when it fails).
+    std::string output(const std::string& command);
 
 private:
     bool start();

@@ -12,8 +12,8 @@
 #                                             DIR/wireplumber.log)
 #   private-pipewire.sh COMMAND DIR ...       every other command of private-pulse.sh (env,
 #                                             tone, kill, stop and the faults it injects);
-#                                             remove-source and restore-source return once
-#                                             PipeWire has carried them out
+#                                             remove-source, restore-source and drop-source
+#                                             return once PipeWire has carried them out
 #
 # The three processes share one process group recorded where private-pulse.sh keeps its
 # server's, the pulse socket lies where its socket does, and the client environment is
@@ -44,6 +44,7 @@ source_back() {
     [ -n "$monitor" ] && [ "$(timeout 5 pactl get-default-source 2>/dev/null)" = testmic ] \
         && timeout 5 pactl list short source-outputs 2>/dev/null | awk -v m="$monitor" '$2 == m { f = 1 } END { exit !f }'
 }
+named_source_gone() { ! sources | cut -f2 | grep -qxF "$name"; }
 settled() { # predicate what
     for _ in $(seq 50); do "$1" && return 0; sleep 0.1; done
     die "$2"
@@ -54,6 +55,13 @@ remove-source|restore-source)
     export PULSE_SERVER="unix:$dir/pulse/native" PULSE_CLIENTCONFIG="$dir/client.conf" HOME="$dir"
     if [ "$cmd" = remove-source ]; then settled source_gone "the source did not go"
     else settled source_back "the source did not come back as the default"; fi
+    exit 0
+    ;;
+drop-source)
+    "$here/private-pulse.sh" "$@" || exit 1
+    export PULSE_SERVER="unix:$dir/pulse/native" PULSE_CLIENTCONFIG="$dir/client.conf" HOME="$dir"
+    name="${3:?drop-source needs a name}"
+    settled named_source_gone "the source $name did not go"
     exit 0
     ;;
 start) ;;

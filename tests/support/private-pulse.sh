@@ -15,9 +15,14 @@
 #                                         server to move a stream to)
 #   private-pulse.sh restore-source DIR [HZ]  bring both back as at start, the default
 #                                         source again, with a sine of HZ (default 1000)
-#   private-pulse.sh add-source DIR NAME HZ  one more input: source NAME carrying the sound
-#                                         of its own null sink "NAME_sink", into which a sine
-#                                         of HZ plays; the default source stays as it was
+#   private-pulse.sh add-source DIR NAME HZ [DESCRIPTION]  one more input: source NAME
+#                                         carrying the sound of its own null sink "NAME_sink",
+#                                         into which a sine of HZ plays; the default source
+#                                         stays as it was. With DESCRIPTION the source is
+#                                         described so, and its sink "DESCRIPTION sink" (whose
+#                                         monitor is then "Monitor of DESCRIPTION sink")
+#   private-pulse.sh drop-source DIR NAME  take that input away again: its source, its sink
+#                                         and its tone
 #   private-pulse.sh default-source DIR NAME  make NAME the default source (waits, at most
 #                                         5 s, until the server reports it so)
 #   private-pulse.sh stall DIR            stop the server's processes (SIGSTOP): it keeps its
@@ -120,13 +125,30 @@ restore-source)
     ;;
 add-source)
     name="${3:?add-source needs a name}"
+    described=()
+    if [ -n "${5:-}" ]; then
+        sink_description=(sink_properties="'device.description=\"$5 sink\"'")
+        described=(source_properties="'device.description=\"$5\"'")
+    else
+        sink_description=()
+    fi
     use_env
-    timeout 5 pactl load-module module-null-sink sink_name="${name}_sink" >/dev/null \
+    timeout 5 pactl load-module module-null-sink sink_name="${name}_sink" "${sink_description[@]}" >/dev/null \
         && timeout 5 pactl load-module module-remap-source master="${name}_sink.monitor" \
-               source_name="$name" >/dev/null \
+               source_name="$name" "${described[@]}" >/dev/null \
         || die "could not add the source $name"
     start_tone "${4:-1000}" "${name}_sink" "$dir/tone-$name.pid"
     timeout 5 parec -d "$name" --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null || true
+    ;;
+drop-source)
+    name="${3:?drop-source needs a name}"
+    use_env
+    kill_group "$dir/tone-$name.pid"
+    modules="$(timeout 5 pactl list short modules)" || die "the server does not answer"
+    for module in $(echo "$modules" | awk -v s="source_name=$name" -v k="sink_name=${name}_sink" \
+            '{ for (i = 3; i <= NF; i++) if ($i == s || $i == k) { print $1; break } }' | sort -rn); do
+        timeout 5 pactl unload-module "$module" || die "could not unload module $module"
+    done
     ;;
 default-source)
     name="${3:?default-source needs a name}"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The program started from a shell with options that ask for no window: what it prints, on
+# which stream, and its exit status. No display is there, so a start that tried to open the
+# window would end with status 1 and the no-display line instead.
+#
+#   commandline-test.sh QUAVERA
+set -uo pipefail
+
+quavera="$(realpath "$1")"
+work="$(mktemp -d /tmp/quavera-commandline.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+expect() { # condition-status message
+    if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
+}
+
+# Runs the program with the arguments given, no display, a bound of 10 s; sets status and
+# leaves what it printed in $work/out and $work/err.
+run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" \
+        timeout 10 "$quavera" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+}
+
+run --help
+[ "$status" = 0 ]; expect $? "--help: status 0 (got $status)"
+[ "$(head -n 1 "$work/out")" = "Usage: $quavera [options]" ]; expect $? "--help: the usage first: $(head -n 1 "$work/out")"
+grep -q -- '--version' "$work/out"; expect $? "--help lists --version"
+[ ! -s "$work/err" ]; expect $? "--help: nothing on stderr: $(head -c 300 "$work/err")"
+
+run --version
+[ "$status" = 0 ]; expect $? "--version: status 0 (got $status)"
+cat >"$work/version" <<'TEXT'
+Quavera 1.2
+Copyright (C) 2026 The Quavera developers
+License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+TEXT
+cmp -s "$work/out" "$work/version"; expect $? "--version prints the version and the notice: $(head -c 400 "$work/out")"
+[ ! -s "$work/err" ]; expect $? "--version: nothing on stderr"
+
+# A refusal: one line saying why, the usage after it, all on stderr, status 2.
+refused() { # first-line arguments...
+    local line="$1"; shift
+    run "$@"
+    local what="$*"
+    [ "$status" = 2 ]; expect $? "$what: status 2 (got $status)"
+    [ ! -s "$work/out" ]; expect $? "$what: nothing on stdout"
+    [ "$(sed -n 1p "$work/err")" = "$line" ]; expect $? "$what: first line: $(sed -n 1p "$work/err")"
+    [ "$(sed -n 2p "$work/err")" = "Usage: $quavera [options]" ]; expect $? "$what: the usage next: $(sed -n 2p "$work/err")"
+}
+refused "quavera: Unknown option 'bogus'." --bogus
+refused "quavera: Missing value after '-platform'." -platform
+refused "quavera: unexpected argument 'song.wav'" song.wav
+
+if [ "$failures" -gt 0 ]; then exit 1; fi
+echo "all passed"
