@@ -42,7 +42,7 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 # The program alone at 44100 Hz "Frequency" with the 100 ms player, median of these
 # side-by-side runs, before its presents rode on the blocks (21 December 2026): what
 # program + X server now is to stay below.
-before_program=3.81
+before_program=2.90
 
 support="$root/tests/support"
 program="$build/quavera" probe="$build/quavera_probe" floor="$build/bench_floor"
