@@ -107,7 +107,8 @@ stop_hogs() {
 }
 
 # --- the private servers ---
-import_env "$("$support/private-x.sh" start "$work/x" 1280x1024x24)" || die "the private X server did not start"
+x_env="$("$support/private-x.sh" start "$work/x" 1280x1024x24)" || die "the private X server did not start"
+import_env "$x_env"
 pulse_env="$("$support/private-pulse.sh" start "$pulse_dir" 0)" || die "the private PulseAudio server did not start"
 import_env "$pulse_env"
 x_group="$(ps -o pgid= -p "$(cat "$work/x/server.pid")" | tr -d ' ')"
