@@ -4,9 +4,9 @@
 #include "app/Unit1.h"
 #include "app/export/SpectrumFile.h"
 #include "analysis/meter/Readouts.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/ScreenCentring.h"
-#include "platform/wavein/WaveInDriver.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/standin/vcl/ScreenCentring.h"
+#include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QBuffer>
 #include <QFileDialog>

@@ -15,7 +15,7 @@
 #include "app/CaptureTap.h"
 #include "app/MeterPlot.h"
 #include "analysis/meter/SpectrumAnalyser.h"
-#include "platform/wavein/SourceDirectory.h"
+#include "platform/backend/SourceDirectory.h"
 
 #include "ui_MeterWindow.h"
 
