@@ -219,7 +219,11 @@ void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& levels, 
             column = std::floor(x);
         }
     }
-    painter.setPen(pen);
+    // A cosmetic pen: Qt draws its antialiased lines without stroking them into outlines
+    // first, several times faster.
+    QPen cosmetic = pen;
+    cosmetic.setCosmetic(true);
+    painter.setPen(cosmetic);
     painter.drawPolyline(points);
 }
 
@@ -232,9 +236,9 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
     const bool averaged = !traces_.average.empty();
-    drawTrace(painter, traces_.hold, QPen(kHoldColour, 1.2));
-    drawTrace(painter, traces_.live, QPen(averaged ? kLiveColour.lighter(160) : kLiveColour, averaged ? 1.0 : 1.4));
-    drawTrace(painter, traces_.average, QPen(kAverageColour, 1.6));
+    drawTrace(painter, traces_.hold, QPen(kHoldColour, 1));
+    drawTrace(painter, traces_.live, QPen(averaged ? kLiveColour.lighter(160) : kLiveColour, 1));
+    drawTrace(painter, traces_.average, QPen(kAverageColour, 1));
     if (peak_) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;
