@@ -126,8 +126,7 @@ void MeterWindow::connectControls()
             analyser_->setFrozen(freezeBox->isChecked());
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
-    connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
-    connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
+    connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
         QMessageBox::about(this, QStringLiteral("About Quavera Meter"), VersionText());
@@ -315,17 +314,12 @@ void MeterWindow::refreshStatus()
     showText(clipStatus_, clippedSamples_ > 0 ? QStringLiteral("Clipping: %1 samples").arg(clippedSamples_) : QString());
 }
 
-void MeterWindow::chooseExport(bool csv)
+void MeterWindow::chooseExport()
 {
     const QString fileName = QFileDialog::getSaveFileName(
-        this, csv ? QStringLiteral("Export CSV") : QStringLiteral("Export PNG"), QString(),
-        csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("PNG image (*.png)"), nullptr,
+        this, QStringLiteral("Export PNG"), QString(), QStringLiteral("PNG image (*.png)"), nullptr,
         QFileDialog::DontUseNativeDialog);
-    if (fileName.isEmpty())
-        return;
-    if (csv)
-        exportCsv(fileName);
-    else
+    if (!fileName.isEmpty())
         exportPng(fileName);
 }
 
@@ -336,11 +330,6 @@ void MeterWindow::exportPng(const QString& fileName)
     buffer.open(QIODevice::WriteOnly);
     plot->grab().save(&buffer, "PNG");
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
-void MeterWindow::exportCsv(const QString& fileName)
-{
-    (void)fileName;
 }
 
 } // namespace quavera

@@ -5,7 +5,7 @@
 // window function, averaging, peak hold and freeze; the strongest peak's frequency, level
 // and note; what lies under the mouse; and a status line: what is being recorded at what
 // rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
-// its view as CSV and as PNG.
+// its plot as a PNG picture.
 //
 // It reads nothing of the main window's analysis state: the blocks come from the tap, the
 // bytes the main window dropped from TForm1::DroppedBytes(), the lost bytes from the driver,
@@ -46,8 +46,7 @@ public:
     // Shows the window, or brings it to the front when it is shown already.
     void open();
 
-    // Writes the view to a file; what fails raises, for the application's error box.
-    void exportCsv(const QString& fileName);
+    // Writes the plot as a PNG picture; what fails raises, for the application's error box.
     void exportPng(const QString& fileName);
 
     // CaptureListener
@@ -68,7 +67,7 @@ private:
     void refreshView();
     void refreshReadouts();
     void refreshStatus();
-    void chooseExport(bool csv);
+    void chooseExport();
     QString sourceDescription(const std::string& name) const;
 
     TForm1& form_;

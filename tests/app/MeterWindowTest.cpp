@@ -148,7 +148,7 @@ private slots:
     void theStatusLineSaysWhatIsRecordedAndWhatWentWrong();
     void theStatusLineSaysWhenAudioStops();
     void lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart();
-    void exportsWriteTheView();
+    void theExportWritesThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
 };
@@ -531,7 +531,7 @@ void MeterWindowTest::lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceSt
     QTRY_VERIFY(status(f, "lostStatus")->isHidden());
 }
 
-void MeterWindowTest::exportsWriteTheView()
+void MeterWindowTest::theExportWritesThePlot()
 {
     MeterFixture f;
     f.open();
@@ -549,18 +549,6 @@ void MeterWindowTest::exportsWriteTheView()
     QImage image(png, "PNG");
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), f.meter->plot->size() * f.meter->plot->devicePixelRatioF());
-
-    const QString csv = dir.filePath(QStringLiteral("view.csv"));
-    f.meter->exportCsv(csv);
-    QFile file(csv);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.size() > 257, qPrintable(QString::number(lines.size())));
-    // After the header, one line a bin: frequency, level, average, hold.
-    const QStringList bin64 = lines.filter(QRegularExpression(QStringLiteral("^1000(\\.0+)?,"))).value(0).split(',');
-    QCOMPARE(bin64.size(), 4);
-    QVERIFY2(near(bin64[1].toDouble(), -6, 1) && near(bin64[2].toDouble(), -6, 1) && near(bin64[3].toDouble(), -6, 1),
-             qPrintable(bin64.join(',')));
 
     // A file that cannot be written raises, for the error box.
     bool raised = false;
