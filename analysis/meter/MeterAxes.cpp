@@ -124,56 +124,67 @@ std::string levelLabel(double db)
     return shortDecimal(db, 1);
 }
 
-std::vector<TracePoint> tracePoints(std::span<const double> levelsDb, double binHz,
-                                    const FrequencyAxis& frequency, const LevelAxis& level)
+TraceLayout::TraceLayout(std::size_t bins, double binHz, const FrequencyAxis& frequency)
+    : bins_(bins), binHz_(binHz), frequency_(frequency)
+{
+    if (bins == 0 || !(binHz > 0)) return;
+    binX_.resize(bins);
+    for (std::size_t k = 0; k < bins; ++k) binX_[k] = frequency.xOf(static_cast<double>(k) * binHz);
+    const std::size_t lowest = frequency.scale == FrequencyScale::Logarithmic ? 1 : 0;
+    // The first bin at or past column x's left edge.
+    const auto firstBinFrom = [&](double x) {
+        const double place = std::ceil(frequency.frequencyAt(x) / binHz);
+        return static_cast<std::size_t>(std::clamp(place, static_cast<double>(lowest), static_cast<double>(bins)));
+    };
+    const double firstColumn = std::floor(frequency.left);
+    const double lastColumn = std::floor(frequency.left + frequency.width);
+    std::size_t k = firstBinFrom(firstColumn);
+    if (k > lowest) runs_.push_back({k - 1, k});
+    for (double column = firstColumn; column <= lastColumn && k < bins; ++column) {
+        const std::size_t end = std::max(k, firstBinFrom(column + 1));
+        if (end == k) continue;
+        runs_.push_back({k, end});
+        k = end;
+    }
+    if (k < bins) runs_.push_back({k, k + 1});
+}
+
+std::vector<TracePoint> TraceLayout::points(std::span<const double> powers, const LevelAxis& level) const
 {
     std::vector<TracePoint> points;
-    const double right = frequency.left + frequency.width;
-    bool lastIsBeforeAxis = false;
-    double lastColumn = -std::numeric_limits<double>::infinity();
-    double lastLevel = 0;
-    for (std::size_t k = 0; k < levelsDb.size(); ++k) {
-        const double x = frequency.xOf(static_cast<double>(k) * binHz);
-        if (!std::isfinite(x)) continue;
-        const TracePoint point{x, level.clampedYOf(levelsDb[k])};
-        if (x < frequency.left) {
-            if (lastIsBeforeAxis) points.back() = point;
-            else points.push_back(point);
-            lastIsBeforeAxis = true;
-            continue;
-        }
-        const double column = std::floor(x);
-        if (!lastIsBeforeAxis && column == lastColumn && !points.empty()) {
-            if (levelsDb[k] > lastLevel) {
-                points.back() = point;
-                lastLevel = levelsDb[k];
-            }
-        } else {
-            points.push_back(point);
-            lastColumn = column;
-            lastLevel = levelsDb[k];
-        }
-        lastIsBeforeAxis = false;
-        if (x > right) break;
+    if (powers.size() != bins_) return points;
+    points.reserve(runs_.size());
+    for (const Run& run : runs_) {
+        const auto strongest = static_cast<std::size_t>(
+            std::max_element(powers.begin() + static_cast<std::ptrdiff_t>(run.first),
+                             powers.begin() + static_cast<std::ptrdiff_t>(run.end)) - powers.begin());
+        points.push_back({binX_[strongest], level.clampedYOf(levelDb(powers[strongest]))});
     }
     return points;
 }
 
-double levelAtFrequency(std::span<const double> levelsDb, double binHz, double hz,
+std::vector<TracePoint> tracePoints(std::span<const double> powers, double binHz,
+                                    const FrequencyAxis& frequency, const LevelAxis& level)
+{
+    return TraceLayout(powers.size(), binHz, frequency).points(powers, level);
+}
+
+double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis)
 {
-    if (levelsDb.empty()) return kSilenceDb;
-    const double last = static_cast<double>(levelsDb.size() - 1);
+    if (powers.empty()) return kSilenceDb;
+    const double last = static_cast<double>(powers.size() - 1);
     const double place = hz / binHz;
-    if (!(place > 0)) return levelsDb.front();
-    if (place >= last) return levelsDb.back();
+    if (!(place > 0)) return levelDb(powers.front());
+    if (place >= last) return levelDb(powers.back());
     const auto k = static_cast<std::size_t>(place);
     // On a logarithmic axis the line between two bins is straight in log f; from DC (at minus
     // infinity there) it is taken as straight in f.
     const double t = axis.scale == FrequencyScale::Logarithmic && k > 0
                          ? std::log(place / static_cast<double>(k)) / std::log(static_cast<double>(k + 1) / static_cast<double>(k))
                          : place - static_cast<double>(k);
-    return levelsDb[k] + t * (levelsDb[k + 1] - levelsDb[k]);
+    const double from = levelDb(powers[k]);
+    return from + t * (levelDb(powers[k + 1]) - from);
 }
 
 } // namespace quavera::meter

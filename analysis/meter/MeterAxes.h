@@ -28,6 +28,8 @@ struct FrequencyAxis {
     // Unclamped; on a logarithmic axis a frequency at or below 0 lies at minus infinity.
     double xOf(double hz) const;
     double frequencyAt(double x) const;
+
+    bool operator==(const FrequencyAxis&) const = default;
 };
 
 struct LevelAxis {
@@ -66,16 +68,46 @@ struct TracePoint {
     double y;
 };
 
-// The polyline of a trace (levels in dB, bins binHz apart from 0 Hz): one point per bin while
-// bins are wider than a pixel column, else the highest bin of each column, so that no peak is
-// lost to a narrow window. Levels are clamped into the level axis; bins off the frequency axis
-// are left out except one on each side, so the line runs to the edges.
-std::vector<TracePoint> tracePoints(std::span<const double> levelsDb, double binHz,
+// The polyline of a trace (powers as a SpectrumAnalyser gives them, bins binHz apart from
+// 0 Hz): one point per bin while bins are wider than a pixel column, else the strongest bin of
+// each column, so that no peak is lost to a narrow window. Levels in dB are clamped into the
+// level axis; of the bins off the frequency axis only the nearest on each side is kept, so
+// the line runs to the edges; DC is left out on a logarithmic axis (it lies at minus
+// infinity). A layout is made once for a size and an axis, and then costs a comparison a bin
+// and a logarithm a point for every trace.
+class TraceLayout {
+public:
+    TraceLayout() = default;
+    TraceLayout(std::size_t bins, double binHz, const FrequencyAxis& frequency);
+
+    // Whether it was made for these; if not, make a new one.
+    bool fits(std::size_t bins, double binHz, const FrequencyAxis& frequency) const
+    {
+        return bins == bins_ && binHz == binHz_ && frequency == frequency_;
+    }
+    // powers must hold the bins the layout was made for.
+    std::vector<TracePoint> points(std::span<const double> powers, const LevelAxis& level) const;
+
+private:
+    struct Run {
+        std::size_t first;
+        std::size_t end;
+    };
+    std::size_t bins_ = 0;
+    double binHz_ = 0;
+    FrequencyAxis frequency_;
+    std::vector<double> binX_;   // the x of every bin
+    std::vector<Run> runs_;      // the bins of each point
+};
+
+// A layout made for one trace.
+std::vector<TracePoint> tracePoints(std::span<const double> powers, double binHz,
                                     const FrequencyAxis& frequency, const LevelAxis& level);
 
-// The level a trace shows at a frequency: linear between the two bins around it along the
-// axis, as the polyline is drawn; the nearest end outside the bins. kSilenceDb for no bins.
-double levelAtFrequency(std::span<const double> levelsDb, double binHz, double hz,
+// The level in dB a trace (powers) shows at a frequency: linear in dB between the two bins
+// around it along the axis, as the polyline is drawn; the nearest end outside the bins;
+// kSilenceDb for no bins.
+double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis);
 
 } // namespace quavera::meter

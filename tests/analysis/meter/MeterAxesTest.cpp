@@ -132,11 +132,18 @@ TEST(Labels, ShortestDecimalText)
     for (const auto& [db, text] : levels) EXPECT_EQ(levelLabel(db), text) << db;
 }
 
+std::vector<double> powersOf(const std::vector<double>& levelsDb)
+{
+    std::vector<double> powers;
+    for (const double level : levelsDb) powers.push_back(level <= kSilenceDb ? 0.0 : std::pow(10, level / 10));
+    return powers;
+}
+
 std::vector<double> floorWithPeakAt(std::size_t bins, std::size_t peak)
 {
     std::vector<double> levels(bins, -90);
     levels[peak] = -3;
-    return levels;
+    return powersOf(levels);
 }
 
 TEST(TracePoints, OnePointPerColumnKeepsTheHighestBin)
@@ -150,22 +157,54 @@ TEST(TracePoints, OnePointPerColumnKeepsTheHighestBin)
         EXPECT_GE(points.size(), 100u);
         const auto top = std::min_element(points.begin(), points.end(),
                                           [](const TracePoint& a, const TracePoint& b) { return a.y < b.y; });
-        EXPECT_DOUBLE_EQ(top->y, 3) << peak;
+        EXPECT_NEAR(top->y, 3, 1e-9) << peak;
         EXPECT_DOUBLE_EQ(top->x, frequency.xOf(peak * 15.625)) << peak;
         for (std::size_t i = 1; i < points.size(); ++i) EXPECT_GT(points[i].x, points[i - 1].x);
     }
 }
 
+TEST(TracePoints, DenseBinsOnALogarithmicAxisKeepEveryPeak)
+{
+    // 4097 bins of 5.38 Hz from 20 Hz to 22050 Hz over 300 px: sparse below about 1.3 kHz,
+    // dozens of bins a column at the top.
+    const FrequencyAxis frequency = FrequencyAxis::spanning(FrequencyScale::Logarithmic, 22050, 0, 300);
+    const double binHz = 44100.0 / 8192;
+    for (const std::size_t peak : {std::size_t{4}, std::size_t{100}, std::size_t{2000}, std::size_t{4095}}) {
+        const auto points = tracePoints(floorWithPeakAt(4097, peak), binHz, frequency, LevelAxis{0, 96, 0, 96});
+        EXPECT_LE(points.size(), 302u);
+        const auto top = std::min_element(points.begin(), points.end(),
+                                          [](const TracePoint& a, const TracePoint& b) { return a.y < b.y; });
+        EXPECT_NEAR(top->y, 3, 1e-9) << peak;
+        EXPECT_DOUBLE_EQ(top->x, frequency.xOf(peak * binHz)) << peak;
+        EXPECT_DOUBLE_EQ(points.front().x, frequency.xOf(3 * binHz));   // 16.1 Hz, the last below 20
+        for (std::size_t i = 1; i < points.size(); ++i) EXPECT_GT(points[i].x, points[i - 1].x);
+    }
+}
+
+TEST(TraceLayout, FitsOnlyWhatItWasMadeFor)
+{
+    const FrequencyAxis axis = FrequencyAxis::spanning(FrequencyScale::Linear, 4000, 0, 100);
+    const TraceLayout layout(257, 15.625, axis);
+    EXPECT_TRUE(layout.fits(257, 15.625, axis));
+    EXPECT_FALSE(layout.fits(513, 7.8125, axis));
+    EXPECT_FALSE(layout.fits(257, 15.625, FrequencyAxis::spanning(FrequencyScale::Linear, 4000, 0, 101)));
+    EXPECT_FALSE(layout.fits(257, 15.625, FrequencyAxis::spanning(FrequencyScale::Logarithmic, 4000, 0, 100)));
+    // Powers of another size give no points rather than reading past them.
+    EXPECT_TRUE(layout.points(std::vector<double>(129, 1.0), LevelAxis{}).empty());
+    EXPECT_EQ(layout.points(std::vector<double>(257, 1.0), LevelAxis{}).size(), 101u);
+    EXPECT_TRUE(TraceLayout().points({}, LevelAxis{}).empty());
+}
+
 TEST(TracePoints, SparseBinsEachGetAPointClampedIntoTheAxis)
 {
-    std::vector<double> levels = {kSilenceDb, -10, 6, -50, -120};
-    const auto points = tracePoints(levels, 1000, FrequencyAxis::spanning(FrequencyScale::Linear, 4000, 0, 400),
+    const auto powers = powersOf({kSilenceDb, -10, 6, -50, -120});
+    const auto points = tracePoints(powers, 1000, FrequencyAxis::spanning(FrequencyScale::Linear, 4000, 0, 400),
                                     LevelAxis{0, 96, 0, 96});
     ASSERT_EQ(points.size(), 5u);
     const double ys[] = {96, 10, 0, 50, 96};
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_DOUBLE_EQ(points[k].x, 100.0 * k);
-        EXPECT_DOUBLE_EQ(points[k].y, ys[k]);
+        EXPECT_NEAR(points[k].y, ys[k], 1e-9);
     }
 }
 
@@ -173,9 +212,9 @@ TEST(TracePoints, OffTheAxisOnlyTheNearestBinOnEachSide)
 {
     // A logarithmic axis from 20 Hz: DC lies at minus infinity and is left out; of the bins
     // below 20 Hz only the last; beyond a zoomed axis's end only the first.
-    std::vector<double> levels(65, -40);
+    const std::vector<double> powers(65, 1e-4);
     const FrequencyAxis zoomed{FrequencyScale::Logarithmic, 20, 200, 0, 500};
-    const auto points = tracePoints(levels, 5, zoomed, LevelAxis{0, 96, 0, 96});
+    const auto points = tracePoints(powers, 5, zoomed, LevelAxis{0, 96, 0, 96});
     ASSERT_FALSE(points.empty());
     EXPECT_DOUBLE_EQ(points.front().x, zoomed.xOf(15));
     EXPECT_DOUBLE_EQ(points[1].x, zoomed.xOf(20));
@@ -185,7 +224,7 @@ TEST(TracePoints, OffTheAxisOnlyTheNearestBinOnEachSide)
 
 TEST(LevelAtFrequency, StraightBetweenBinsAlongTheAxis)
 {
-    const std::vector<double> levels = {-10, -20, -40};
+    const auto powers = powersOf({-10, -20, -40});
     const FrequencyAxis linear = FrequencyAxis::spanning(FrequencyScale::Linear, 200, 0, 100);
     const FrequencyAxis logarithmic = FrequencyAxis::spanning(FrequencyScale::Logarithmic, 200, 0, 100);
     const std::tuple<double, double, double> cases[] = {
@@ -194,10 +233,11 @@ TEST(LevelAtFrequency, StraightBetweenBinsAlongTheAxis)
         {150, -30, -31.699250014}, {200, -40, -40}, {250, -40, -40},
     };
     for (const auto& [hz, onLinear, onLog] : cases) {
-        EXPECT_NEAR(levelAtFrequency(levels, 100, hz, linear), onLinear, 1e-9) << hz;
-        EXPECT_NEAR(levelAtFrequency(levels, 100, hz, logarithmic), onLog, 1e-9) << hz;
+        EXPECT_NEAR(levelAtFrequency(powers, 100, hz, linear), onLinear, 1e-9) << hz;
+        EXPECT_NEAR(levelAtFrequency(powers, 100, hz, logarithmic), onLog, 1e-9) << hz;
     }
     EXPECT_EQ(levelAtFrequency({}, 100, 50, linear), kSilenceDb);
+    EXPECT_EQ(levelAtFrequency(std::vector<double>{0, 0}, 100, 50, linear), kSilenceDb);
 }
 
 } // namespace
