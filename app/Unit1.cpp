@@ -5,10 +5,10 @@
 #include "analysis/Spectrum.h"
 #include "display/Cursor.h"
 #include "display/Plots.h"
-#include "platform/text/WholeNumber.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Errors.h"
-#include "platform/vcl/RadioGroup.h"
+#include "base/text/WholeNumber.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/standin/vcl/Errors.h"
+#include "platform/standin/vcl/RadioGroup.h"
 
 #include <QEvent>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "analysis/AnalysisState.h"
 #include "app/wheel/mswheel.h"
 #include "capture/EnhWave.h"
-#include "platform/savedialog/SaveDialog.h"
-#include "platform/vcl/Form.h"
+#include "platform/standin/savedialog/SaveDialog.h"
+#include "platform/standin/vcl/Form.h"
 
 #include "ui_Unit1.h"
 

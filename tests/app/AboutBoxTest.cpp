@@ -2,6 +2,7 @@
 
 #include "tests/support/ModalAnswer.h"
 #include "app/Unit2.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -101,3 +102,5 @@ void AboutBoxTest::memoTextIsKeptBetweenShowings()
 }
 
 } // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::AboutBoxTest)
