@@ -4,6 +4,7 @@
 #include "app/Unit2.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QTextBlock>
 
@@ -99,6 +100,15 @@ void AboutBoxTest::memoTextIsKeptBetweenShowings()
     QVERIFY(again.seen());
     QVERIFY(shown.contains(QStringLiteral("noted")));
     QVERIFY(focusedOnOk);
+}
+
+void AboutBoxTest::isADialogToAssistiveTools()
+{
+    TForm2 about;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&about);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::Dialog);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("About Quavera"));
 }
 
 } // namespace quavera::test

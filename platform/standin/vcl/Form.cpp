@@ -1,5 +1,7 @@
 #include "platform/standin/vcl/Form.h"
 
+#include "platform/standin/vcl/Accessibility.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QVariant>
@@ -11,7 +13,10 @@
 
 namespace quavera {
 
-TForm::TForm(QWidget* parent) : QMainWindow(parent) {}
+TForm::TForm(QWidget* parent) : QMainWindow(parent)
+{
+    InstallAccessibleInterfaces();
+}
 
 TForm::~TForm()
 {

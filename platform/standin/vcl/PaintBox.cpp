@@ -1,8 +1,11 @@
 #include "platform/standin/vcl/PaintBox.h"
 
+#include "platform/standin/vcl/Accessibility.h"
+
 #include "platform/backend/QtSurfacePresenter.h"
 #include "platform/backend/XcbSurfacePresenter.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
@@ -48,6 +51,7 @@ std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(0, 0)
 {
+    InstallAccessibleInterfaces();
     // Transparent: what lies beneath shows wherever this widget paints nothing.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
@@ -87,6 +91,36 @@ void TPaintBox::ShowCanvas()
         SetPresenter(MakeSurfacePresenter(*this));
     pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
     presentPending();
+    DescriptionChanged();
+}
+
+void TPaintBox::SetDescriber(std::function<QString()> describe)
+{
+    describe_ = std::move(describe);
+    DescriptionChanged();
+}
+
+QString TPaintBox::Description() const
+{
+    // Asked by a tool from the event loop: nothing may escape.
+    try {
+        return describe_ ? describe_() : QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+void TPaintBox::DescriptionChanged()
+{
+    // Without a listening tool nothing is worded: the plot is drawn many times a second.
+    if (!QAccessible::isActive())
+        return;
+    QString description = Description();
+    if (description == toldDescription_)
+        return;
+    toldDescription_ = std::move(description);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TPaintBox::presentPending()

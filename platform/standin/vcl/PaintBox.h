@@ -7,6 +7,11 @@
 // here, so the widgets beneath, the picture and its label, show there again until the next
 // plot; a part uncovered because one of the program's own pop-ups (a menu) closed shows
 // again what the surface showed before.
+//
+// To assistive tools the surface is a chart (Accessibility.h) whose description its owner
+// writes: SetDescriber() gives the function that words what the canvas shows, asked when a
+// tool reads the description; every new picture, and DescriptionChanged(), tells the tools
+// when those words changed.
 
 #include "base/canvas/Canvas.h"
 
@@ -18,6 +23,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +72,12 @@ public:
     // The canvas holds a new picture: it reaches the screen by the next refresh.
     void ShowCanvas();
 
+    void SetDescriber(std::function<QString()> describe);
+    // The describer's words now; empty without one, or when it fails.
+    QString Description() const;
+    // What the describer says may have changed other than by a new picture.
+    void DescriptionChanged();
+
     // Replaces the presenter (the canvas takes its pixel layout).
     void SetPresenter(std::unique_ptr<SurfacePresenter> presenter);
     // The window system has taken the pixels of the present that returned true.
@@ -99,6 +111,8 @@ private:
     std::vector<Shadow> shadows_;
     QElapsedTimer clock_;
     QPointer<QWindow> watchedWindow_;
+    std::function<QString()> describe_;
+    QString toldDescription_;   // what the tools were last told, while they listen
 };
 
 } // namespace quavera

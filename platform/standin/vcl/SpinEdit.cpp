@@ -1,8 +1,10 @@
 #include "platform/standin/vcl/SpinEdit.h"
 
 #include "base/text/WholeNumber.h"
+#include "platform/standin/vcl/Accessibility.h"
 #include "platform/standin/vcl/Application.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QToolButton>
@@ -16,9 +18,10 @@ namespace {
 // The arrows' column on the right; the edit gets what is left of the width.
 constexpr int kArrowWidth = 15;
 
-QToolButton* makeArrow(QWidget* parent, Qt::ArrowType direction)
+QToolButton* makeArrow(QWidget* parent, Qt::ArrowType direction, const QString& name)
 {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
     button->setArrowType(direction);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -31,16 +34,23 @@ QToolButton* makeArrow(QWidget* parent, Qt::ArrowType direction)
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QWidget(parent),
       editor_(new QLineEdit(this)),
-      up_(makeArrow(this, Qt::UpArrow)),
-      down_(makeArrow(this, Qt::DownArrow))
+      up_(makeArrow(this, Qt::UpArrow, QStringLiteral("Increase"))),
+      down_(makeArrow(this, Qt::DownArrow, QStringLiteral("Decrease")))
 {
+    InstallAccessibleInterfaces();
     editor_->setMinimumSize(0, 0);
     editor_->setTextMargins(0, 0, 0, 0);
     editor_->installEventFilter(this);
     setFocusProxy(editor_);
     setFocusPolicy(editor_->focusPolicy());
     SetValue(0);
-    connect(editor_, &QLineEdit::textChanged, this, [this] { emit Change(); });
+    connect(editor_, &QLineEdit::textChanged, this, [this] {
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent changed(this, Value());
+            QAccessible::updateAccessibility(&changed);
+        }
+        emit Change();
+    });
     connect(up_, &QToolButton::clicked, this, Guarded([this] { UpClick(); }));
     connect(down_, &QToolButton::clicked, this, Guarded([this] { DownClick(); }));
 }

@@ -8,6 +8,9 @@
 // - Change fires on every change of the text: typing, an arrow click (holding it
 //   repeats), the up and down keys, SetValue, and the replacement of an out-of-range
 //   typed number by the nearer bound when the edit loses the focus.
+// - To assistive tools it is a spin button with Value() within the bounds and two arrows
+//   named "Increase" and "Decrease" (Accessibility.h); each change of the text is told to
+//   them as a change of the value.
 // - Typing accepts digits, "+", "-", the decimal separator and the editing keys.
 
 #include <QLineEdit>
@@ -28,6 +31,8 @@ public:
     void SetValue(std::int32_t value);
     // The bounds; both are 0 until they are set.
     void SetBounds(std::int32_t min, std::int32_t max);
+    std::int32_t MinValue() const { return min_; }
+    std::int32_t MaxValue() const { return max_; }
 
     QString Text() const;
     QLineEdit* Editor() const { return editor_; }
