@@ -82,6 +82,9 @@ void TPaintBox::ShowCanvas()
     if (!presenter_)
         SetPresenter(applicationPresenter(*this));
     pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    const std::int64_t now = clock_.nsecsElapsed();
+    pictureGap_ = std::chrono::nanoseconds(lastPictureNs_ < 0 ? 0 : now - lastPictureNs_);
+    lastPictureNs_ = now;
     presentPending();
     DescriptionChanged();
 }
@@ -123,8 +126,12 @@ void TPaintBox::presentPending()
     if (!urgent_ && sinceLastPresent_.isValid()) {
         const std::chrono::nanoseconds since(sinceLastPresent_.nsecsElapsed());
         if (since < interval) {
-            if (!nextPresent_.isActive())
-                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
+            // The next picture presents this one's successor if it comes in time; the timer
+            // only for a picture that no other follows (the last block of a recording, a
+            // cursor redraw).
+            const std::chrono::nanoseconds due = interval + std::min(pictureGap_, since) - since;
+            if (!nextPresent_.isActive() || nextPresent_.remainingTimeAsDuration() > due)
+                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(due));
             return;
         }
     }
