@@ -2,7 +2,9 @@
 // The buffers queued with one open wave-input device, and the header rules every driver
 // keeps: prepare and unprepare flags, queueing, filling in order, handing buffers back with
 // MM_WIM_DATA, counting bytes that find no buffer. Both drivers use it, so they behave
-// alike; record() may run on a capture thread while the other calls run on the GUI thread.
+// alike. record() and fill() run where the driver receives its audio (libpulse's loop
+// thread for PulseWaveInDriver, the feeding test's thread for the simulated one) while the
+// other calls come from the GUI thread: every call takes the queue's lock.
 #include "platform/standin/wavein/WaveIn.h"
 
 #include <atomic>
