@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/CommandLine.h"
+#include "app/InputMenu.h"
 #include "app/PeakRun.h"
 #include "app/PlotMenu.h"
 #include "app/SourceRuns.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
     // The plot's right-click menu; the measuring window it names is not built yet.
     quavera::PlotMenu plotMenu(form1);
     plotMenu.measuringWindowAction()->setEnabled(false);
+    // Which source the next "Start" records.
+    quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 
