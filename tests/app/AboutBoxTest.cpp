@@ -19,7 +19,7 @@ void AboutBoxTest::showsNameVersionAndThanks()
     QCOMPARE(about.Label1->font().pixelSize(), 19);
     const QStringList lines = about.Memo1->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines, (QStringList{QStringLiteral("Thank you for choosing Quavera."), QString(),
-                                 QStringLiteral("Be sure to visit https://quavera.example.org"),
+                                 QStringLiteral("Be sure to visit https://quavera.org/"),
                                  QStringLiteral("for updates and information.")}));
     QCOMPARE(about.Memo1->document()->defaultTextOption().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QCOMPARE(about.Button1->text(), QStringLiteral("OK"));
