@@ -15,18 +15,31 @@ void Say(const std::string& line)
     std::fprintf(stderr, "quavera: %s\n", line.c_str());
 }
 
+namespace {
+
+// The listing is in, and the server's default with it: the server tells them apart, so
+// either may come first.
+bool sourcesKnown(const SourceDirectory& directory)
+{
+    return directory.sourcesListed() &&
+           (!directory.defaultSourceName().empty() || directory.sources().empty());
+}
+
+} // namespace
+
 bool AwaitSources(SourceDirectory& directory)
 {
-    if (directory.sourcesListed())
+    if (sourcesKnown(directory))
         return true;
     QEventLoop loop;
     const auto listener = directory.addChangeListener([&] {
-        if (directory.sourcesListed())
+        if (sourcesKnown(directory))
             loop.quit();
     });
     QTimer::singleShot(kServerWait, &loop, &QEventLoop::quit);
     loop.exec();
     directory.removeChangeListener(listener);
+    // A server without a default of its own still lists its sources.
     return directory.sourcesListed();
 }
 

@@ -23,8 +23,8 @@ inline constexpr std::chrono::milliseconds kServerWait{3000};
 // "quavera: " and the line, on stderr.
 void Say(const std::string& line);
 
-// Runs the event loop until the server has listed its sources or kServerWait has passed;
-// true once they are listed.
+// Runs the event loop until the server has listed its sources and named its default, or
+// kServerWait has passed; true once they are listed.
 bool AwaitSources(SourceDirectory& directory);
 // Says that no server answers (or that it answered without listing in time); status 1.
 int NoServer(const SourceDirectory& directory);

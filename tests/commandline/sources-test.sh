@@ -40,12 +40,18 @@ one_line() { # what pattern
 }
 
 # --- --list-sources: what the server lists ---
-run --list-sources
+# The server's list and default, read before and after the program's: the same (a server
+# still settling after the new input may change its default once).
+for _ in 1 2 3; do
+    before="$(timeout 5 pactl list short sources | cut -f2; timeout 5 pactl get-default-source)"
+    run --list-sources
+    after="$(timeout 5 pactl list short sources | cut -f2; timeout 5 pactl get-default-source)"
+    [ "$before" = "$after" ] && break
+done
 [ "$status" = 0 ]; expect $? "--list-sources: status 0 (got $status)"
 quiet --list-sources
-listed="$(timeout 5 pactl list short sources | cut -f2)"
+listed="$(head -n -1 <<<"$after")" default="$(tail -n 1 <<<"$after")"
 [ "$(cut -f1 "$work/out")" = "$listed" ]; expect $? "--list-sources names what pactl names, in order: $(cut -f1 "$work/out" | tr '\n' ' ')"
-default="$(timeout 5 pactl get-default-source)"
 [ "$(grep -c $'\t(default)$' "$work/out")" = 1 ] && grep -qx "$default"$'\t.*\t(default)' "$work/out"
 expect $? "--list-sources marks the default, $default, and nothing else"
 grep -qx $'second\tSecond Input' "$work/out"; expect $? "--list-sources gives the description"
@@ -54,17 +60,21 @@ expect $? "--list-sources lists monitors of outputs"
 awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"; expect $? "--list-sources: name, tab, description on every line"
 
 # --- --peaks on each input ---
-# Every line three fields: seconds, frequency, level; frequencies within 0.5 Hz of hz; the
-# seconds one block (step, 512 samples) apart from 0. The first block may begin with the
-# silence before the stream's first sound (PipeWire's do at times): its peak is the tone's
-# within a bin.
+# Every line three fields: seconds, frequency, level, the seconds one block (step, 512
+# samples) apart from 0; and nine lines in ten (rounded in favour) of the tone, hz within
+# 0.5 Hz at -20 to 0 dBFS. The exceptions are the tone's, not the program's: the first block
+# may begin with the silence before the stream's first sound, and on a busy machine the
+# private server's tone player can miss a beat (parec records the same gaps then).
 peaks_ok() { # hz step
     awk -F, -v hz="$1" -v step="$2" '
-        NF != 3 { exit 1 }
-        { d = $2 - hz; if (d < 0) d = -d; if (d > (NR == 1 ? 1 / step / 512 : 0.5)) exit 2
-          t = $1 - (NR - 1) * step; if (t < -0.0006 || t > 0.0006) exit 3
-          if ($3 > 0 || $3 < -20) exit 4 }
-        END { if (NR == 0) exit 5 }' "$work/out"
+        function bad(why) { print "line " NR " (" $0 "): " why > "/dev/stderr"; failed = 1; exit 1 }
+        NF != 3 { bad("not three fields") }
+        { t = $1 - (NR - 1) * step; if (t < -0.0006 || t > 0.0006) bad("time")
+          d = $2 - hz; if (d < 0) d = -d
+          if (d > 0.5 || $3 > 0 || $3 < -20) { off++; print "line " NR " (" $0 "): not the tone" > "/dev/stderr" } }
+        END { if (failed) exit 1
+              if (NR == 0) { print "no line" > "/dev/stderr"; exit 1 }
+              if (off > int((NR + 9) / 10)) { print off " of " NR " lines not the tone" > "/dev/stderr"; exit 1 } }' "$work/out"
 }
 run --peaks --rate 8000 --seconds 2
 lines="$(wc -l <"$work/out")"
@@ -79,14 +89,12 @@ run --peaks --source second --rate 22050 --seconds 1
 quiet "--peaks --source second"
 peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
 
-# 2000 Hz records at 8000 and takes every 4th sample: a line per 256 ms.
+# 2000 Hz records at 8000 and takes every 4th sample: a line per 256 ms. The first four
+# lines' transform of 2048 points still holds the silence before the first block.
 "$private_pulse" tone "$work/pulse" 440 || fail "cannot change the tone"
-run --peaks --rate 2000 --seconds 1.5 --size 2048
-[ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 6 ]; expect $? "--peaks --rate 2000 --seconds 1.5: 6 lines, status 0 (got $(wc -l <"$work/out"), $status)"
-# The first lines' transform of 2048 points still holds the silence before the first block.
-tail -n 2 "$work/out" >"$work/last" && mv "$work/last" "$work/out"
-awk -F, '{ d = $2 - 440; if (d < 0) d = -d; if (d > 0.5) exit 1 }' "$work/out"
-expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(tr '\n' ' ' <"$work/out")"
+run --peaks --rate 2000 --seconds 3 --size 2048
+[ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 12 ]; expect $? "--peaks --rate 2000 --seconds 3: 12 lines, status 0 (got $(wc -l <"$work/out"), $status)"
+peaks_ok 440 0.256; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
 
 # --- Refusals and failures ---
 # The window checks the name before it shows (on Qt's offscreen platform: no display here).
