@@ -1,7 +1,7 @@
 #include "app/InputMenu.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/wavein/SourceDirectory.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/backend/SourceDirectory.h"
 
 #include <QAction>
 #include <QActionGroup>

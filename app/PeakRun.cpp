@@ -3,8 +3,8 @@
 #include "app/PeakLines.h"
 #include "app/SourceRuns.h"
 #include "capture/EnhWave.h"
-#include "platform/wavein/SourceDirectory.h"
-#include "platform/wavein/WaveInDriver.h"
+#include "platform/backend/SourceDirectory.h"
+#include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

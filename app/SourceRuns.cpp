@@ -1,6 +1,6 @@
 #include "app/SourceRuns.h"
 
-#include "platform/wavein/SourceDirectory.h"
+#include "platform/backend/SourceDirectory.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -7,8 +7,8 @@
 #include "analysis/AnalysisState.h"
 #include "app/wheel/mswheel.h"
 #include "capture/EnhWave.h"
-#include "platform/savedialog/SaveDialog.h"
-#include "platform/vcl/Form.h"
+#include "platform/standin/savedialog/SaveDialog.h"
+#include "platform/standin/vcl/Form.h"
 
 #include "ui_Unit1.h"
 
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace quavera {
 
@@ -110,6 +111,10 @@ private:
     void redraw(QObject* Sender);
     // The whole number under the right end of the plot's axis.
     std::int32_t fullScale() const;
+    // What screen readers are told: the readout's unit, and the plot's name and description.
+    void describeForAssistiveTools();
+    void nameThePlot();
+    bool plotShowsSpectrum() const;
 
     // A spectrum block cut short, filled up with silence to the length the spectrum reads.
     std::array<std::uint8_t, kLongestSpectrumBlockBytes> filledBlock_{};
@@ -117,6 +122,9 @@ private:
     // yet: only their releases run Edit1KeyUp.
     QSet<int> keysDownInEdit1_;
     std::uint64_t droppedBytes_ = 0;
+    // The kind of plot drawn last; none before the first.
+    enum class PlotKind { Waveform, Spectrum };
+    std::optional<PlotKind> drawn_;
 };
 
 // The main window of the running program.

@@ -10,8 +10,8 @@
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/mousewheel/MouseWheelSupport.h"
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/standin/mousewheel/MouseWheelSupport.h"
+#include "platform/backend/PulseWaveInDriver.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,7 +2,9 @@
 
 #include "tests/support/ModalAnswer.h"
 #include "app/Unit2.h"
+#include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QTextBlock>
 
@@ -100,4 +102,15 @@ void AboutBoxTest::memoTextIsKeptBetweenShowings()
     QVERIFY(focusedOnOk);
 }
 
+void AboutBoxTest::isADialogToAssistiveTools()
+{
+    TForm2 about;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&about);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::Dialog);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("About Quavera"));
+}
+
 } // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::AboutBoxTest)

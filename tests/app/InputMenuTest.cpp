@@ -1,7 +1,7 @@
 // The plot menu's "Input" submenu on a directory of sources the test sets: its entries,
 // the check on the choice, what a choice asks of the directory, and how it follows changes.
 #include "app/InputMenu.h"
-#include "platform/wavein/SourceDirectory.h"
+#include "platform/backend/SourceDirectory.h"
 
 #include <gtest/gtest.h>
 
