@@ -1,11 +1,11 @@
 #include "app/StartUp.h"
+#include "app/export/SpectrumFile.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
 #include <QSettings>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +45,7 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 void PrepareStart()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetRefusedWritesFail();
     // Qt's own dialogs keep a history (the save dialog's folders and names) in the user's
     // settings file, read it when they open and write it when they go. The program keeps
     // nothing between runs, so that file is looked for where no file can be.
