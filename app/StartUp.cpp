@@ -1,6 +1,8 @@
 #include "app/StartUp.h"
 #include "app/export/SpectrumFile.h"
 
+#include "platform/backend/SurfacePresenters.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
@@ -67,6 +69,7 @@ void SetUpApplication(TApplication& application)
     }
 
     application.SetTitle(QStringLiteral("Quavera"));
+    application.SetSurfacePresenters(MakeSurfacePresenter);
     // The small sizes are the window's own pixel designs; the larger ones, drawn from the
     // desktop icon's scalable design, keep large task bars and window switchers sharp.
     QIcon icon;

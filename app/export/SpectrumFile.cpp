@@ -161,13 +161,13 @@ void WriteToDevice(const std::string& target, std::string_view content)
         std::size_t written = 0;
         while (written < content.size()) {
             const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-            if (n >= 0) {
+            if (n > 0) {
                 written += static_cast<std::size_t>(n);
                 continue;
             }
-            if (errno == EINTR)
+            if (n < 0 && errno == EINTR)
                 continue;
-            if (errno != EAGAIN)
+            if (n < 0 && errno != EAGAIN)
                 Fail(errno); // EPIPE when the reader has gone
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());

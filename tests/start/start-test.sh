@@ -129,7 +129,9 @@ xdotool key Return
 # window, and the program lives on once the reader has gone.
 mkfifo "$work/pipe.csv"
 exec 3<>"$work/pipe.csv"
-head -c 65536 /dev/zero >&3
+# 64 KiB fill a pipe; a pipe made smaller (a user's pipe buffers over their limit) is full
+# when head stops.
+timeout 2 head -c 65536 /dev/zero >&3
 save_as "$work/pipe.csv"
 find_error_box
 [ -n "$box" ]; expect $? "a save into a pipe that takes nothing shows the error box"

@@ -223,13 +223,14 @@ TEST_F(SpectrumFile, FailuresReportTheirMessageAndKeepTheEarlierFile)
 }
 
 // A pipe in the folder whose reader holds it open and reads nothing; `filled` bytes already wait
-// in it (the default 64 KiB fill it).
+// in it (64 KiB fill it).
 class StalledPipe {
 public:
     StalledPipe(const fs::path& path, std::size_t filled) : path_(path)
     {
         ::mkfifo(path.c_str(), 0644);
         reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(::fcntl(reader_, F_SETPIPE_SZ, 65536), 65536);
         const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         const std::string filler(filled, 'f');
         std::size_t written = 0;
