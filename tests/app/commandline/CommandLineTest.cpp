@@ -75,6 +75,7 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"--rate", "8000"}, "--rate goes with --peaks only"},
         {{"--seconds", "2"}, "--seconds goes with --peaks only"},
         {{"--list-sources", "--size", "1024"}, "--size goes with --peaks only"},
+        {{"--peaks", "--meter"}, "--meter opens the window, which --list-sources and --peaks do not"},
         // Rates: the six of the window, written as it writes them.
         {{"--peaks", "--rate", "48000"},
          "--rate takes 2000, 4000, 8000, 11025, 22050 or 44100, not '48000'"},
