@@ -103,14 +103,7 @@ for title in File:19 Help:55; do    # the menu's name and its title's column in 
 done
 
 # The About box over the plot, closed with Enter: where it lay, the start-up picture.
-menu_item h a
-about=""
-for _ in $(seq 50); do
-    about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$about" ] && break
-    sleep 0.1
-done
-[ -n "$about" ] || fail "no About box"
+open_about_box
 sleep 0.5
 about_geometry="$(xdotool getwindowgeometry --shell "$about")"
 about_x="$(sed -n 's/^X=//p' <<<"$about_geometry")" about_y="$(sed -n 's/^Y=//p' <<<"$about_geometry")"

@@ -36,7 +36,7 @@ namespace quavera {
 class TPaintBox;
 
 // How the surface's pixels reach the screen; the surface chooses the platform's own when
-// it is first shown (MakeSurfacePresenter).
+// it is first shown (TApplication::SetSurfacePresenters).
 class SurfacePresenter {
 public:
     virtual ~SurfacePresenter() = default;
@@ -57,10 +57,6 @@ public:
     // nothing is painted.
     virtual void Paint(QPaintEvent&) {}
 };
-
-// The platform's presenter for `surface`: shared-memory images on X, Qt's own painting
-// elsewhere.
-std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface);
 
 class TPaintBox : public QWidget {
     Q_OBJECT
