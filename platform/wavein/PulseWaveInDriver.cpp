@@ -1,19 +1,20 @@
 #include "platform/wavein/PulseWaveInDriver.h"
 
+#include "platform/wavein/PulseEventLoop.h"
 #include "platform/wavein/WaveInBufferQueue.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace quavera {
@@ -38,6 +39,35 @@ struct PulseWaveInDriver::Device {
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
     std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
+    std::size_t waitingAfterPump = 0; // what the stream held when pump() last returned
+
+    // What arrived since the connection last had nothing more to give. While the GUI
+    // thread is held up, the recording waits in the socket and on the server (which keeps
+    // a second or two of it and drops the rest); it then arrives at once, faster than it
+    // was recorded: the bytes that arrive ahead of the time they took are at least that
+    // old, and what the hold-up recorded but never arrives is lost.
+    struct Burst {
+        std::uint64_t bytes = 0;
+        std::uint64_t discarded = 0;
+        std::uint64_t mostAhead = 0;
+        pa_usec_t start = 0;
+
+        void arrived(std::size_t count, const pa_sample_spec& spec)
+        {
+            if (bytes == 0) // the first bytes took their own duration to record
+                start = pa_rtclock_now() - pa_bytes_to_usec(count, &spec);
+            bytes += count;
+            mostAhead = std::max(mostAhead, ahead(spec) + discarded);
+        }
+        std::uint64_t ahead(const pa_sample_spec& spec) const
+        {
+            if (bytes == 0)
+                return 0;
+            const std::uint64_t inTime = pa_usec_to_bytes(pa_rtclock_now() - start, &spec);
+            return bytes > inTime + discarded ? bytes - inTime - discarded : 0;
+        }
+    } burst;
+    pa_usec_t settledAt = 0; // when the connection last had nothing more to give
     pa_time_event* retry = nullptr;
 };
 
@@ -47,17 +77,9 @@ constexpr unsigned kQuickRetries = 8;
 constexpr pa_usec_t kQuickRetryDelay = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kSlowRetryDelay = 1000 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kStreamRetryDelay = 1000 * PA_USEC_PER_MSEC;
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+// A burst this far ahead of time is a hold-up of the GUI thread; as much again may still
+// be on its way from the server when the burst ends.
+constexpr pa_usec_t kHoldUpEvidence = 100 * PA_USEC_PER_MSEC;
 
 std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
 {
@@ -82,22 +104,27 @@ Proplist applicationProperties(const std::string& name)
     return properties;
 }
 
-pa_time_event* timerIn(pa_threaded_mainloop* loop, pa_usec_t delay, pa_time_event_cb_t callback,
+pa_time_event* timerIn(pa_mainloop_api* api, pa_usec_t delay, pa_time_event_cb_t callback,
                        void* userdata)
 {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), delay);
     return api->time_new(api, &when, callback, userdata);
 }
 
-void freeTimer(pa_threaded_mainloop* loop, pa_time_event*& timer)
+void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
 {
     if (!timer)
         return;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     api->time_free(timer);
     timer = nullptr;
+}
+
+// Bytes the stream holds for reading (0 when it cannot tell).
+std::size_t waitingIn(pa_stream* stream)
+{
+    const std::size_t waiting = pa_stream_readable_size(stream);
+    return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
 }
 
 void release(pa_operation* operation)
@@ -123,7 +150,7 @@ struct PulseWaveInDriver::Callbacks {
     static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
-        freeTimer(driver.loop_, driver.reconnect_);
+        freeTimer(driver.api_, driver.reconnect_);
         driver.connectContext();
     }
 
@@ -233,7 +260,7 @@ struct PulseWaveInDriver::Callbacks {
     static void streamRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
     {
         auto& device = *static_cast<Device*>(userdata);
-        freeTimer(device.driver.loop_, device.retry);
+        freeTimer(device.driver.api_, device.retry);
         device.driver.connectStream(device);
     }
 };
@@ -241,44 +268,32 @@ struct PulseWaveInDriver::Callbacks {
 PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
     : clientName_(std::move(clientName)), messages_(std::move(messages))
 {
+    loop_ = std::make_unique<PulseEventLoop>([this] { settleBursts(); });
+    api_ = loop_->api();
     changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_)
-        throw std::runtime_error("cannot make the audio client's loop");
-    pa_threaded_mainloop_set_name(loop_, "wave-input");
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        throw std::runtime_error("cannot start the audio client's thread");
-    }
-    {
-        LoopLock lock(loop_);
-        connectContext();
-    }
-    std::unique_lock wait(firstAnswerLock_);
-    firstAnswer_.wait_for(wait, kFirstAnswerWait, [this] { return answered_; });
+    connectContext();
+    // The server's first answer, or kFirstAnswerWait, whichever comes first; the window's
+    // own events wait meanwhile.
+    loop_->runAlone(kFirstAnswerWait, [this] { return answered_; });
 }
 
 PulseWaveInDriver::~PulseWaveInDriver()
 {
-    {
-        LoopLock lock(loop_);
-        for (auto& [id, device] : devices_) {
-            endRecording(*device);
-            device->queue.returnAll();
-        }
-        devices_.clear();
-        freeTimer(loop_, reconnect_);
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        if (retired_)
-            pa_context_unref(retired_);
+    for (auto& [id, device] : devices_) {
+        endRecording(*device);
+        device->queue.returnAll();
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    devices_.clear();
+    freeTimer(api_, reconnect_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (retired_)
+        pa_context_unref(retired_);
+    loop_.reset();
     DeallocateHWnd(changeWindow_);
 }
 
@@ -290,14 +305,12 @@ PulseWaveInDriver::Device* PulseWaveInDriver::find(HWAVEIN handle)
 
 UINT PulseWaveInDriver::deviceCount()
 {
-    LoopLock lock(loop_);
     return static_cast<UINT>(sources_.size());
 }
 
 MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format,
                                  HWND callbackWindow)
 {
-    LoopLock lock(loop_);
     std::optional<std::string> source;
     if (deviceId == WAVE_MAPPER) {
         if (!chosen_.empty())
@@ -331,7 +344,6 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
 template <typename Operation>
 MMRESULT PulseWaveInDriver::onDevice(HWAVEIN handle, Operation operation)
 {
-    LoopLock lock(loop_);
     Device* device = find(handle);
     return device ? operation(*device) : MMSYSERR_INVALHANDLE;
 }
@@ -405,31 +417,26 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
 
 bool PulseWaveInDriver::serverAnswers() const
 {
-    LoopLock lock(loop_);
     return connected_;
 }
 
 bool PulseWaveInDriver::sourcesListed() const
 {
-    LoopLock lock(loop_);
     return listed_;
 }
 
 std::vector<AudioSource> PulseWaveInDriver::sources() const
 {
-    LoopLock lock(loop_);
     return allSources_;
 }
 
 std::string PulseWaveInDriver::defaultSourceName() const
 {
-    LoopLock lock(loop_);
     return defaultSource_;
 }
 
 void PulseWaveInDriver::chooseSource(std::string name)
 {
-    LoopLock lock(loop_);
     if (name == chosen_)
         return;
     chosen_ = std::move(name);
@@ -438,13 +445,11 @@ void PulseWaveInDriver::chooseSource(std::string name)
 
 std::string PulseWaveInDriver::chosenSource() const
 {
-    LoopLock lock(loop_);
     return chosen_;
 }
 
 std::string PulseWaveInDriver::recordingSourceName() const
 {
-    LoopLock lock(loop_);
     for (auto it = devices_.rbegin(); it != devices_.rend(); ++it)
         if (it->second->mapper)
             return it->second->recording;
@@ -461,7 +466,7 @@ void PulseWaveInDriver::removeChangeListener(ListenerId id) { listeners_.erase(i
 
 void PulseWaveInDriver::changed()
 {
-    if (!changePosted_.exchange(true))
+    if (!std::exchange(changePosted_, true))
         PostMessageA(changeWindow_, WM_USER, 0, 0);
 }
 
@@ -500,15 +505,14 @@ void PulseWaveInDriver::connectContext()
         retired_ = nullptr;
     }
     const Proplist properties = applicationProperties(clientName_);
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), clientName_.c_str(),
-                                            properties.get());
+    context_ = pa_context_new_with_proplist(api_, clientName_.c_str(), properties.get());
     if (!context_) {
         scheduleReconnect();
         return;
     }
     pa_context_set_state_callback(context_, &Callbacks::contextState, this);
     // No autospawn: starting a server is the desktop's business, and the spawn would hold
-    // the loop lock (and so the GUI thread) while it runs.
+    // up the GUI thread while it runs.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         contextGone();
 }
@@ -523,8 +527,9 @@ void PulseWaveInDriver::contextReady()
     release(pa_context_subscribe(
         context_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
         nullptr, nullptr));
-    listSources();
+    // The server answers in order: the default is known once the first listing is in.
     askServerInfo();
+    listSources();
     changed();
     for (auto& [id, device] : devices_)
         connectStream(*device);
@@ -568,7 +573,7 @@ void PulseWaveInDriver::scheduleReconnect()
         return;
     const pa_usec_t delay = attempts_ < kQuickRetries ? kQuickRetryDelay : kSlowRetryDelay;
     ++attempts_;
-    reconnect_ = timerIn(loop_, delay, &Callbacks::reconnect, this);
+    reconnect_ = timerIn(api_, delay, &Callbacks::reconnect, this);
 }
 
 void PulseWaveInDriver::listSources()
@@ -648,22 +653,27 @@ void PulseWaveInDriver::dropStream(Device& device)
     }
     device.stream = nullptr;
     device.placed = 0;
+    device.waitingAfterPump = 0;
+    device.burst = {};
+    device.settledAt = 0;
     noteRecordingSource(device);
 }
 
 void PulseWaveInDriver::scheduleStreamRetry(Device& device)
 {
     if (!device.retry)
-        device.retry = timerIn(loop_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
+        device.retry = timerIn(api_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
 }
 
-void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(loop_, device.retry); }
+void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(api_, device.retry); }
 
 void PulseWaveInDriver::pump(Device& device)
 {
     pa_stream* stream = device.stream;
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
+    if (const std::size_t waiting = waitingIn(stream); waiting > device.waitingAfterPump)
+        device.burst.arrived(waiting - device.waitingAfterPump, device.spec);
     const void* data = nullptr;
     std::size_t length = 0;
     while (device.queue.queuedCount() > 0) {
@@ -680,17 +690,42 @@ void PulseWaveInDriver::pump(Device& device)
         pa_stream_drop(stream);
         device.placed = 0;
     }
-    // A backlog beyond its bound loses its oldest bytes, counted.
+    // A backlog beyond its bound loses bytes, counted: the oldest of what waits here, and
+    // what a burst brings beyond the bound.
     const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
     for (;;) {
-        const std::size_t waiting = pa_stream_readable_size(stream);
-        if (waiting == static_cast<std::size_t>(-1) || waiting <= bound + device.placed)
+        const std::size_t waiting = waitingIn(stream);
+        if (waiting <= bound + device.placed && device.burst.ahead(device.spec) <= bound)
             break;
         if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
             break;
-        lost_ += length - (data ? device.placed : 0);
+        const std::size_t dropped = length - (data ? device.placed : 0);
+        lost_ += dropped;
+        device.burst.discarded += dropped;
         pa_stream_drop(stream);
         device.placed = 0;
+    }
+    device.waitingAfterPump = waitingIn(stream);
+}
+
+void PulseWaveInDriver::settleBursts()
+{
+    const pa_usec_t now = pa_rtclock_now();
+    for (auto& [id, entry] : devices_) {
+        Device& device = *entry;
+        if (!device.stream || pa_stream_get_state(device.stream) != PA_STREAM_READY)
+            continue;
+        // A hold-up shows as a burst well ahead of time; what the time since the last
+        // settling recorded beyond what arrived (less what may still be on its way) was
+        // dropped on the way.
+        const std::uint64_t allowance = pa_usec_to_bytes(kHoldUpEvidence, &device.spec);
+        if (device.settledAt != 0 && device.burst.mostAhead >= allowance) {
+            const std::uint64_t recorded = pa_usec_to_bytes(now - device.settledAt, &device.spec);
+            if (recorded > device.burst.bytes + allowance)
+                lost_ += recorded - device.burst.bytes - allowance;
+        }
+        device.burst = {};
+        device.settledAt = now;
     }
 }
 
@@ -702,11 +737,6 @@ void PulseWaveInDriver::tell(const std::string& line)
         std::fprintf(stderr, "%s: %s\n", clientName_.c_str(), line.c_str());
 }
 
-void PulseWaveInDriver::settleFirstAnswer()
-{
-    std::lock_guard guard(firstAnswerLock_);
-    answered_ = true;
-    firstAnswer_.notify_all();
-}
+void PulseWaveInDriver::settleFirstAnswer() { answered_ = true; }
 
 } // namespace quavera
