@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kMaxOrder = kFftOrder;   // 2^kFftOrder points fill every slot but 0
 constexpr int kMaxPoints = kSpectrumPoints;
-constexpr int kLanes = 4;
 
 // ---- Exchanges of the bit-reversed reordering ----
 
@@ -56,7 +55,7 @@ const Exchanges& exchangesOf(std::int32_t m)
     return tables[m];
 }
 
-// ---- Twiddle factors ----
+// ---- Step factors of the stages ----
 
 struct StepFactor {
     Real cosine;
@@ -78,6 +77,32 @@ const StepFactors& stepFactors()
     }();
     return factors;
 }
+
+// ---- Butterflies ----
+
+// t = high * u (each part rounded), high = low - t, low = low + t.
+template <typename T>
+[[gnu::always_inline]] inline void butterfly(T& lowRe, T& lowIm, T& highRe, T& highIm, const T& ur, const T& ui)
+{
+    const T tr = highRe * ur - highIm * ui;
+    const T ti = highRe * ui + highIm * ur;
+    highRe = lowRe - tr;
+    highIm = lowIm - ti;
+    lowRe = lowRe + tr;
+    lowIm = lowIm + ti;
+}
+
+void scaleAll(Real* re, Real* im, std::int32_t n, Real scale)
+{
+    for (std::int32_t i = 1; i <= n; ++i) {
+        re[i] = re[i] * scale;
+        im[i] = im[i] * scale;
+    }
+}
+
+#if QUAVERA_HAS_AVX2_CODE
+
+// ---- The transform in four lanes (AVX2) ----
 
 // The twiddle factors u_t = w^t (t = 0..le1-1) of the stages from 2 on, each from the
 // recurrence u <- u * w starting at 1 + 0i, stored with the stage of half le1 at
@@ -130,45 +155,29 @@ private:
     Real r_ = 1, i_ = 0;
 };
 
-// ---- Butterflies ----
-
-// load() returns four lanes by value; it is internal and inlined, so the wide-vector calling
-// convention that would differ between the AVX2 and the baseline build never comes into play.
-#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int kLanes = 4;
 
 // Four reals side by side. Each lane is rounded exactly as a single real would be, so four
 // butterflies done together give the values of four done one by one.
 using Lanes = Real __attribute__((vector_size(kLanes * sizeof(Real))));
-using LaneOrder = std::int64_t __attribute__((vector_size(kLanes * sizeof(std::int64_t))));
 
-[[gnu::always_inline]] inline Lanes load(const Real* p)
+[[gnu::always_inline]] QUAVERA_AVX2 inline Lanes load(const Real* p)
 {
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline void store(Real* p, const Lanes& v)
+[[gnu::always_inline]] QUAVERA_AVX2 inline void store(Real* p, const Lanes& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-// t = high * u (each part rounded), high = low - t, low = low + t.
-template <typename T>
-[[gnu::always_inline]] inline void butterfly(T& lowRe, T& lowIm, T& highRe, T& highIm, const T& ur, const T& ui)
-{
-    const T tr = highRe * ur - highIm * ui;
-    const T ti = highRe * ui + highIm * ur;
-    highRe = lowRe - tr;
-    highIm = lowIm - ti;
-    lowRe = lowRe + tr;
-    lowIm = lowIm + ti;
-}
-
 // One stage over blocks of le = 2 * le1 points: slot i pairs with i + le1, taking the twiddle
 // factor of its offset in the block.
-[[gnu::always_inline]] inline void stageOneByOne(Real* re, Real* im, std::int32_t n, std::int32_t le1,
-                                                 const Real* ur, const Real* ui)
+[[gnu::always_inline]] QUAVERA_AVX2 inline void stageOneByOne(Real* re, Real* im, std::int32_t n,
+                                                              std::int32_t le1, const Real* ur,
+                                                              const Real* ui)
 {
     for (std::int32_t base = 1; base <= n; base += 2 * le1)
         for (std::int32_t j = 0; j < le1; ++j)
@@ -176,8 +185,9 @@ template <typename T>
 }
 
 // The same with four offsets of a block at a time (le1 >= 4).
-[[gnu::always_inline]] inline void stageByLanes(Real* re, Real* im, std::int32_t n, std::int32_t le1,
-                                                const Real* ur, const Real* ui)
+[[gnu::always_inline]] QUAVERA_AVX2 inline void stageByLanes(Real* re, Real* im, std::int32_t n,
+                                                             std::int32_t le1, const Real* ur,
+                                                             const Real* ui)
 {
     for (std::int32_t base = 1; base <= n; base += 2 * le1) {
         for (std::int32_t j = 0; j < le1; j += kLanes) {
@@ -193,34 +203,56 @@ template <typename T>
     }
 }
 
-// Stages with le1 = 1 or 2, whose blocks are shorter than four lanes: eight neighbouring
-// slots at a time are dealt into lower and upper halves, and dealt back afterwards.
+// Eight neighbouring slots, a = slots 0-3 and b = slots 4-7, dealt into the lower and the
+// upper slots of their blocks of 2 * Half (Half = 1: pairs (0,1) (2,3) (4,5) (6,7); Half = 2:
+// pairs (0,2) (1,3) (4,6) (5,7)), and dealt back.
 template <std::int32_t Half>
-[[gnu::always_inline]] inline void shortStageByLanes(Real* re, Real* im, std::int32_t n, const Lanes& ur,
-                                                     const Lanes& ui)
+[[gnu::always_inline]] QUAVERA_AVX2 inline void dealOut(const Lanes& a, const Lanes& b, Lanes& low, Lanes& high)
 {
-    // le1 = 1: pairs (0,1) (2,3) (4,5) (6,7); le1 = 2: pairs (0,2) (1,3) (4,6) (5,7).
-    constexpr LaneOrder lowOf = Half == 1 ? LaneOrder{0, 2, 4, 6} : LaneOrder{0, 1, 4, 5};
-    constexpr LaneOrder highOf = Half == 1 ? LaneOrder{1, 3, 5, 7} : LaneOrder{2, 3, 6, 7};
-    constexpr LaneOrder firstOf = Half == 1 ? LaneOrder{0, 4, 1, 5} : LaneOrder{0, 1, 4, 5};
-    constexpr LaneOrder secondOf = Half == 1 ? LaneOrder{2, 6, 3, 7} : LaneOrder{2, 3, 6, 7};
-    for (std::int32_t base = 1; base <= n; base += 2 * kLanes) {
-        const Lanes r0 = load(re + base), r1 = load(re + base + kLanes);
-        const Lanes i0 = load(im + base), i1 = load(im + base + kLanes);
-        Lanes lr = __builtin_shuffle(r0, r1, lowOf), hr = __builtin_shuffle(r0, r1, highOf);
-        Lanes li = __builtin_shuffle(i0, i1, lowOf), hi = __builtin_shuffle(i0, i1, highOf);
-        butterfly(lr, li, hr, hi, ur, ui);
-        store(re + base, __builtin_shuffle(lr, hr, firstOf));
-        store(re + base + kLanes, __builtin_shuffle(lr, hr, secondOf));
-        store(im + base, __builtin_shuffle(li, hi, firstOf));
-        store(im + base + kLanes, __builtin_shuffle(li, hi, secondOf));
+    if constexpr (Half == 1) {
+        low = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+        high = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    } else {
+        low = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+        high = __builtin_shufflevector(a, b, 2, 3, 6, 7);
     }
 }
 
-} // namespace
+template <std::int32_t Half>
+[[gnu::always_inline]] QUAVERA_AVX2 inline void dealBack(const Lanes& low, const Lanes& high, Lanes& a, Lanes& b)
+{
+    if constexpr (Half == 1) {
+        a = __builtin_shufflevector(low, high, 0, 4, 1, 5);
+        b = __builtin_shufflevector(low, high, 2, 6, 3, 7);
+    } else {
+        a = __builtin_shufflevector(low, high, 0, 1, 4, 5);
+        b = __builtin_shufflevector(low, high, 2, 3, 6, 7);
+    }
+}
 
-QUAVERA_WIDE_VECTORS
-std::int32_t fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale)
+// Stages with le1 = 1 or 2, whose blocks are shorter than four lanes: eight neighbouring
+// slots at a time are dealt into lower and upper halves, and dealt back afterwards.
+template <std::int32_t Half>
+[[gnu::always_inline]] QUAVERA_AVX2 inline void shortStageByLanes(Real* re, Real* im, std::int32_t n,
+                                                                  const Lanes& ur, const Lanes& ui)
+{
+    for (std::int32_t base = 1; base <= n; base += 2 * kLanes) {
+        Lanes lr, hr, li, hi;
+        dealOut<Half>(load(re + base), load(re + base + kLanes), lr, hr);
+        dealOut<Half>(load(im + base), load(im + base + kLanes), li, hi);
+        butterfly(lr, li, hr, hi, ur, ui);
+        Lanes first, second;
+        dealBack<Half>(lr, hr, first, second);
+        store(re + base, first);
+        store(re + base + kLanes, second);
+        dealBack<Half>(li, hi, first, second);
+        store(im + base, first);
+        store(im + base + kLanes, second);
+    }
+}
+
+QUAVERA_AVX2 std::int32_t avx2Fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir,
+                                  Real scale)
 {
     const std::int32_t n = Pow2(m);
     Real* const xr = re.data();
@@ -261,11 +293,57 @@ std::int32_t fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int3
             stageByLanes(xr, xi, n, le1, stageUr, stageUi);
     }
 
-    for (std::int32_t i = 1; i <= n; ++i) {
-        xr[i] = xr[i] * scale;
-        xi[i] = xi[i] * scale;
-    }
+    scaleAll(xr, xi, n, scale);
     return n;
+}
+
+#endif
+
+} // namespace
+
+std::int32_t plainFft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale)
+{
+    const std::int32_t n = Pow2(m);
+    Real* const xr = re.data();
+    Real* const xi = im.data();
+
+    const Exchanges& exchanges = exchangesOf(m);
+    for (std::int32_t t = 0; t < exchanges.count; ++t) {
+        const auto [i, j] = exchanges.pairs[t];
+        std::swap(xr[i], xr[j]);
+        std::swap(xi[i], xi[j]);
+    }
+
+    const StepFactors& factors = stepFactors();
+    for (std::int32_t stage = 1; stage <= m; ++stage) {
+        const std::int32_t le = Pow2(stage);
+        const std::int32_t le1 = le / 2;
+        // Rounding commutes with the sign: a stored sine times dir is sin * dir rounded.
+        const Real wr = factors[stage].cosine;
+        const Real wi = factors[stage].sine * dir;
+        Real ur = 1;
+        Real ui = 0;
+        for (std::int32_t j = 1; j <= le1; ++j) {
+            for (std::int32_t i = j; i <= n; i += le)
+                butterfly(xr[i], xi[i], xr[i + le1], xi[i + le1], ur, ui);
+            const Real next = ur * wr - ui * wi;
+            ui = ur * wi + ui * wr;
+            ur = next;
+        }
+    }
+
+    scaleAll(xr, xi, n, scale);
+    return n;
+}
+
+std::int32_t fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale)
+{
+#if QUAVERA_HAS_AVX2_CODE
+    static const bool avx2 = Avx2CodeRuns();
+    if (avx2)
+        return avx2Fft(re, im, m, dir, scale);
+#endif
+    return plainFft(re, im, m, dir, scale);
 }
 
 } // namespace quavera

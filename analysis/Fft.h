@@ -15,6 +15,12 @@ std::int32_t Pow2(std::int32_t n);
 // butterflies whose twiddle factors come from the recurrence u <- u * w, w = cos(pi/le1) +
 // i dir sin(pi/le1) evaluated in extended precision, every product and sum rounded to Real
 // where it is stored, and last the scaling by scale (the caller's FftScale).
+// Where the processor has AVX2 the butterflies run four at a time, to the same bits.
 std::int32_t fft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale);
+
+// The same transform one butterfly after another on every processor: what fft runs where the
+// processor has no AVX2 (the exchanges of the reordering and the stages' step factors come
+// from tables made once).
+std::int32_t plainFft(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir, Real scale);
 
 } // namespace quavera

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/Fft.h"
 #include "analysis/WideVectors.h"
 
 namespace quavera {
@@ -36,7 +35,7 @@ Real hammingWeight(int n)
 
 QUAVERA_WIDE_VECTORS
 void computeSpectrum(const std::uint8_t* data, std::int32_t sampleStep, SampleWindow window,
-                     SpectrumStorage& out)
+                     SpectrumStorage& out, Transform transform)
 {
     SpectrumArray& re = out.DataRe;
     SpectrumArray& im = out.DataIm;
@@ -55,7 +54,7 @@ void computeSpectrum(const std::uint8_t* data, std::int32_t sampleStep, SampleWi
     }
 
     out.FftScale = static_cast<Real>(1.0L / std::sqrt(static_cast<long double>(kSpectrumPoints)));
-    out.FftSize = fft(re, im, kFftOrder, -1, out.FftScale);
+    out.FftSize = transform(re, im, kFftOrder, -1, out.FftScale);
 
     for (int k = 1; k <= kSpectrumPoints; ++k)
         re[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);

@@ -1,5 +1,6 @@
 #pragma once
 #include "AnalysisState.h"
+#include "Fft.h"
 
 namespace quavera {
 
@@ -16,8 +17,10 @@ Real hammingWeight(int n);
 // the transform left. The block must hold at least 511 * sampleStep + 1 bytes.
 // The windowed samples and the magnitudes are computed in Real, which keeps more than the
 // 40 significant bits the spectrum needs; slot 0 of both arrays is never touched; nothing is
-// allocated.
+// allocated. `transform` is fft, or plainFft to run the plain loop on any processor.
+using Transform = std::int32_t (*)(SpectrumArray& re, SpectrumArray& im, std::int32_t m, std::int32_t dir,
+                                   Real scale);
 void computeSpectrum(const std::uint8_t* data, std::int32_t sampleStep, SampleWindow window,
-                     SpectrumStorage& out);
+                     SpectrumStorage& out, Transform transform = fft);
 
 } // namespace quavera

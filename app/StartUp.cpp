@@ -67,13 +67,18 @@ void SetUpApplication(TApplication& application)
     }
 
     application.SetTitle(QStringLiteral("Quavera"));
+    // The small sizes are the window's own pixel designs; the larger ones, drawn from the
+    // desktop icon's scalable design, keep large task bars and window switchers sharp.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/quavera/icon16.png"));
-    icon.addFile(QStringLiteral(":/quavera/icon32.png"));
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quavera/icon%1.png").arg(size));
     application.setWindowIcon(icon);
     // The desktop entry's name: Wayland compositors and task bars find the entry, and so
-    // the program's name and icon, by it.
+    // the program's name and icon, by it. On X they go by the class of WM_CLASS, which is
+    // the application's name: set here, not left to the name the program was started by, it
+    // is always the entry's StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quavera.Quavera"));
+    QCoreApplication::setApplicationName(QStringLiteral("quavera"));
 }
 
 } // namespace quavera

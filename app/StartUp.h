@@ -3,7 +3,7 @@
 // exists, then the title shown on the task bar, the icon of its windows and the desktop
 // entry it belongs to.
 
-#include "platform/vcl/Application.h"
+#include "platform/standin/vcl/Application.h"
 
 namespace quavera {
 

@@ -4,11 +4,12 @@
 #include "app/export/SpectrumFile.h"
 #include "analysis/Spectrum.h"
 #include "display/Cursor.h"
+#include "display/PlotDescription.h"
 #include "display/Plots.h"
-#include "platform/text/WholeNumber.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Errors.h"
-#include "platform/vcl/RadioGroup.h"
+#include "base/text/WholeNumber.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/standin/vcl/Errors.h"
+#include "platform/standin/vcl/RadioGroup.h"
 
 #include <QEvent>
 #include <QFile>
@@ -80,6 +81,14 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
                                      std::int32_t ScrollLines) {
         RunHandler([&] { tmswheel1WheelEvent(zdelta, xpos, ypos, ScrollLines); });
     };
+
+    wave->SetDescriber([this] {
+        return QString::fromStdString(
+            plotShowsSpectrum()
+                ? describeSpectrum(analysis, analysis.NyquistHz, analysis.CursorPos)
+                : describeWaveform(analysis.LastData.data(), analysis.LastSize, analysis.SpanMs,
+                                   analysis.CursorPos));
+    });
 
     connectHandlers();
     FormCreate(this);
@@ -177,6 +186,7 @@ void TForm1::FormCreate(QObject*)
     analysis.CursorPos = 0;
     analysis.RunMode = "none";
     analysis.LastSize = 0;
+    describeForAssistiveTools();
 }
 
 void TForm1::setOptionButtonsEnabled(bool enabled)
@@ -216,8 +226,10 @@ void TForm1::BTCloseClick(QObject*)
 void TForm1::WaveInData(QObject* sender, char* data, std::int32_t size)
 {
     Update();
-    if (analysis.Busy == 1)
+    if (analysis.Busy == 1) {
+        droppedBytes_ += static_cast<std::uint64_t>(std::max(size, 0));
         return;
+    }
     if (RadioButton1->isChecked()) {
         const std::int32_t copied = std::clamp(size, 0, kTimeBlockBytes);
         std::memcpy(analysis.LastData.data(), data, static_cast<std::size_t>(copied));
@@ -252,6 +264,7 @@ void TForm1::RadioButton1Click(QObject*)
     Label5->SetCaption(QStringLiteral("mS"));
     Label7->SetCaption(QStringLiteral("ms"));
     Label8->SetCaption(QString::number(analysis.SpanMs));
+    describeForAssistiveTools();
 }
 
 void TForm1::RadioButton2Click(QObject*)
@@ -259,6 +272,7 @@ void TForm1::RadioButton2Click(QObject*)
     Label5->SetCaption(QStringLiteral("Hz"));
     Label7->SetCaption(QStringLiteral("Hz"));
     Label8->SetCaption(QString::number(analysis.NyquistHz));
+    describeForAssistiveTools();
 }
 
 void TForm1::Exit1Click(QObject*)
@@ -290,6 +304,8 @@ void TForm1::FreqCalc(QObject*, const char* data, std::int32_t size)
 void TForm1::Draw(const SpectrumArray& values)
 {
     drawSpectrum(wave->GetCanvas(), values, analysis.CursorPos);
+    drawn_ = PlotKind::Spectrum;
+    nameThePlot();
     wave->ShowCanvas();
 }
 
@@ -299,6 +315,8 @@ void TForm1::TimeCalc(QObject*, const std::uint8_t* data, std::int32_t size)
     // With no retained block (size 0) this draws the empty plot: grid, zero line and
     // cursor, and reads no sample.
     drawWaveform(wave->GetCanvas(), data, size, analysis.CursorPos);
+    drawn_ = PlotKind::Waveform;
+    nameThePlot();
     wave->ShowCanvas();
     analysis.Busy = 0;
 }
@@ -342,6 +360,8 @@ void TForm1::Edit1KeyUp(QObject* Sender, int&, Qt::KeyboardModifiers)
     analysis.CursorPos = *position;
     if (analysis.RunMode != "none")
         redraw(Sender);
+    else
+        wave->DescriptionChanged();
 }
 
 void TForm1::tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t, std::int32_t, std::int32_t)
@@ -352,6 +372,31 @@ void TForm1::tmswheel1WheelEvent(std::int32_t zdelta, std::int32_t, std::int32_t
     SpinEdit1->SetValue(static_cast<std::int32_t>(
         std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max())));
+}
+
+// --- What screen readers are told ---
+
+bool TForm1::plotShowsSpectrum() const
+{
+    // Until the first plot, the one the display mode would draw.
+    return drawn_ ? *drawn_ == PlotKind::Spectrum : RadioButton2->isChecked();
+}
+
+void TForm1::nameThePlot()
+{
+    const QString name = plotShowsSpectrum() ? QStringLiteral("Spectrum plot") : QStringLiteral("Waveform plot");
+    if (wave->accessibleName() != name)
+        wave->setAccessibleName(name);
+}
+
+void TForm1::describeForAssistiveTools()
+{
+    const QString readout = RadioButton2->isChecked() ? QStringLiteral("Frequency at the cursor, in Hz")
+                                                      : QStringLiteral("Time at the cursor, in ms");
+    if (Edit1->accessibleDescription() != readout)
+        Edit1->setAccessibleDescription(readout);
+    nameThePlot();
+    wave->DescriptionChanged();
 }
 
 // --- Spectrum export ---

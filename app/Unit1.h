@@ -7,8 +7,8 @@
 #include "analysis/AnalysisState.h"
 #include "app/wheel/mswheel.h"
 #include "capture/EnhWave.h"
-#include "platform/savedialog/SaveDialog.h"
-#include "platform/vcl/Form.h"
+#include "platform/standin/savedialog/SaveDialog.h"
+#include "platform/standin/vcl/Form.h"
 
 #include "ui_Unit1.h"
 
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace quavera {
 
@@ -94,6 +95,10 @@ public:
     // The waveform of one block, drawn with its grid and the cursor; Busy is set meanwhile.
     void TimeCalc(QObject* sender, const std::uint8_t* data, std::int32_t size);
 
+    // The bytes of every block WaveInData dropped because a plot was under way, over the
+    // window's life: what the window lost of the recording without the driver knowing.
+    std::uint64_t DroppedBytes() const { return droppedBytes_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,12 +111,20 @@ private:
     void redraw(QObject* Sender);
     // The whole number under the right end of the plot's axis.
     std::int32_t fullScale() const;
+    // What screen readers are told: the readout's unit, and the plot's name and description.
+    void describeForAssistiveTools();
+    void nameThePlot();
+    bool plotShowsSpectrum() const;
 
     // A spectrum block cut short, filled up with silence to the length the spectrum reads.
     std::array<std::uint8_t, kLongestSpectrumBlockBytes> filledBlock_{};
     // The keys whose press went to Edit1 (or moved the focus into it) and are not released
     // yet: only their releases run Edit1KeyUp.
     QSet<int> keysDownInEdit1_;
+    std::uint64_t droppedBytes_ = 0;
+    // The kind of plot drawn last; none before the first.
+    enum class PlotKind { Waveform, Spectrum };
+    std::optional<PlotKind> drawn_;
 };
 
 // The main window of the running program.

@@ -1,6 +1,6 @@
 #include "app/Unit2.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/standin/vcl/Application.h"
 
 #include <QTextOption>
 

@@ -3,7 +3,7 @@
 // at start-up, shown modally from the Help menu and kept until the program ends, so what the
 // user types into its memo is still there the next time.
 
-#include "platform/vcl/Form.h"
+#include "platform/standin/vcl/Form.h"
 
 #include "ui_Unit2.h"
 

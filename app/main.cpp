@@ -3,12 +3,14 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/CommandLine.h"
+#include "app/PlotMenu.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/mousewheel/MouseWheelSupport.h"
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/standin/mousewheel/MouseWheelSupport.h"
+#include "platform/backend/PulseWaveInDriver.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -66,6 +68,9 @@ int main(int argc, char** argv)
     quavera::TForm1 form1(driver);
     wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
+    // The plot's right-click menu; the measuring window it names is not built yet.
+    quavera::PlotMenu plotMenu(form1);
+    plotMenu.measuringWindowAction()->setEnabled(false);
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 

@@ -1,5 +1,6 @@
-// Per-block cost of the signal path: the spectrum computation alone, the spectrum with its
-// plot, the waveform plot, and a reference doing the spectrum's job with FFTW. Prints the
+// Per-block cost of the signal path: the spectrum computation alone (with the transform this
+// processor runs, and with the plain one a processor without AVX2 runs), the spectrum with
+// its plot, the waveform plot, and a reference doing the spectrum's job with FFTW. Prints the
 // figures against their targets; the last line is the spectrum/FFTW ratio.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "analysis/Spectrum.h"
+#include "analysis/WideVectors.h"
 #include "display/Plots.h"
 
 namespace {
@@ -47,6 +49,18 @@ void BM_ComputeSpectrum(benchmark::State& state)
     SpectrumStorage spectrum;
     for (auto _ : state) {
         computeSpectrum(block.data(), kSampleStep, SampleWindow::Hamming, spectrum);
+        benchmark::DoNotOptimize(spectrum.DataRe.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same with the plain transform, what a processor without AVX2 runs.
+void BM_ComputeSpectrumPlain(benchmark::State& state)
+{
+    const auto block = recordedBlock(kSpectrumBlockBytes);
+    SpectrumStorage spectrum;
+    for (auto _ : state) {
+        computeSpectrum(block.data(), kSampleStep, SampleWindow::Hamming, spectrum, plainFft);
         benchmark::DoNotOptimize(spectrum.DataRe.data());
         benchmark::ClobberMemory();
     }
@@ -125,6 +139,7 @@ void perBlock(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ComputeSpectrum)->Apply(perBlock);
+BENCHMARK(BM_ComputeSpectrumPlain)->Apply(perBlock);
 BENCHMARK(BM_SpectrumAndPlot)->Apply(perBlock);
 BENCHMARK(BM_DrawWaveform)->Apply(perBlock);
 BENCHMARK(BM_FftwSpectrum)->Apply(perBlock);
@@ -169,6 +184,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double spectrum = reporter.fastest("BM_ComputeSpectrum");
+    const double plainSpectrum = reporter.fastest("BM_ComputeSpectrumPlain");
     const double block = reporter.fastest("BM_SpectrumAndPlot");
     const double waveform = reporter.fastest("BM_DrawWaveform");
     const double fftw = reporter.fastest("BM_FftwSpectrum");
@@ -176,7 +192,10 @@ int main(int argc, char** argv)
     const double timeBlockUs = 1e6 * kTimeBlockBytes / kRateHz;
 
     std::printf("\nfastest repetition, per block:\n");
-    std::printf("spectrum computation: %8.2f us\n", spectrum);
+    std::printf("spectrum computation: %8.2f us (%s transform)\n", spectrum,
+                Avx2CodeRuns() ? "AVX2" : "plain");
+    std::printf("  plain transform:    %8.2f us (what a processor without AVX2 runs) = %.2f x fftw\n",
+                plainSpectrum, plainSpectrum / fftw);
     std::printf("spectrum and plot:    %8.2f us = %.3f%% of a %d-sample block at %d Hz "
                 "(%.0f us; target below 1%%)\n",
                 block, 100 * block / spectrumBlockUs, kSpectrumBlockBytes, kRateHz, spectrumBlockUs);

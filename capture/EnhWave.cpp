@@ -1,6 +1,6 @@
 #include "capture/EnhWave.h"
 
-#include "platform/wavein/WaveInDriver.h"
+#include "platform/standin/wavein/WaveInDriver.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -11,8 +11,8 @@
 // Property changes take effect at the next Open. Audio-device failures raise nothing and
 // show nothing: they show as missing data. A buffer that cannot be allocated raises
 // std::bad_alloc out of the message handler, to the application's error handling.
-#include "platform/wavein/WaveIn.h"
-#include "platform/winmsg/WinMsg.h"
+#include "platform/standin/wavein/WaveIn.h"
+#include "platform/standin/winmsg/WinMsg.h"
 
 #include <QObject>
 

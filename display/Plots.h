@@ -4,7 +4,7 @@
 // the even neighbour.
 
 #include "analysis/AnalysisState.h"
-#include "platform/canvas/Canvas.h"
+#include "base/canvas/Canvas.h"
 
 namespace quavera {
 

@@ -1,6 +1,6 @@
 #include "app/wheel/mswheel.h"
 
-#include "platform/vcl/Form.h"
+#include "platform/standin/vcl/Form.h"
 
 #include <new>
 

@@ -8,8 +8,8 @@
 // before anything on the form's window has changed. Destruction puts the form's procedure
 // back.
 
-#include "platform/vcl/Errors.h"
-#include "platform/winmsg/WinMsg.h"
+#include "platform/standin/vcl/Errors.h"
+#include "platform/standin/winmsg/WinMsg.h"
 
 #include <QObject>
 

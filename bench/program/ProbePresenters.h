@@ -3,7 +3,7 @@
 // presents counted, or the way the program showed every plot before presents were paced
 // and sent through shared memory, kept here alone so that both can be measured side by side.
 
-#include "platform/vcl/PaintBox.h"
+#include "platform/standin/vcl/PaintBox.h"
 
 #include <cstdint>
 #include <functional>

@@ -22,8 +22,8 @@
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/vcl/Application.h"
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/backend/PulseWaveInDriver.h"
 #include "ProbePresenters.h"
 
 #include <QAbstractButton>

@@ -180,24 +180,33 @@ void literalFft(SpectrumArray& re, SpectrumArray& im, int m, int dir, double sca
     }
 }
 
+// Both variants: fft (four lanes at a time where this processor has AVX2) and the plain loop
+// that every other processor runs.
 TEST(Fft, GivesBitForBitTheValuesOfTheStepByStepAlgorithm)
 {
-    std::mt19937 random(9);
-    std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    for (int m = 0; m <= 9; ++m) {
-        for (int dir : {-1, +1}) {
-            SpectrumArray re{}, im{};
-            for (int k = 1; k <= (1 << m); ++k) {
-                re[k] = sample(random);
-                im[k] = sample(random);
-            }
-            SpectrumArray expectedRe = re, expectedIm = im;
-            const double scale = 1 / std::sqrt(static_cast<double>(1 << m));
-            literalFft(expectedRe, expectedIm, m, dir, scale);
-            fft(re, im, m, dir, scale);
-            for (int k = 0; k < kSpectrumSlots; ++k) {
-                ASSERT_EQ(re[k], expectedRe[k]) << "m = " << m << ", dir = " << dir << ", re slot " << k;
-                ASSERT_EQ(im[k], expectedIm[k]) << "m = " << m << ", dir = " << dir << ", im slot " << k;
+    const struct {
+        const char* name;
+        decltype(&fft) transform;
+    } variants[] = {{"fft", fft}, {"plainFft", plainFft}};
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> sample(-1.0, 1.0);
+        for (int m = 0; m <= 9; ++m) {
+            for (int dir : {-1, +1}) {
+                SpectrumArray re{}, im{};
+                for (int k = 1; k <= (1 << m); ++k) {
+                    re[k] = sample(random);
+                    im[k] = sample(random);
+                }
+                SpectrumArray expectedRe = re, expectedIm = im;
+                const double scale = 1 / std::sqrt(static_cast<double>(1 << m));
+                literalFft(expectedRe, expectedIm, m, dir, scale);
+                variant.transform(re, im, m, dir, scale);
+                for (int k = 0; k < kSpectrumSlots; ++k) {
+                    ASSERT_EQ(re[k], expectedRe[k]) << "m = " << m << ", dir = " << dir << ", re slot " << k;
+                    ASSERT_EQ(im[k], expectedIm[k]) << "m = " << m << ", dir = " << dir << ", im slot " << k;
+                }
             }
         }
     }

@@ -2,7 +2,9 @@
 
 #include "tests/support/ModalAnswer.h"
 #include "app/Unit2.h"
+#include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QTextBlock>
 
@@ -19,7 +21,7 @@ void AboutBoxTest::showsNameVersionAndThanks()
     QCOMPARE(about.Label1->font().pixelSize(), 19);
     const QStringList lines = about.Memo1->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines, (QStringList{QStringLiteral("Thank you for choosing Quavera."), QString(),
-                                 QStringLiteral("Be sure to visit https://quavera.example.org"),
+                                 QStringLiteral("Be sure to visit https://quavera.org/"),
                                  QStringLiteral("for updates and information.")}));
     QCOMPARE(about.Memo1->document()->defaultTextOption().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QCOMPARE(about.Button1->text(), QStringLiteral("OK"));
@@ -100,4 +102,15 @@ void AboutBoxTest::memoTextIsKeptBetweenShowings()
     QVERIFY(focusedOnOk);
 }
 
+void AboutBoxTest::isADialogToAssistiveTools()
+{
+    TForm2 about;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&about);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::Dialog);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("About Quavera"));
+}
+
 } // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::AboutBoxTest)

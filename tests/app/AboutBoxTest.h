@@ -11,6 +11,7 @@ private slots:
     void closesByEnterSpaceOkAndTheCloseButton();
     void escapeDoesNothing();
     void memoTextIsKeptBetweenShowings();
+    void isADialogToAssistiveTools();
 };
 
 } // namespace quavera::test

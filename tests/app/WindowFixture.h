@@ -5,7 +5,7 @@
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/wavein/SimulatedWaveInDriver.h"
+#include "tests/support/SimulatedWaveInDriver.h"
 
 #include <QApplication>
 #include <QList>

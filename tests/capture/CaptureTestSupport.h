@@ -1,7 +1,7 @@
 #pragma once
 // What the capture tests share: a component on a simulated driver that counts its events.
 #include "capture/EnhWave.h"
-#include "platform/wavein/SimulatedWaveInDriver.h"
+#include "tests/support/SimulatedWaveInDriver.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,7 +1,7 @@
 // TEnhWaveIn on the real driver when there is no audio server at all.
 #include "CaptureTestSupport.h"
 
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/backend/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "CaptureTestSupport.h"
 #include "PrivatePulse.h"
 
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/backend/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -10,7 +10,7 @@
 // - at the end, with the component destroyed, the driver holds nothing and every buffer has
 //   been given back (the leak checker sees the rest).
 #include "capture/EnhWave.h"
-#include "platform/wavein/SimulatedWaveInDriver.h"
+#include "tests/support/SimulatedWaveInDriver.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -3,7 +3,7 @@
 // and one to eight hexadecimal digits of either case taken as a 32-bit pattern in two's
 // complement; nothing after. The reference works on the text as a whole (an exact decimal
 // value held as a digit string, compared with the bounds as strings), not digit by digit.
-#include "platform/text/WholeNumber.h"
+#include "base/text/WholeNumber.h"
 
 #include <cstdint>
 #include <cstdlib>

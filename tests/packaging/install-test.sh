@@ -40,7 +40,9 @@ for size in 16 32 48 64 128 256; do
 done
 
 entry="$prefix/share/applications/$id.desktop"
-for line in "Exec=quavera" "Icon=$id" "Categories=AudioVideo;Audio;" "Name=Quavera"; do
+# StartupWMClass is the class part of the window's WM_CLASS (checked on a running window by
+# tests/app/window-identity-xvfb-test.sh), by which docks find this entry.
+for line in "Exec=quavera" "Icon=$id" "Categories=AudioVideo;Audio;" "Name=Quavera" "StartupWMClass=quavera"; do
     grep -qx -- "$line" "$entry" || fail "the desktop entry has no line $line"
 done
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
@@ -52,6 +54,15 @@ done
 man_warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/quavera.1.gz" 2>&1 >/dev/null)"
 [ -z "$man_warnings" ] || fail "the manual page: $man_warnings"
 zcat "$prefix/share/man/man1/quavera.1.gz" | grep -q '^\.SH FILES' || fail "the manual page has no FILES section"
+# The notices the licence asks an interactive program to show, as `quavera --version` prints
+# them.
+man_text="$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$prefix/share/man/man1/quavera.1.gz" 2>/dev/null)"
+for notice in "Copyright © 2026 The Quavera developers" \
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
+        "This is free software: you are free to change and redistribute it." \
+        "There is NO WARRANTY, to the extent permitted by law."; do
+    grep -qF -- "$notice" <<<"$man_text" || fail "the manual page lacks the line: $notice"
+done
 
 program="$prefix/bin/quavera"
 readelf -d "$program" | grep -qE 'RPATH|RUNPATH' && fail "the installed program has a run path: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"

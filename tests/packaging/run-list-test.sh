@@ -16,7 +16,7 @@ audio_servers="pulseaudio pipewire pipewire-bin pipewire-pulse pipewire-alsa pip
 display_servers="xvfb xserver-common xserver-xorg-core xserver-xephyr xnest xwayland weston
     sway cage"
 test_tools="googletest libgtest-dev libgmock-dev pulseaudio-utils sox xdotool imagemagick
-    x11-utils grim wtype openbox libbenchmark-dev libfftw3-dev clang libclang-rt-14-dev
+    x11-utils grim wtype openbox libbenchmark-dev clang libclang-rt-14-dev
     hyperfine stress-ng linux-perf lintian desktop-file-utils appstream"
 
 names() { sed 's/#.*//' "$1" | tr -s '[:space:]' '\n' | sed '/^$/d'; }

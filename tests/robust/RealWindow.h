@@ -5,7 +5,7 @@
 // blocks that reach WaveInData are counted on their way.
 #include "PrivatePulse.h"
 #include "app/Unit1.h"
-#include "platform/wavein/PulseWaveInDriver.h"
+#include "platform/backend/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>
 #include <QRadioButton>

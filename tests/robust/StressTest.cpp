@@ -4,7 +4,7 @@
 // header the component prepared is unprepared (so its buffer is freed), every open device
 // is closed, and the hidden window of each closed main window is gone.
 #include "RealWindow.h"
-#include "platform/winmsg/WinMsg.h"
+#include "platform/standin/winmsg/WinMsg.h"
 
 #include <cstdio>
 #include <fstream>

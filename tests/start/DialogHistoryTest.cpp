@@ -3,7 +3,7 @@
 // there when it goes. Runs with the program's own start-up, against a settings folder of
 // its own that holds such a file from an earlier run.
 #include "app/StartUp.h"
-#include "platform/savedialog/SaveDialog.h"
+#include "platform/standin/savedialog/SaveDialog.h"
 #include "tests/support/TestApplication.h"
 
 #include <QDir>

@@ -62,7 +62,7 @@ PrivatePulse::PrivatePulse(double toneHz) : toneHz_(toneHz)
 PrivatePulse::~PrivatePulse()
 {
     if (!dir_.empty())
-        std::system((quoted(kScript) + " stop " + quoted(dir_) + " >/dev/null 2>&1").c_str());
+        (void)!std::system((quoted(kScript) + " stop " + quoted(dir_) + " >/dev/null 2>&1").c_str());
 }
 
 bool PrivatePulse::start()

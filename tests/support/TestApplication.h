@@ -4,7 +4,7 @@
 // It runs on the offscreen platform unless the test's runner chose another (private-x.sh
 // runs a test on a private X server with QT_QPA_PLATFORM=xcb).
 
-#include "platform/vcl/Application.h"
+#include "platform/standin/vcl/Application.h"
 
 #include <QByteArray>
 #include <QtGlobal>

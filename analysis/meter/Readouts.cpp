@@ -1,0 +1,66 @@
+#include "analysis/meter/Readouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quavera::meter {
+
+double levelDb(double power)
+{
+    return power > 1e-20 ? 10 * std::log10(power) : kSilenceDb;
+}
+
+std::optional<Peak> strongestPeak(std::span<const double> powers, double binHz, WindowFunction window)
+{
+    return strongestPeakBetween(powers, binHz, window, 0, std::numeric_limits<double>::infinity());
+}
+
+std::optional<Peak> strongestPeakBetween(std::span<const double> powers, double binHz,
+                                         WindowFunction window, double lowHz, double highHz)
+{
+    if (powers.empty() || !(binHz > 0)) return std::nullopt;
+    const double lastBin = static_cast<double>(powers.size() - 1);
+    const auto first = static_cast<std::ptrdiff_t>(std::clamp(std::ceil(lowHz / binHz), 0.0, lastBin + 1));
+    const auto end = static_cast<std::ptrdiff_t>(std::clamp(std::floor(highHz / binHz) + 1, 0.0, lastBin + 1));
+    if (first >= end) return std::nullopt;
+    // The DC and Nyquist bins hold the one side of the spectrum they are alone on, the others
+    // the two sides added: as the two-sided spectrum, which the window shapes alike on every
+    // bin, those two count twice. So a constant beats its own leakage into bin 1 (the flat-top
+    // window's is 0.3 dB above it one-sided), and the parabola sees the true shape there.
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(powers.size()) - 1;
+    const auto twoSided = [&](std::ptrdiff_t k) {
+        // Past either end the spectrum mirrors itself: bin -1 is bin 1, bin N/2 + 1 is N/2 - 1.
+        k = k < 0 ? -k : k > last ? 2 * last - k : k;
+        return (k == 0 || k == last) && last > 0 ? 2 * powers[k] : powers[k];
+    };
+    std::ptrdiff_t bin = first;
+    for (std::ptrdiff_t k = first + 1; k < end; ++k)
+        if (twoSided(k) > twoSided(bin)) bin = k;
+    if (!(powers[bin] > 0)) return std::nullopt;
+    if (bin == 0 || bin == last)
+        return Peak{static_cast<int>(bin), static_cast<double>(bin) * binHz, levelDb(powers[bin])};
+    const double a = levelDb(twoSided(bin - 1));
+    const double b = levelDb(twoSided(bin));
+    const double c = levelDb(twoSided(bin + 1));
+    const double curvature = a - 2 * b + c;
+    const double offset = curvature < 0 ? 0.5 * (a - c) / curvature : 0.0;
+    const double level = window == WindowFunction::FlatTop ? levelDb(powers[bin]) : b - 0.25 * (a - c) * offset;
+    return Peak{static_cast<int>(bin), (static_cast<double>(bin) + offset) * binHz, level};
+}
+
+std::optional<Note> noteOf(double frequencyHz)
+{
+    if (!(frequencyHz > 0) || !std::isfinite(frequencyHz)) return std::nullopt;
+    static constexpr const char* kNames[] = {"C", "C#", "D", "D#", "E", "F",
+                                             "F#", "G", "G#", "A", "A#", "B"};
+    const double midi = 12 * std::log2(frequencyHz / 440.0) + 69;
+    const double nearest = std::round(midi);
+    const int number = static_cast<int>(nearest);
+    const int pitchClass = ((number % 12) + 12) % 12;
+    const int octave = (number - pitchClass) / 12 - 1;
+    return Note{std::string(kNames[pitchClass]) + std::to_string(octave),
+                static_cast<int>(std::lround(100 * (midi - nearest)))};
+}
+
+} // namespace quavera::meter

@@ -1,0 +1,193 @@
+#include "analysis/meter/SpectrumAnalyser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quavera::meter {
+
+namespace {
+
+constexpr int kHistoryMask = kLargestTransform - 1;
+
+RealTransform transformOfSize(int size)
+{
+    if (!isTransformSize(size))
+        throw std::invalid_argument("transform size must be a power of two from 512 to 8192");
+    return RealTransform(size);
+}
+
+} // namespace
+
+bool isTransformSize(int size)
+{
+    return size >= kSmallestTransform && size <= kLargestTransform && (size & (size - 1)) == 0;
+}
+
+SpectrumAnalyser::SpectrumAnalyser(double sampleRateHz, int transformSize, WindowFunction window)
+    : sampleRate_(sampleRateHz), window_(window), transform_(transformOfSize(transformSize)),
+      history_(kLargestTransform, 0.0)
+{
+    if (!(sampleRateHz > 0)) throw std::invalid_argument("sample rate must be positive");
+    prepareWindow();
+}
+
+void SpectrumAnalyser::setSampleRate(double hz)
+{
+    if (!(hz > 0)) throw std::invalid_argument("sample rate must be positive");
+    sampleRate_ = hz;
+    reset();
+}
+
+void SpectrumAnalyser::setTransformSize(int size)
+{
+    if (size == transform_.size()) return;
+    transform_ = transformOfSize(size);
+    prepareWindow();
+}
+
+void SpectrumAnalyser::setWindow(WindowFunction window)
+{
+    window_ = window;
+    prepareWindow();
+}
+
+void SpectrumAnalyser::setAveraging(Averaging averaging)
+{
+    if (averaging.blocks < 1 || averaging.blocks > kLargestAveragedBlocks)
+        throw std::invalid_argument("averaged blocks must be from 1 to 256");
+    averaging_ = averaging;
+    restartAverage();
+}
+
+void SpectrumAnalyser::resetHold()
+{
+    held_.assign(binCount(), 0.0);
+}
+
+void SpectrumAnalyser::reset()
+{
+    std::fill(history_.begin(), history_.end(), 0.0);
+    next_ = 0;
+    recordedSamples_ = 0;
+    blocksTaken_ = 0;
+    power_.assign(binCount(), 0.0);
+    restartAverage();
+    resetHold();
+}
+
+// The weights carry the scale: with w'(n) = 2 w(n) / sum(w) and samples in units of full
+// scale, a sine's bin holds |X_k| = its amplitude, so |X_k|^2 is its power relative to a
+// full-scale sine; a constant c gives 2c in the DC bin, whose power is then halved.
+void SpectrumAnalyser::prepareWindow()
+{
+    weights_ = windowWeights(window_, transform_.size());
+    double sum = 0;
+    for (const double w : weights_) sum += w;
+    for (double& w : weights_) w *= 2 / sum;
+    power_.assign(binCount(), 0.0);
+    restartAverage();
+    resetHold();
+}
+
+void SpectrumAnalyser::restartAverage()
+{
+    const int bins = binCount();
+    averaged_.assign(bins, 0.0);
+    blockRing_.assign(averaging_.mode == AveragingMode::Blocks
+                          ? static_cast<std::size_t>(averaging_.blocks) * bins
+                          : 0,
+                      0.0);
+    blockSum_.assign(averaging_.mode == AveragingMode::Blocks ? bins : 0, 0.0);
+    ringNext_ = 0;
+    averagedBlocks_ = 0;
+}
+
+void SpectrumAnalyser::takeBlock(std::span<const std::uint8_t> block)
+{
+    if (frozen_ || block.empty()) return;
+    // Only the newest kLargestTransform samples can reach a transform.
+    const std::span<const std::uint8_t> kept =
+        block.size() > kLargestTransform ? block.last(kLargestTransform) : block;
+    for (const std::uint8_t byte : kept) {
+        history_[next_] = (byte - kZeroLine) / kFullScaleSteps;
+        next_ = (next_ + 1) & kHistoryMask;
+    }
+    recordedSamples_ = static_cast<int>(
+        std::min<std::size_t>(recordedSamples_ + kept.size(), kLargestTransform));
+    ++blocksTaken_;
+
+    transformHistory();
+    // A history still partly silence shows its start as an edge, whose leakage would stay
+    // in the hold and the average.
+    if (!historyFull()) return;
+    average(static_cast<double>(block.size()) / sampleRate_);
+    for (std::size_t k = 0; k < held_.size(); ++k) held_[k] = std::max(held_[k], power_[k]);
+}
+
+void SpectrumAnalyser::transformHistory()
+{
+    const int size = transform_.size();
+    const std::span<double> input = transform_.input();
+    int from = (next_ - size) & kHistoryMask;
+    for (int n = 0; n < size; ++n, from = (from + 1) & kHistoryMask)
+        input[n] = history_[from] * weights_[n];
+    transform_.execute();
+    const std::span<const std::complex<double>> bins = transform_.output();
+    for (std::size_t k = 0; k < bins.size(); ++k) power_[k] = std::norm(bins[k]);
+    power_.front() *= 0.5;
+    power_.back() *= 0.5;
+}
+
+void SpectrumAnalyser::average(double blockSeconds)
+{
+    const std::size_t bins = power_.size();
+    switch (averaging_.mode) {
+    case AveragingMode::Off:
+        return;
+    case AveragingMode::Exponential: {
+        ++averagedBlocks_;
+        // Until 1/n falls below the factor this is the plain mean of the n blocks so far: the
+        // average starts at the first block's level instead of rising to it from nothing.
+        const double factor = averaging_.timeConstantSeconds > 0
+                                  ? 1 - std::exp(-blockSeconds / averaging_.timeConstantSeconds)
+                                  : 1.0;
+        const double weight = std::max(factor, 1.0 / static_cast<double>(averagedBlocks_));
+        for (std::size_t k = 0; k < bins; ++k) averaged_[k] += weight * (power_[k] - averaged_[k]);
+        return;
+    }
+    case AveragingMode::Blocks: {
+        // The last n blocks are this round's slots 0..j and the last round's j+1..n-1. The
+        // ring keeps the last round as sums from each slot to its end, so the mean is two
+        // sums and never a subtraction: nothing is left behind once a block has gone.
+        const int j = ringNext_;
+        double* slot = blockRing_.data() + static_cast<std::size_t>(j) * bins;
+        const double* olderSum = j + 1 < averaging_.blocks ? slot + bins : nullptr;
+        ++averagedBlocks_;
+        const double inverse =
+            1.0 / static_cast<double>(std::min<std::uint64_t>(averagedBlocks_, averaging_.blocks));
+        for (std::size_t k = 0; k < bins; ++k) {
+            slot[k] = power_[k];
+            blockSum_[k] += power_[k];
+            averaged_[k] = (olderSum ? blockSum_[k] + olderSum[k] : blockSum_[k]) * inverse;
+        }
+        if (++ringNext_ == averaging_.blocks) {
+            ringNext_ = 0;
+            std::fill(blockSum_.begin(), blockSum_.end(), 0.0);
+            for (int b = averaging_.blocks - 2; b >= 0; --b) {
+                double* sum = blockRing_.data() + static_cast<std::size_t>(b) * bins;
+                for (std::size_t k = 0; k < bins; ++k) sum[k] += sum[bins + k];
+            }
+        }
+        return;
+    }
+    }
+}
+
+std::span<const double> SpectrumAnalyser::averagedPower() const
+{
+    if (averaging_.mode == AveragingMode::Off || averagedBlocks_ == 0) return power_;
+    return averaged_;
+}
+
+} // namespace quavera::meter

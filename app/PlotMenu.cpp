@@ -1,0 +1,36 @@
+#include "app/PlotMenu.h"
+
+#include "app/Unit1.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+namespace quavera {
+
+PlotMenu::PlotMenu(TForm1& form) : menu_(new QMenu(&form))
+{
+    menu_->setObjectName(QStringLiteral("PlotMenu"));
+    measuringWindow_ = menu_->addAction(QStringLiteral("Measuring Window"));
+    measuringWindow_->setObjectName(QStringLiteral("MeasuringWindowAction"));
+    for (QWidget* part : {static_cast<QWidget*>(form.wave), static_cast<QWidget*>(form.Image1),
+                          static_cast<QWidget*>(form.Label9)})
+        part->installEventFilter(this);
+}
+
+PlotMenu::~PlotMenu()
+{
+    delete menu_;
+}
+
+bool PlotMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only a right-click reaches the plot as a context-menu request: the plot never takes
+    // the keyboard focus.
+    if (event->type() == QEvent::ContextMenu) {
+        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quavera

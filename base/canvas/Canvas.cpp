@@ -1,0 +1,180 @@
+#include "base/canvas/Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace quavera {
+
+namespace {
+
+using Wide = __int128;
+
+// Offset along the minor axis at major step k of a line with |d minor| = a and
+// |d major| = b (a <= b, b > 0): the exact offset k*a/b rounded to nearest, a tie going to
+// the larger coordinate, which is the larger offset when the minor axis runs forwards
+// (bias = 0) and the smaller one when it runs backwards (bias = 1).
+std::int64_t minorOffset(std::int64_t k, std::int64_t a, std::int64_t b, int bias)
+{
+    return static_cast<std::int64_t>((Wide{2} * k * a + b - bias) / (Wide{2} * b));
+}
+
+// First k in [first, last] whose offset is at least lo; last + 1 if none.
+std::int64_t firstAtLeast(std::int64_t lo, std::int64_t first, std::int64_t last,
+                          std::int64_t a, std::int64_t b, int bias)
+{
+    if (minorOffset(first, a, b, bias) >= lo) return first;
+    if (a == 0) return last + 1;
+    // offset(k) >= lo  <=>  2ka + b - bias >= 2b*lo
+    const Wide num = Wide{2} * b * lo - b + bias;   // > 0 here
+    const Wide den = Wide{2} * a;
+    const Wide k = (num + den - 1) / den;
+    return k > last ? last + 1 : static_cast<std::int64_t>(k);
+}
+
+// Last k in [first, last] whose offset is at most hi; first - 1 if none.
+std::int64_t lastAtMost(std::int64_t hi, std::int64_t first, std::int64_t last,
+                        std::int64_t a, std::int64_t b, int bias)
+{
+    if (minorOffset(last, a, b, bias) <= hi) return last;
+    if (a == 0 || hi < 0) return first - 1;
+    // offset(k) <= hi  <=>  2ka + b - bias < 2b*(hi + 1)
+    const Wide num = Wide{2} * b * (Wide{hi} + 1) - b + bias - 1;   // >= 0 here
+    const Wide k = num / (Wide{2} * a);
+    return k < first ? first - 1 : static_cast<std::int64_t>(k);
+}
+
+} // namespace
+
+Canvas::Canvas(int width, int height, TColor initial, PixelLayout layout)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), layout_(layout),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), layout.PixelOf(initial)),
+      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF))
+{
+}
+
+void Canvas::SetLayout(const PixelLayout& layout)
+{
+    if (layout == layout_) return;
+    for (std::uint32_t& pixel : pixels_)
+        pixel = layout.PixelOf(layout_.ColorOf(pixel));
+    pen_ = layout.PixelOf(layout_.ColorOf(pen_));
+    brush_ = layout.PixelOf(layout_.ColorOf(brush_));
+    layout_ = layout;
+}
+
+TColor Canvas::Pixel(int x, int y) const
+{
+    if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("pixel off the surface");
+    return layout_.ColorOf(pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)]);
+}
+
+void Canvas::fillRow(int y, long long x1, long long x2, std::uint32_t colour)
+{
+    x1 = std::max<long long>(x1, 0);
+    x2 = std::min<long long>(x2, width_ - 1);
+    if (x1 > x2) return;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+    std::fill(row + x1, row + x2 + 1, colour);
+}
+
+void Canvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (x1 == x2 || y1 == y2) return;
+    const long long right = static_cast<long long>(x2) - 1;
+    const long long bottom = static_cast<long long>(y2) - 1;
+    const long long top = y1;
+    const long long yFirst = std::max<long long>(top, 0);
+    const long long yLast = std::min<long long>(bottom, height_ - 1);
+    for (long long y = yFirst; y <= yLast; ++y) {
+        const int row = static_cast<int>(y);
+        if (y == top || y == bottom) {
+            fillRow(row, x1, right, pen_);
+            continue;
+        }
+        fillRow(row, x1, x1, pen_);
+        fillRow(row, static_cast<long long>(x1) + 1, right - 1, brush_);
+        fillRow(row, right, right, pen_);
+    }
+}
+
+void Canvas::MoveTo(int x, int y)
+{
+    penX_ = x;
+    penY_ = y;
+}
+
+void Canvas::LineTo(int x, int y)
+{
+    const std::int64_t x0 = penX_, y0 = penY_;
+    penX_ = x;
+    penY_ = y;
+    const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
+    if (dx == 0 && dy == 0) return;
+    // Every pixel lies within the box of the two ends.
+    if ((x0 < 0 && x < 0) || (y0 < 0 && y < 0) || (x0 >= width_ && x >= width_) ||
+        (y0 >= height_ && y >= height_))
+        return;
+
+    // Name the axes major and minor; the walk below is the same for both orientations.
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
+    const std::int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+    const std::int64_t majorSize = xMajor ? width_ : height_;
+    const std::int64_t minorSize = xMajor ? height_ : width_;
+    const std::int64_t majorStep = dMajor > 0 ? 1 : -1;
+    const std::int64_t minorStep = dMinor < 0 ? -1 : 1;
+    const std::int64_t b = std::llabs(dMajor), a = std::llabs(dMinor);
+    const int bias = dMinor < 0 ? 1 : 0;
+
+    // Steps 0..b-1 are drawn. With both ends on the surface all of them are visible;
+    // otherwise keep those whose major coordinate is on the surface ...
+    std::int64_t first = 0, last = b - 1;
+    const bool onSurface = x0 >= 0 && x0 < width_ && y0 >= 0 && y0 < height_ && x >= 0 &&
+                           x < width_ && y >= 0 && y < height_;
+    if (!onSurface) {
+        if (majorStep > 0) {
+            first = std::max(first, -major0);
+            last = std::min(last, majorSize - 1 - major0);
+        } else {
+            first = std::max(first, major0 - (majorSize - 1));
+            last = std::min(last, major0);
+        }
+        if (first > last) return;
+        // ... and, the offset growing with k, whose minor coordinate is on it too.
+        const std::int64_t lo = minorStep > 0 ? -minor0 : minor0 - (minorSize - 1);
+        const std::int64_t hi = minorStep > 0 ? minorSize - 1 - minor0 : minor0;
+        first = firstAtLeast(lo, first, last, a, b, bias);
+        last = lastAtMost(hi, first, last, a, b, bias);
+        if (first > last) return;
+    }
+
+    // Incremental walk over the visible steps: offset = (2ka + b - bias) div 2b.
+    const std::int64_t twoB = 2 * b, twoA = 2 * a;
+    std::int64_t rest = b - bias;   // at k = 0, where the offset is 0
+    std::int64_t minor = minor0;
+    if (first > 0) {
+        const Wide start = Wide{2} * first * a + b - bias;
+        rest = static_cast<std::int64_t>(start % twoB);
+        minor += minorStep * static_cast<std::int64_t>(start / twoB);
+    }
+    std::int64_t major = major0 + majorStep * first;
+    const std::int64_t rowStride = width_;
+    const std::uint32_t colour = pen_;
+    std::uint32_t* const pixels = pixels_.data();
+    for (std::int64_t k = first; k <= last; ++k) {
+        const std::int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
+        pixels[py * rowStride + px] = colour;
+        major += majorStep;
+        rest += twoA;
+        if (rest >= twoB) {
+            rest -= twoB;
+            minor += minorStep;
+        }
+    }
+}
+
+} // namespace quavera

@@ -1,0 +1,742 @@
+#include "platform/backend/PulseWaveInDriver.h"
+
+#include "platform/backend/PulseEventLoop.h"
+#include "platform/standin/wavein/WaveInBufferQueue.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/proplist.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/subscribe.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace quavera {
+
+struct PulseWaveInDriver::Device {
+    Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
+           bool mapper, std::optional<std::string> source)
+        : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
+          source(std::move(source))
+    {
+    }
+
+    PulseWaveInDriver& driver;
+    WaveInBufferQueue queue;
+    const pa_sample_spec spec;
+    const bool mapper; // WAVE_MAPPER: the default, or the source chosen for it
+    // none: the server's default, followed. A chosen source the server does not have
+    // gives way to the default.
+    std::optional<std::string> source;
+    std::string recording; // the source the stream records from now, "" none
+    bool started = false;
+    std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
+    pa_stream* stream = nullptr;
+    std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
+    std::size_t waitingAfterPump = 0; // what the stream held when pump() last returned
+
+    // What arrived since the connection last had nothing more to give. While the GUI
+    // thread is held up, the recording waits in the socket and on the server (which keeps
+    // a second or two of it and drops the rest); it then arrives at once, faster than it
+    // was recorded: the bytes that arrive ahead of the time they took are at least that
+    // old, and what the hold-up recorded but never arrives is lost.
+    struct Burst {
+        std::uint64_t bytes = 0;
+        std::uint64_t discarded = 0;
+        std::uint64_t mostAhead = 0;
+        pa_usec_t start = 0;
+
+        void arrived(std::size_t count, const pa_sample_spec& spec)
+        {
+            if (bytes == 0) // the first bytes took their own duration to record
+                start = pa_rtclock_now() - pa_bytes_to_usec(count, &spec);
+            bytes += count;
+            mostAhead = std::max(mostAhead, ahead(spec) + discarded);
+        }
+        std::uint64_t ahead(const pa_sample_spec& spec) const
+        {
+            if (bytes == 0)
+                return 0;
+            const std::uint64_t inTime = pa_usec_to_bytes(pa_rtclock_now() - start, &spec);
+            return bytes > inTime + discarded ? bytes - inTime - discarded : 0;
+        }
+    } burst;
+    pa_usec_t settledAt = 0; // when the connection last had nothing more to give
+    pa_time_event* retry = nullptr;
+};
+
+namespace {
+
+constexpr unsigned kQuickRetries = 8;
+constexpr pa_usec_t kQuickRetryDelay = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kSlowRetryDelay = 1000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kStreamRetryDelay = 1000 * PA_USEC_PER_MSEC;
+// A burst this far ahead of time is a hold-up of the GUI thread; as much again may still
+// be on its way from the server when the burst ends.
+constexpr pa_usec_t kHoldUpEvidence = 100 * PA_USEC_PER_MSEC;
+
+std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
+{
+    switch (bits) {
+    case 8: return PA_SAMPLE_U8;
+    case 16: return PA_SAMPLE_S16LE;
+    case 32: return PA_SAMPLE_S32LE;
+    default: return std::nullopt;
+    }
+}
+
+using Proplist = std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)>;
+
+// The program's identity for mixers and the desktop's sound settings.
+Proplist applicationProperties(const std::string& name)
+{
+    Proplist properties(pa_proplist_new(), &pa_proplist_free);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, PulseWaveInDriver::kApplicationId);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, PulseWaveInDriver::kApplicationId);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_VERSION, QUAVERA_VERSION);
+    return properties;
+}
+
+pa_time_event* timerIn(pa_mainloop_api* api, pa_usec_t delay, pa_time_event_cb_t callback,
+                       void* userdata)
+{
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), delay);
+    return api->time_new(api, &when, callback, userdata);
+}
+
+void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
+{
+    if (!timer)
+        return;
+    api->time_free(timer);
+    timer = nullptr;
+}
+
+// Bytes the stream holds for reading (0 when it cannot tell).
+std::size_t waitingIn(pa_stream* stream)
+{
+    const std::size_t waiting = pa_stream_readable_size(stream);
+    return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
+}
+
+void release(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+struct PulseWaveInDriver::Callbacks {
+    static void contextState(pa_context* context, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY: driver.contextReady(); break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED: driver.contextGone(); break;
+        default: break;
+        }
+    }
+
+    static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        freeTimer(driver.api_, driver.reconnect_);
+        driver.connectContext();
+    }
+
+    static void serverEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
+        case PA_SUBSCRIPTION_EVENT_SOURCE: driver.listSources(); break;
+        case PA_SUBSCRIPTION_EVENT_SERVER: driver.askServerInfo(); break;
+        default: break;
+        }
+    }
+
+    static void serverInfo(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        const std::string name = info && info->default_source_name ? info->default_source_name : "";
+        if (name != driver.defaultSource_) {
+            driver.defaultSource_ = name;
+            driver.changed();
+        }
+    }
+
+    static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        if (info) {
+            if (info->monitor_of_sink == PA_INVALID_INDEX)
+                driver.listing_.emplace_back(info->name);
+            driver.allListing_.push_back({info->name, info->description ? info->description : ""});
+        }
+        if (!eol)
+            return;
+        if (eol > 0) {
+            driver.sources_ = std::move(driver.listing_);
+            if (!driver.listed_ || driver.allListing_ != driver.allSources_) {
+                driver.allSources_ = std::move(driver.allListing_);
+                driver.listed_ = true;
+                driver.changed();
+            }
+        }
+        driver.listing_.clear();
+        driver.allListing_.clear();
+        driver.listingInFlight_ = false;
+        driver.settleFirstAnswer();
+        if (std::exchange(driver.relist_, false))
+            driver.listSources();
+    }
+
+    static void streamState(pa_stream* stream, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        switch (pa_stream_get_state(stream)) {
+        case PA_STREAM_READY:
+            device.driver.noteRecordingSource(device);
+            device.driver.pump(device);
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED: {
+            // The source went, or the server refused or did not answer in time. A lost
+            // connection is handled as a whole (contextGone): only a stream of a live
+            // connection is tried again here.
+            PulseWaveInDriver& driver = device.driver;
+            const bool noSuchSource = driver.context_ && pa_context_errno(driver.context_) == PA_ERR_NOENTITY;
+            driver.dropStream(device);
+            if (!device.started || !driver.connected_)
+                break;
+            if (device.mapper && device.source && noSuchSource) {
+                device.source.reset(); // the chosen source is not there: the default records
+                driver.connectStream(device);
+            } else {
+                driver.scheduleStreamRetry(device);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // The server moved the recording: another default, or the fallback for a source gone.
+    static void streamMoved(pa_stream*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.noteRecordingSource(device);
+    }
+
+    // A stream given up while the server had not yet answered its creation.
+    static void endWhenCreated(pa_stream* stream, void*)
+    {
+        switch (pa_stream_get_state(stream)) {
+        case PA_STREAM_READY: pa_stream_disconnect(stream); break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            break;
+        default: break;
+        }
+    }
+
+    static void streamRead(pa_stream*, std::size_t, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.pump(device);
+    }
+
+    static void streamRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        freeTimer(device.driver.api_, device.retry);
+        device.driver.connectStream(device);
+    }
+};
+
+PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
+    : clientName_(std::move(clientName)), messages_(std::move(messages))
+{
+    loop_ = std::make_unique<PulseEventLoop>([this] { settleBursts(); });
+    api_ = loop_->api();
+    changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
+    connectContext();
+    // The server's first answer, or kFirstAnswerWait, whichever comes first; the window's
+    // own events wait meanwhile.
+    loop_->runAlone(kFirstAnswerWait, [this] { return answered_; });
+}
+
+PulseWaveInDriver::~PulseWaveInDriver()
+{
+    for (auto& [id, device] : devices_) {
+        endRecording(*device);
+        device->queue.returnAll();
+    }
+    devices_.clear();
+    freeTimer(api_, reconnect_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (retired_)
+        pa_context_unref(retired_);
+    loop_.reset();
+    DeallocateHWnd(changeWindow_);
+}
+
+PulseWaveInDriver::Device* PulseWaveInDriver::find(HWAVEIN handle)
+{
+    auto it = devices_.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == devices_.end() ? nullptr : it->second.get();
+}
+
+UINT PulseWaveInDriver::deviceCount()
+{
+    return static_cast<UINT>(sources_.size());
+}
+
+MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format,
+                                 HWND callbackWindow)
+{
+    std::optional<std::string> source;
+    if (deviceId == WAVE_MAPPER) {
+        if (!chosen_.empty())
+            source = chosen_;
+    } else {
+        if (!connected_)
+            return MMSYSERR_NODRIVER;
+        if (deviceId >= sources_.size())
+            return MMSYSERR_BADDEVICEID;
+        source = sources_[deviceId];
+    }
+    const auto sampleFormat = sampleFormatOf(format.wBitsPerSample);
+    if (!isConsistentPcm(format) || !sampleFormat)
+        return WAVERR_BADFORMAT;
+    pa_sample_spec spec{};
+    spec.format = *sampleFormat;
+    spec.rate = format.nSamplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(format.nChannels);
+    if (!pa_sample_spec_valid(&spec))
+        return WAVERR_BADFORMAT;
+
+    auto h = reinterpret_cast<HWAVEIN>(++lastHandle_);
+    auto device = std::make_unique<Device>(*this, h, callbackWindow, spec, deviceId == WAVE_MAPPER,
+                                           std::move(source));
+    device->queue.post(MM_WIM_OPEN);
+    devices_.emplace(reinterpret_cast<std::uintptr_t>(h), std::move(device));
+    *handle = h;
+    return MMSYSERR_NOERROR;
+}
+
+template <typename Operation>
+MMRESULT PulseWaveInDriver::onDevice(HWAVEIN handle, Operation operation)
+{
+    Device* device = find(handle);
+    return device ? operation(*device) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT PulseWaveInDriver::prepare(HWAVEIN handle, WAVEHDR& header)
+{
+    return onDevice(handle, [&](Device& device) { return device.queue.prepare(header); });
+}
+
+MMRESULT PulseWaveInDriver::unprepare(HWAVEIN handle, WAVEHDR& header)
+{
+    return onDevice(handle, [&](Device& device) { return device.queue.unprepare(header); });
+}
+
+MMRESULT PulseWaveInDriver::addBuffer(HWAVEIN handle, WAVEHDR& header)
+{
+    return onDevice(handle, [&](Device& device) {
+        const MMRESULT result = device.queue.add(header);
+        if (result != MMSYSERR_NOERROR)
+            return result;
+        if (device.stream)
+            pump(device); // what waited in the stream for a buffer
+        else
+            connectStream(device); // a start that waited for the first buffer
+        return result;
+    });
+}
+
+MMRESULT PulseWaveInDriver::start(HWAVEIN handle)
+{
+    return onDevice(handle, [&](Device& device) {
+        device.started = true;
+        connectStream(device);
+        return MMSYSERR_NOERROR;
+    });
+}
+
+MMRESULT PulseWaveInDriver::stop(HWAVEIN handle)
+{
+    return onDevice(handle, [&](Device& device) {
+        pump(device);
+        endRecording(device);
+        device.queue.returnCurrent(false);
+        return MMSYSERR_NOERROR;
+    });
+}
+
+MMRESULT PulseWaveInDriver::reset(HWAVEIN handle)
+{
+    return onDevice(handle, [&](Device& device) {
+        endRecording(device);
+        device.queue.returnAll();
+        return MMSYSERR_NOERROR;
+    });
+}
+
+MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
+{
+    return onDevice(handle, [&](Device& device) {
+        if (device.queue.queuedCount() > 0)
+            return WAVERR_STILLPLAYING;
+        endRecording(device);
+        device.queue.post(MM_WIM_CLOSE);
+        const bool mapper = device.mapper;
+        devices_.erase(reinterpret_cast<std::uintptr_t>(handle));
+        if (mapper)
+            changed(); // an earlier mapper device may be the latest now
+        return MMSYSERR_NOERROR;
+    });
+}
+
+bool PulseWaveInDriver::serverAnswers() const
+{
+    return connected_;
+}
+
+bool PulseWaveInDriver::sourcesListed() const
+{
+    return listed_;
+}
+
+std::vector<AudioSource> PulseWaveInDriver::sources() const
+{
+    return allSources_;
+}
+
+std::string PulseWaveInDriver::defaultSourceName() const
+{
+    return defaultSource_;
+}
+
+void PulseWaveInDriver::chooseSource(std::string name)
+{
+    if (name == chosen_)
+        return;
+    chosen_ = std::move(name);
+    changed();
+}
+
+std::string PulseWaveInDriver::chosenSource() const
+{
+    return chosen_;
+}
+
+std::string PulseWaveInDriver::recordingSourceName() const
+{
+    for (auto it = devices_.rbegin(); it != devices_.rend(); ++it)
+        if (it->second->mapper)
+            return it->second->recording;
+    return {};
+}
+
+SourceDirectory::ListenerId PulseWaveInDriver::addChangeListener(std::function<void()> listener)
+{
+    listeners_.emplace(++lastListener_, std::move(listener));
+    return lastListener_;
+}
+
+void PulseWaveInDriver::removeChangeListener(ListenerId id) { listeners_.erase(id); }
+
+void PulseWaveInDriver::changed()
+{
+    if (!std::exchange(changePosted_, true))
+        PostMessageA(changeWindow_, WM_USER, 0, 0);
+}
+
+void PulseWaveInDriver::tellListeners()
+{
+    changePosted_ = false;
+    // A listener may add or remove listeners: call those there were at the change.
+    auto listeners = listeners_;
+    for (auto& [id, listener] : listeners)
+        if (listeners_.count(id))
+            listener();
+}
+
+void PulseWaveInDriver::noteRecordingSource(Device& device)
+{
+    const char* name = device.stream ? pa_stream_get_device_name(device.stream) : nullptr;
+    std::string now = name ? name : "";
+    if (now == device.recording)
+        return;
+    device.recording = std::move(now);
+    if (device.mapper)
+        changed();
+}
+
+void PulseWaveInDriver::endRecording(Device& device)
+{
+    device.started = false;
+    cancelStreamRetry(device);
+    dropStream(device);
+}
+
+void PulseWaveInDriver::connectContext()
+{
+    if (retired_) {
+        pa_context_unref(retired_);
+        retired_ = nullptr;
+    }
+    const Proplist properties = applicationProperties(clientName_);
+    context_ = pa_context_new_with_proplist(api_, clientName_.c_str(), properties.get());
+    if (!context_) {
+        scheduleReconnect();
+        return;
+    }
+    pa_context_set_state_callback(context_, &Callbacks::contextState, this);
+    // No autospawn: starting a server is the desktop's business, and the spawn would hold
+    // up the GUI thread while it runs.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        contextGone();
+}
+
+void PulseWaveInDriver::contextReady()
+{
+    connected_ = true;
+    attempts_ = 0;
+    if (std::exchange(outageTold_, false))
+        tell("the audio server answers again");
+    pa_context_set_subscribe_callback(context_, &Callbacks::serverEvent, this);
+    release(pa_context_subscribe(
+        context_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+        nullptr, nullptr));
+    // The server answers in order: the default is known once the first listing is in.
+    askServerInfo();
+    listSources();
+    changed();
+    for (auto& [id, device] : devices_)
+        connectStream(*device);
+}
+
+void PulseWaveInDriver::contextGone()
+{
+    if (!context_)
+        return; // told already (a failed connect reports both ways)
+    const std::string why = pa_strerror(pa_context_errno(context_));
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    for (auto& [id, device] : devices_) {
+        cancelStreamRetry(*device);
+        dropStream(*device);
+    }
+    sources_.clear();
+    listing_.clear();
+    allListing_.clear();
+    listingInFlight_ = relist_ = false;
+    if (connected_ || listed_ || !allSources_.empty() || !defaultSource_.empty())
+        changed();
+    allSources_.clear();
+    listed_ = false;
+    defaultSource_.clear();
+    if (std::exchange(connected_, false))
+        tell("the audio server went away (" + why + "); reconnecting in the background");
+    else if (!outageTold_)
+        tell("no audio server answers (" + why + "); trying again in the background");
+    outageTold_ = true;
+    // Released before the next attempt, outside libpulse's call into this function.
+    retired_ = context_;
+    context_ = nullptr;
+    settleFirstAnswer();
+    scheduleReconnect();
+}
+
+void PulseWaveInDriver::scheduleReconnect()
+{
+    if (reconnect_)
+        return;
+    const pa_usec_t delay = attempts_ < kQuickRetries ? kQuickRetryDelay : kSlowRetryDelay;
+    ++attempts_;
+    reconnect_ = timerIn(api_, delay, &Callbacks::reconnect, this);
+}
+
+void PulseWaveInDriver::listSources()
+{
+    if (listingInFlight_) {
+        relist_ = true;
+        return;
+    }
+    listing_.clear();
+    allListing_.clear();
+    pa_operation* op = pa_context_get_source_info_list(context_, &Callbacks::sourceInfo, this);
+    listingInFlight_ = op != nullptr;
+    release(op);
+}
+
+void PulseWaveInDriver::askServerInfo()
+{
+    release(pa_context_get_server_info(context_, &Callbacks::serverInfo, this));
+}
+
+void PulseWaveInDriver::connectStream(Device& device)
+{
+    if (!device.started || device.stream || device.retry || !connected_)
+        return;
+    if (device.fragmentBytes == 0)
+        device.fragmentBytes = device.queue.firstBufferLength();
+    if (device.fragmentBytes == 0)
+        return; // fragments follow the buffers' length: wait for the first one
+
+    pa_channel_map channels;
+    pa_channel_map_init_extend(&channels, device.spec.channels, PA_CHANNEL_MAP_WAVEEX);
+    Proplist properties = applicationProperties(clientName_);
+    device.stream = pa_stream_new_with_proplist(context_, kStreamName, &device.spec, &channels,
+                                                properties.get());
+    if (!device.stream) {
+        scheduleStreamRetry(device);
+        return;
+    }
+    pa_stream_set_state_callback(device.stream, &Callbacks::streamState, &device);
+    pa_stream_set_read_callback(device.stream, &Callbacks::streamRead, &device);
+    pa_stream_set_moved_callback(device.stream, &Callbacks::streamMoved, &device);
+    const std::uint32_t backlog = kBacklogSeconds * static_cast<std::uint32_t>(pa_bytes_per_second(&device.spec));
+    pa_buffer_attr attributes{};
+    // Room for twice the backlog, so that the stream itself never drops what pump() has
+    // not counted; fragments of one block.
+    attributes.maxlength = 2 * backlog;
+    attributes.fragsize = device.fragmentBytes;
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
+    const char* source = device.source ? device.source->c_str() : nullptr;
+    if (pa_stream_connect_record(device.stream, source, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+        dropStream(device);
+        scheduleStreamRetry(device);
+    }
+}
+
+void PulseWaveInDriver::dropStream(Device& device)
+{
+    if (!device.stream)
+        return;
+    pa_stream_set_read_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
+    switch (pa_stream_get_state(device.stream)) {
+    case PA_STREAM_CREATING:
+        // The server has not answered yet, and a stream can be ended only once it has:
+        // the stream ends itself when the answer comes (or the connection goes).
+        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, nullptr);
+        break;
+    case PA_STREAM_READY:
+        pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+        pa_stream_disconnect(device.stream);
+        pa_stream_unref(device.stream);
+        break;
+    default:
+        pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+        pa_stream_unref(device.stream);
+        break;
+    }
+    device.stream = nullptr;
+    device.placed = 0;
+    device.waitingAfterPump = 0;
+    device.burst = {};
+    device.settledAt = 0;
+    noteRecordingSource(device);
+}
+
+void PulseWaveInDriver::scheduleStreamRetry(Device& device)
+{
+    if (!device.retry)
+        device.retry = timerIn(api_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
+}
+
+void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(api_, device.retry); }
+
+void PulseWaveInDriver::pump(Device& device)
+{
+    pa_stream* stream = device.stream;
+    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+        return;
+    if (const std::size_t waiting = waitingIn(stream); waiting > device.waitingAfterPump)
+        device.burst.arrived(waiting - device.waitingAfterPump, device.spec);
+    const void* data = nullptr;
+    std::size_t length = 0;
+    while (device.queue.queuedCount() > 0) {
+        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+            break;
+        if (!data) { // a gap the server left: those bytes are lost
+            lost_ += length;
+        } else {
+            device.placed += device.queue.fill(static_cast<const char*>(data) + device.placed,
+                                               length - device.placed);
+            if (device.placed < length)
+                break; // every buffer is full: the rest of the fragment waits
+        }
+        pa_stream_drop(stream);
+        device.placed = 0;
+    }
+    // A backlog beyond its bound loses bytes, counted: the oldest of what waits here, and
+    // what a burst brings beyond the bound.
+    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
+    for (;;) {
+        const std::size_t waiting = waitingIn(stream);
+        if (waiting <= bound + device.placed && device.burst.ahead(device.spec) <= bound)
+            break;
+        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+            break;
+        const std::size_t dropped = length - (data ? device.placed : 0);
+        lost_ += dropped;
+        device.burst.discarded += dropped;
+        pa_stream_drop(stream);
+        device.placed = 0;
+    }
+    device.waitingAfterPump = waitingIn(stream);
+}
+
+void PulseWaveInDriver::settleBursts()
+{
+    const pa_usec_t now = pa_rtclock_now();
+    for (auto& [id, entry] : devices_) {
+        Device& device = *entry;
+        if (!device.stream || pa_stream_get_state(device.stream) != PA_STREAM_READY)
+            continue;
+        // A hold-up shows as a burst well ahead of time; what the time since the last
+        // settling recorded beyond what arrived (less what may still be on its way) was
+        // dropped on the way.
+        const std::uint64_t allowance = pa_usec_to_bytes(kHoldUpEvidence, &device.spec);
+        if (device.settledAt != 0 && device.burst.mostAhead >= allowance) {
+            const std::uint64_t recorded = pa_usec_to_bytes(now - device.settledAt, &device.spec);
+            if (recorded > device.burst.bytes + allowance)
+                lost_ += recorded - device.burst.bytes - allowance;
+        }
+        device.burst = {};
+        device.settledAt = now;
+    }
+}
+
+void PulseWaveInDriver::tell(const std::string& line)
+{
+    if (messages_)
+        messages_(line);
+    else
+        std::fprintf(stderr, "%s: %s\n", clientName_.c_str(), line.c_str());
+}
+
+void PulseWaveInDriver::settleFirstAnswer() { answered_ = true; }
+
+} // namespace quavera

@@ -1,0 +1,239 @@
+#include "platform/standin/vcl/PaintBox.h"
+
+#include "platform/standin/vcl/Accessibility.h"
+
+#include "platform/backend/QtSurfacePresenter.h"
+#include "platform/backend/XcbSurfacePresenter.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace quavera {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pop-up's closing uncovers the window at once; an exposure later than this comes from
+// something else.
+constexpr std::int64_t kShadowLifeMs = 1000;
+
+} // namespace
+
+std::chrono::nanoseconds SurfacePresenter::RefreshInterval(const QWidget& surface) const
+{
+    const QScreen* screen = surface.screen();
+    const double hz = screen ? screen->refreshRate() : 0;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / (hz >= 1 ? hz : 60.0)));
+}
+
+std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        if (auto shared = XcbSurfacePresenter::Create(surface))
+            return shared;
+    }
+    // A Wayland compositor keeps the picture of every window: nothing ever uncovers the
+    // plot there, so every repaint of the window shows the plot once there is one.
+    const auto repaints = platform.startsWith(QLatin1String("wayland")) ? QtSurfacePresenter::Repaints::ShowThePlot
+                                                                       : QtSurfacePresenter::Repaints::ShowBeneath;
+    return std::make_unique<QtSurfacePresenter>(surface, repaints);
+}
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(0, 0)
+{
+    InstallAccessibleInterfaces();
+    // Transparent: what lies beneath shows wherever this widget paints nothing.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    nextPresent_.setSingleShot(true);
+    nextPresent_.setTimerType(Qt::PreciseTimer);
+    connect(&nextPresent_, &QTimer::timeout, this, [this] { presentPending(); });
+    // A present the window system never acknowledges (its window gone, say) holds back
+    // the next one no longer than this.
+    flightLimit_.setSingleShot(true);
+    connect(&flightLimit_, &QTimer::timeout, this, [this] { PresentCompleted(); });
+    clock_.start();
+    // The program's pop-ups are seen closing wherever they belong.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+TPaintBox::~TPaintBox() = default;
+
+void TPaintBox::SetCanvasSize(int width, int height)
+{
+    canvas_ = Canvas(width, height, clAqua, canvas_.Layout());
+}
+
+void TPaintBox::SetPresenter(std::unique_ptr<SurfacePresenter> presenter)
+{
+    presenter_ = std::move(presenter);
+    inFlight_ = false;
+    flightLimit_.stop();
+    if (presenter_)
+        canvas_.SetLayout(presenter_->Layout());
+    watchWindow();
+}
+
+void TPaintBox::ShowCanvas()
+{
+    if (!presenter_)
+        SetPresenter(MakeSurfacePresenter(*this));
+    pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    presentPending();
+    DescriptionChanged();
+}
+
+void TPaintBox::SetDescriber(std::function<QString()> describe)
+{
+    describe_ = std::move(describe);
+    DescriptionChanged();
+}
+
+QString TPaintBox::Description() const
+{
+    // Asked by a tool from the event loop: nothing may escape.
+    try {
+        return describe_ ? describe_() : QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+void TPaintBox::DescriptionChanged()
+{
+    // Without a listening tool nothing is worded: the plot is drawn many times a second.
+    if (!QAccessible::isActive())
+        return;
+    QString description = Description();
+    if (description == toldDescription_)
+        return;
+    toldDescription_ = std::move(description);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void TPaintBox::presentPending()
+{
+    if (pending_.isEmpty() || inFlight_ || !presenter_)
+        return;
+    const std::chrono::nanoseconds interval = presenter_->RefreshInterval(*this);
+    if (!urgent_ && sinceLastPresent_.isValid()) {
+        const std::chrono::nanoseconds since(sinceLastPresent_.nsecsElapsed());
+        if (since < interval) {
+            if (!nextPresent_.isActive())
+                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
+            return;
+        }
+    }
+    nextPresent_.stop();
+    sinceLastPresent_.start();
+    urgent_ = false;
+    const QRegion area = std::exchange(pending_, QRegion());
+    beneath_ -= area;
+    inFlight_ = presenter_->Present(area);
+    if (inFlight_)
+        flightLimit_.start(std::max<std::chrono::milliseconds>(
+            50ms, std::chrono::ceil<std::chrono::milliseconds>(4 * interval)));
+}
+
+void TPaintBox::PresentCompleted()
+{
+    inFlight_ = false;
+    flightLimit_.stop();
+    presentPending();
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event)
+{
+    if (presenter_)
+        presenter_->Paint(*event);
+}
+
+void TPaintBox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!presenter_)
+        SetPresenter(MakeSurfacePresenter(*this));
+    watchWindow();
+}
+
+void TPaintBox::watchWindow()
+{
+    // The window's exposures matter only to a presenter whose window system repaints
+    // covered windows.
+    QWindow* handle = presenter_ && presenter_->RepaintsCoveredWindows() ? window()->windowHandle() : nullptr;
+    if (handle == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+QRegion TPaintBox::shadowedPart(const QRegion& exposed)
+{
+    const std::int64_t now = clock_.elapsed();
+    std::erase_if(shadows_, [now](const Shadow& s) { return s.expiresMs <= now; });
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    QRegion shadowed;
+    for (const Shadow& s : shadows_)
+        shadowed |= exposed & QRegion(s.globalBounds.translated(-origin));
+    return shadowed;
+}
+
+bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip))
+            shadows_.push_back({widget->frameGeometry(), clock_.elapsed() + kShadowLifeMs});
+        return false;
+    }
+    // The window system repaints the window from Qt's backing store: the part of the
+    // surface exposed shows what lies beneath it, or the canvas again where a pop-up of
+    // the program's own covered it.
+    if (watched == watchedWindow_ && event->type() == QEvent::Expose
+        && static_cast<QWindow*>(watched)->isExposed()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent*>(event)->region();
+        QT_WARNING_POP
+        const QRegion here = exposed.translated(-mapTo(window(), QPoint(0, 0))) & rect();
+        if (here.isEmpty())
+            return false;
+        // Under a pop-up the surface showed the canvas, or what lay beneath if the window
+        // system had repainted it before the pop-up came.
+        const QRegion shadowed = shadowedPart(here);
+        const QRegion restored = shadowed - beneath_;
+        const QRegion uncovered = here - shadowed;
+        beneath_ |= uncovered;
+        if (!uncovered.isEmpty())
+            presenter_->Uncovered(uncovered);
+        if (!restored.isEmpty()) {
+            // After Qt has repainted the exposed part from its backing store.
+            QMetaObject::invokeMethod(
+                this,
+                [this, restored] {
+                    pending_ |= restored - beneath_;
+                    urgent_ = true;
+                    presentPending();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return false;
+}
+
+} // namespace quavera

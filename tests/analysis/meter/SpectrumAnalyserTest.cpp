@@ -1,0 +1,301 @@
+#include "analysis/meter/SpectrumAnalyser.h"
+
+#include "analysis/meter/Readouts.h"
+#include "tests/analysis/meter/ToneBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace quavera::meter {
+namespace {
+
+using testing::Recording;
+using testing::repeated;
+
+// 1000 Hz at 8000 Hz is bin 64 of 512 exactly: no scalloping, the bin holds the tone's power.
+constexpr int kToneBin = 64;
+double powerOfLevel(double dbfs) { return std::pow(10, dbfs / 10); }
+
+TEST(SpectrumAnalyser, RefusesSizesAndRatesItCannotTransform)
+{
+    for (const int size : {0, 256, 511, 1000, 3072, 16384})
+        EXPECT_THROW(SpectrumAnalyser(8000, size), std::invalid_argument) << size;
+    EXPECT_THROW(SpectrumAnalyser(0, 512), std::invalid_argument);
+    EXPECT_THROW(SpectrumAnalyser(-8000, 512), std::invalid_argument);
+    SpectrumAnalyser analyser(8000, 512);
+    EXPECT_THROW(analyser.setTransformSize(4096 + 512), std::invalid_argument);
+    EXPECT_EQ(analyser.transformSize(), 512);
+    EXPECT_THROW(analyser.setAveraging({AveragingMode::Blocks, 1, 0}), std::invalid_argument);
+    EXPECT_THROW(analyser.setAveraging({AveragingMode::Blocks, 1, 257}), std::invalid_argument);
+    for (const int size : {512, 1024, 2048, 4096, 8192}) {
+        analyser.setTransformSize(size);
+        EXPECT_EQ(analyser.binCount(), size / 2 + 1);
+        EXPECT_DOUBLE_EQ(analyser.binHz(), 8000.0 / size);
+    }
+}
+
+// Levels of whole blocks: (b - 128) / 127.5 is the sample, a full-scale sine reads 0 dBFS in
+// its bin, and a constant or an alternating signal reads its power in the DC or Nyquist bin
+// (3.01 dB above a sine of the same peak).
+TEST(SpectrumAnalyser, LevelsOfSilenceDcNyquistAndFullScale)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> block;
+        int bin;            // -1: every bin is 0
+        double levelDbfs;
+    };
+    const Case cases[] = {
+        {"Silence", repeated({128}, 512), -1, 0},
+        {"AllZeroBytes", repeated({0}, 512), 0, 20 * std::log10(128 / 127.5) + 10 * std::log10(2.0)},
+        {"AllBytes255", repeated({255}, 512), 0, 20 * std::log10(127 / 127.5) + 10 * std::log10(2.0)},
+        {"AlternatingNyquist", repeated({255, 1}, 512), 256, 20 * std::log10(127 / 127.5) + 10 * std::log10(2.0)},
+        {"QuarterRateHalfScale", repeated({128, 192, 128, 64}, 512), 128, 20 * std::log10(64 / 127.5)},
+    };
+    for (const WindowFunction window : kWindowFunctions) {
+        for (const Case& c : cases) {
+            SpectrumAnalyser analyser(8000, 512, window);
+            analyser.takeBlock(c.block);
+            const auto powers = analyser.power();
+            const auto peak = strongestPeak(powers, analyser.binHz(), window);
+            if (c.bin < 0) {
+                EXPECT_TRUE(std::all_of(powers.begin(), powers.end(), [](double p) { return p == 0; }))
+                    << c.name;
+                EXPECT_FALSE(peak) << c.name;
+                continue;
+            }
+            ASSERT_TRUE(peak) << c.name;
+            EXPECT_EQ(peak->bin, c.bin) << c.name << " " << windowName(window);
+            EXPECT_DOUBLE_EQ(peak->frequencyHz, c.bin * 15.625) << c.name << " " << windowName(window);
+            EXPECT_NEAR(levelDb(powers[c.bin]), c.levelDbfs, 1e-9) << c.name << " " << windowName(window);
+            EXPECT_NEAR(peak->levelDb, c.levelDbfs, 1e-9) << c.name << " " << windowName(window);
+        }
+    }
+}
+
+TEST(SpectrumAnalyser, ClippedFullScaleToneKeepsItsFrequency)
+{
+    // A tone twice full scale: the bytes sit at 0 or 255 two thirds of the time; the
+    // fundamental of a sine of amplitude 2 clipped at 1 is 1.218, +1.71 dBFS.
+    SpectrumAnalyser analyser(8000, 512, WindowFunction::FlatTop);
+    Recording recording(8000, {{1000, 6.02, 0.4}});
+    analyser.takeBlock(recording.next(512));
+    const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
+    ASSERT_TRUE(peak);
+    EXPECT_NEAR(peak->frequencyHz, 1000, 0.5);
+    EXPECT_NEAR(peak->levelDb, 1.71, 0.1);
+}
+
+// A 2048-point transform fed 512-sample blocks: the first three see silence before the first
+// sample; their spectra show, but neither the hold nor the average take them.
+TEST(SpectrumAnalyser, ShortHistoryShowsButIsNotHeldOrAveraged)
+{
+    SpectrumAnalyser analyser(8000, 2048);
+    analyser.setAveraging({AveragingMode::Blocks, 1, 4});
+    Recording recording(8000, {{1000, -6.02}});
+    for (int b = 1; b <= 3; ++b) {
+        analyser.takeBlock(recording.next(512));
+        EXPECT_FALSE(analyser.historyFull()) << b;
+        EXPECT_GT(analyser.power()[4 * kToneBin], 0) << b;
+        EXPECT_EQ(analyser.heldPower()[4 * kToneBin], 0) << b;
+        // Before the average has taken a block it is the live spectrum.
+        EXPECT_EQ(analyser.averagedPower().data(), analyser.power().data()) << b;
+    }
+    analyser.takeBlock(recording.next(512));
+    EXPECT_TRUE(analyser.historyFull());
+    EXPECT_EQ(analyser.blocksTaken(), 4u);
+    EXPECT_NEAR(levelDb(analyser.heldPower()[4 * kToneBin]), -6.02, 0.05);
+    EXPECT_NEAR(levelDb(analyser.averagedPower()[4 * kToneBin]), -6.02, 0.05);
+}
+
+// One block longer than the longest transform, one empty block, and many short ones all
+// leave the newest samples in the history.
+TEST(SpectrumAnalyser, BlocksOfAnyLength)
+{
+    for (const int length : {1, 100, 512, 2048, 8192, 10000}) {
+        SpectrumAnalyser analyser(8000, 8192);
+        Recording recording(8000, {{1000, -12}});
+        std::uint64_t blocks = 0;
+        while (!analyser.historyFull()) {
+            analyser.takeBlock(recording.next(length));
+            ++blocks;
+        }
+        analyser.takeBlock({});
+        EXPECT_EQ(analyser.blocksTaken(), blocks) << length;
+        const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
+        ASSERT_TRUE(peak) << length;
+        EXPECT_NEAR(peak->frequencyHz, 1000, 0.05) << length;
+        EXPECT_NEAR(peak->levelDb, -12, 0.1) << length;
+    }
+}
+
+TEST(SpectrumAnalyser, ExponentialAverageMovesByOneMinusExpOfMinusOneOverTauR)
+{
+    // tau 0.5 s at 8000 / 512 = 15.625 blocks a second: factor 1 - exp(-1/7.8125) = 0.1201466.
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Exponential, 0.5, 16});
+    for (int b = 0; b < 20; ++b) analyser.takeBlock(repeated({128}, 512));
+    Recording tone(8000, {{1000, -6.0206}});
+    const double full = powerOfLevel(-6.0206);
+    double expected = 0;
+    for (int b = 1; b <= 5; ++b) {
+        analyser.takeBlock(tone.next(512));
+        expected += 0.1201466 * (full - expected);
+        EXPECT_NEAR(analyser.averagedPower()[kToneBin] / full, expected / full, 2e-3) << b;
+    }
+    // The live spectrum is the block's own.
+    EXPECT_NEAR(analyser.power()[kToneBin] / full, 1, 2e-3);
+}
+
+TEST(SpectrumAnalyser, ExponentialAverageStartsAsThePlainMean)
+{
+    // While 1/n is larger than the factor, block n weighs 1/n: the mean of the blocks so far.
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Exponential, 10.0, 16});
+    Recording loud(8000, {{1000, -6.0206}});
+    Recording quiet(8000, {{1000, -12.0412}});
+    analyser.takeBlock(loud.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin], 0.25, 1e-3);
+    analyser.takeBlock(quiet.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin], (0.25 + 0.0625) / 2, 1e-3);
+    analyser.takeBlock(quiet.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin], (0.25 + 2 * 0.0625) / 3, 1e-3);
+}
+
+TEST(SpectrumAnalyser, BlockAverageIsTheMeanPowerOfTheLastBlocks)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 4});
+    Recording loud(8000, {{1000, -6.0206}});    // power 0.25
+    Recording quiet(8000, {{1000, -16.0206}});  // power 0.025
+    // Mean power, never mean dB: -6 dB and -16 dB average to -8.6 dB, not -11 dB.
+    const double expected[] = {0.25, 0.25, 0.25, 0.25, (3 * 0.25 + 0.025) / 4,
+                               (2 * 0.25 + 2 * 0.025) / 4, (0.25 + 3 * 0.025) / 4, 0.025, 0.025};
+    for (int b = 0; b < 9; ++b) {
+        analyser.takeBlock(b < 4 ? loud.next(512) : quiet.next(512));
+        // Within the 0.1 dB the quantised tones are off by.
+        EXPECT_NEAR(analyser.averagedPower()[kToneBin] / expected[b], 1, 0.025) << b;
+    }
+    // Fewer blocks than asked for so far: their mean.
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 3});
+    analyser.takeBlock(loud.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin] / 0.25, 1, 0.005);
+    analyser.takeBlock(quiet.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin] / ((0.25 + 0.025) / 2), 1, 0.025);
+}
+
+TEST(SpectrumAnalyser, BlockAverageStaysExactOverManyRounds)
+{
+    // The running sum is summed afresh every round of the ring: after thousands of blocks of
+    // a loud tone then silence, the average of silence is exactly 0, not a remainder.
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 7});
+    Recording loud(8000, {{1000, -0.5}, {2100, -20}}, 3.0, 5);
+    for (int b = 0; b < 3000; ++b) analyser.takeBlock(loud.next(512));
+    for (int b = 0; b < 7; ++b) analyser.takeBlock(repeated({128}, 512));
+    const auto averaged = analyser.averagedPower();
+    EXPECT_TRUE(std::all_of(averaged.begin(), averaged.end(), [](double p) { return p == 0; }));
+}
+
+TEST(SpectrumAnalyser, HoldKeepsEachBinsLargestPowerUntilReset)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    Recording first(8000, {{1000, -6.0206}});
+    Recording second(8000, {{1500, -12.0412}});
+    analyser.takeBlock(first.next(512));
+    analyser.takeBlock(second.next(512));
+    EXPECT_NEAR(analyser.heldPower()[kToneBin], 0.25, 1e-3);
+    EXPECT_NEAR(analyser.heldPower()[kToneBin * 3 / 2], 0.0625, 1e-3);
+    EXPECT_LT(analyser.power()[kToneBin], 1e-6);
+    analyser.resetHold();
+    EXPECT_EQ(analyser.heldPower()[kToneBin], 0);
+    analyser.takeBlock(second.next(512));
+    EXPECT_LT(analyser.heldPower()[kToneBin], 1e-6);
+    EXPECT_NEAR(analyser.heldPower()[kToneBin * 3 / 2], 0.0625, 1e-3);
+}
+
+TEST(SpectrumAnalyser, FrozenItTakesNoBlock)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 4});
+    Recording first(8000, {{1000, -6.0206}});
+    analyser.takeBlock(first.next(512));
+    const std::vector<double> before(analyser.power().begin(), analyser.power().end());
+    analyser.setFrozen(true);
+    Recording other(8000, {{3000, -3}});
+    for (int b = 0; b < 5; ++b) analyser.takeBlock(other.next(512));
+    EXPECT_TRUE(analyser.frozen());
+    EXPECT_EQ(analyser.blocksTaken(), 1u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), analyser.power().begin()));
+    EXPECT_LT(analyser.heldPower()[3 * kToneBin], 1e-4);
+    analyser.setFrozen(false);
+    analyser.takeBlock(other.next(512));
+    EXPECT_NEAR(analyser.power()[3 * kToneBin], powerOfLevel(-3), 1e-3);
+}
+
+// Changing the size keeps the history, so the new size shows what was recorded at once; the
+// average and the hold start again, sized for the new bins.
+TEST(SpectrumAnalyser, SizeChangeKeepsTheHistoryAndRestartsAverageAndHold)
+{
+    SpectrumAnalyser analyser(44100, 512);
+    analyser.setAveraging({AveragingMode::Exponential, 1.0, 16});
+    Recording recording(44100, {{1234.5, -10}});
+    for (int b = 0; b < 20; ++b) analyser.takeBlock(recording.next(512));
+    for (const int size : {8192, 1024, 4096, 512}) {
+        analyser.setTransformSize(size);
+        EXPECT_TRUE(analyser.historyFull()) << size;
+        EXPECT_EQ(analyser.heldPower().size(), static_cast<std::size_t>(size / 2 + 1));
+        EXPECT_TRUE(std::all_of(analyser.heldPower().begin(), analyser.heldPower().end(),
+                                [](double p) { return p == 0; }));
+        analyser.takeBlock(recording.next(512));
+        ASSERT_EQ(analyser.power().size(), static_cast<std::size_t>(size / 2 + 1));
+        ASSERT_EQ(analyser.averagedPower().size(), static_cast<std::size_t>(size / 2 + 1));
+        const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
+        ASSERT_TRUE(peak);
+        // The parabola on a Hann window's peak: within 2.5 % of a bin.
+        EXPECT_NEAR(peak->frequencyHz, 1234.5, 0.025 * 44100 / size) << size;
+        EXPECT_NEAR(peak->levelDb, -10, 0.5) << size;
+        EXPECT_NEAR(levelDb(analyser.averagedPower()[peak->bin]), levelDb(analyser.power()[peak->bin]), 1e-9);
+    }
+}
+
+TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 4});
+    Recording recording(8000, {{1000, -6.0206}});
+    analyser.takeBlock(recording.next(512));
+    analyser.setWindow(WindowFunction::BlackmanHarris);
+    EXPECT_EQ(analyser.window(), WindowFunction::BlackmanHarris);
+    EXPECT_EQ(analyser.heldPower()[kToneBin], 0);
+    analyser.takeBlock(recording.next(512));
+    EXPECT_NEAR(analyser.averagedPower()[kToneBin], 0.25, 1e-3);
+    // Blackman-Harris spreads the tone over its neighbours: bin 65 holds (0.48829/2 / 0.35875)^2
+    // of it, against Hann's (0.25/0.5)^2.
+    EXPECT_NEAR(analyser.power()[kToneBin + 1] / 0.25, std::pow(0.48829 / 2 / 0.35875, 2), 1e-3);
+}
+
+TEST(SpectrumAnalyser, RateChangeOrResetStartsANewRecording)
+{
+    SpectrumAnalyser analyser(8000, 1024);
+    Recording recording(8000, {{1000, -6}});
+    for (int b = 0; b < 3; ++b) analyser.takeBlock(recording.next(512));
+    ASSERT_TRUE(analyser.historyFull());
+    analyser.setSampleRate(44100);
+    EXPECT_FALSE(analyser.historyFull());
+    EXPECT_EQ(analyser.blocksTaken(), 0u);
+    EXPECT_DOUBLE_EQ(analyser.binHz(), 44100.0 / 1024);
+    analyser.takeBlock(repeated({128}, 1024));
+    EXPECT_TRUE(std::all_of(analyser.power().begin(), analyser.power().end(), [](double p) { return p == 0; }));
+    for (int b = 0; b < 3; ++b) analyser.takeBlock(recording.next(512));
+    analyser.reset();
+    EXPECT_FALSE(analyser.historyFull());
+    EXPECT_EQ(analyser.heldPower()[128], 0);
+}
+
+} // namespace
+} // namespace quavera::meter

@@ -1,0 +1,226 @@
+"""What a screen reader finds in the running program, read and driven through AT-SPI.
+
+Run by accessible-tree-test.sh with the program started on a private X server, a private
+session bus with accessibility on and a private audio server playing a tone of 2756.25 Hz
+(bin 64 at 22050 samples a second). Drives the window as a screen reader's user would, by
+the controls' actions and values (keys only for the About box, whose modal showing would hold
+an action's answer back), and checks the names, roles, descriptions, values and relations
+at each step. Prints the tree it found first. Exit status 0 when every check holds.
+
+    accessible-tree-check.py
+"""
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def walk(node):
+    yield node
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            yield from walk(child)
+
+
+def text_of(node):
+    try:
+        return node.queryText().getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
+def print_tree(node, depth=0):
+    line = f"{'  ' * depth}{node.getRoleName()} {node.name!r}"
+    if node.description:
+        line += f" description={node.description!r}"
+    text = text_of(node)
+    if text is not None:
+        line += f" text={text!r}"
+    try:
+        value = node.queryValue()
+        line += f" value={value.currentValue:g} of {value.minimumValue:g}..{value.maximumValue:g}"
+    except NotImplementedError:
+        pass
+    print(line)
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            print_tree(child, depth + 1)
+
+
+def wait_for(what, read, timeout=15.0):
+    """Reads until read() gives something other than None; None after the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            result = read()
+        except Exception:  # the tree changes under a walk now and then
+            result = None
+        if result is not None or time.monotonic() > deadline:
+            if result is None:
+                fail(f"timed out waiting for {what}")
+            return result
+        time.sleep(0.1)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "quavera":
+            return app
+    return None
+
+
+def find(app, role, name):
+    for node in walk(app):
+        if node.getRoleName() == role and node.name == name:
+            return node
+    return None
+
+
+def press(node, action):
+    actions = node.queryAction()
+    names = [actions.getName(index) for index in range(actions.nActions)]
+    if action not in names:
+        fail(f"{node.getRoleName()} {node.name!r} has no action {action!r}: {names}")
+        return
+    actions.doAction(names.index(action))
+
+
+def expect(label, got, want):
+    if got != want:
+        fail(f"{label}: {got!r}, not {want!r}")
+
+
+def expect_eventually(label, read, want, timeout=10.0):
+    """Reads until read() == want, for a while; fails with the last reading."""
+    deadline = time.monotonic() + timeout
+    got = None
+    while time.monotonic() < deadline:
+        got = read()
+        if (want.fullmatch(got) if isinstance(want, re.Pattern) else got == want):
+            return
+        time.sleep(0.1)
+    fail(f"{label}: {got!r}, not {want.pattern if isinstance(want, re.Pattern) else want!r}")
+
+
+app = wait_for("the application quavera on the accessibility bus",
+               lambda: (a := application()) and find(a, "frame", "Quavera") and a)
+if app is None:
+    sys.exit(1)
+print_tree(app)
+
+frame = find(app, "frame", "Quavera")
+readout = find(app, "text", "Cursor")
+spin = find(app, "spin button", "Cursor column")
+plot = find(app, "chart", "Waveform plot")
+for label, node in [("the readout, a text named Cursor", readout),
+                    ("the spin edit, a spin button named Cursor column", spin),
+                    ("the plot, a chart named Waveform plot", plot),
+                    ("the start-up picture, an image named Quavera", find(app, "image", "Quavera"))]:
+    if node is None:
+        fail(f"no {label}")
+if failures:
+    sys.exit(1)
+
+# The readout is labelled by "Cursor" and says its unit.
+labels = [relation.getTarget(index)
+          for relation in readout.getRelationSet()
+          if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+          for index in range(relation.getNTargets())]
+expect("the readout's labels", [(label.getRoleName(), label.name) for label in labels], [("label", "Cursor")])
+expect("the readout's description", readout.description, "Time at the cursor, in ms")
+
+# The spin button: its value and bounds, its edit and its named arrows.
+value = spin.queryValue()
+expect("the spin button's value, bounds and step",
+       (value.currentValue, value.minimumValue, value.maximumValue, value.minimumIncrement),
+       (0.0, 0.0, 256.0, 1.0))
+children = [(child.getRoleName(), child.name, text_of(child)) for child in
+            (spin.getChildAtIndex(index) for index in range(spin.childCount))]
+expect("the spin button's children", children,
+       [("text", "", "0"), ("push button", "Increase", None), ("push button", "Decrease", None)])
+expect("the plot's description before any recording", plot.description,
+       "Cursor at column 0, 0 ms. No waveform yet.")
+
+# "Frequency": the readout's unit and the plot's name follow the display mode.
+press(find(app, "radio button", "Frequency"), "Toggle")
+expect_eventually("the readout's description in Frequency", lambda: readout.description,
+                  "Frequency at the cursor, in Hz")
+expect_eventually("the plot's name in Frequency", lambda: plot.name, "Spectrum plot")
+expect("the plot's description in Frequency before any spectrum", plot.description,
+       "Cursor at column 0, 0 Hz. No spectrum yet.")
+
+# Recording the tone: the strongest bin is the tone's, shown at column 65.
+press(find(app, "push button", "Start"), "Press")
+tone = " Strongest bin at 2756 Hz, column 65. Spectrum from 0 to 11025 Hz."
+expect_eventually("the plot's description while recording the tone", lambda: plot.description,
+                  "Cursor at column 0, 0 Hz." + tone)
+
+# The arrow one step up moves the cursor to column 1 (43 Hz), as a click would.
+press(spin.getChildAtIndex(1), "Press")
+expect_eventually("the spin button's value after Increase", lambda: spin.queryValue().currentValue, 1.0)
+expect_eventually("the readout after Increase", lambda: text_of(readout), "43")
+expect_eventually("the plot's description after Increase", lambda: plot.description,
+                  "Cursor at column 1, 43 Hz." + tone)
+
+# A value set through the spin button moves the cursor onto the tone's column; the bounds
+# hold for a value set out of them.
+spin.queryValue().currentValue = 65
+expect_eventually("the readout at column 65", lambda: text_of(readout), "2799")
+expect_eventually("the plot's description at column 65", lambda: plot.description,
+                  "Cursor at column 65, 2799 Hz." + tone)
+spin.queryValue().currentValue = 300
+expect_eventually("the spin button's value set to 300", lambda: spin.queryValue().currentValue, 256.0)
+press(spin, "Decrease")
+expect_eventually("the spin button's value after its Decrease action",
+                  lambda: spin.queryValue().currentValue, 255.0)
+
+# "Time": once a waveform is drawn the plot is named and described for it.
+press(find(app, "push button", "Stop"), "Press")
+expect_eventually("Start enabled after Stop",
+                  lambda: find(app, "push button", "Start").getState().contains(pyatspi.STATE_ENABLED), True)
+spin.queryValue().currentValue = 64
+press(find(app, "radio button", "Time"), "Toggle")
+expect_eventually("the readout's description back in Time", lambda: readout.description,
+                  "Time at the cursor, in ms")
+expect("the plot's name while it still shows the spectrum", plot.name, "Spectrum plot")
+press(find(app, "push button", "Start"), "Press")
+expect_eventually("the plot's name once a waveform is drawn", lambda: plot.name, "Waveform plot")
+expect_eventually("the plot's description of the waveform", lambda: plot.description,
+                  re.compile(r"Cursor at column 64, 23 ms, sample [-+]?[0-9]+\. Waveform of 93 ms\."))
+press(find(app, "push button", "Stop"), "Press")
+
+# The About box, opened from the Help menu by its keys: a dialog, with its lines.
+window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quavera$"],
+                        capture_output=True, text=True).stdout.split()
+subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+subprocess.run(["xdotool", "key", "alt+h"], check=True)
+time.sleep(0.4)
+subprocess.run(["xdotool", "key", "a"], check=True)
+about = wait_for("the About box, a dialog named About Quavera", lambda: find(app, "dialog", "About Quavera"))
+if about is not None:
+    print_tree(about)
+    expect("the About box showing", about.getState().contains(pyatspi.STATE_SHOWING), True)
+    expect("the About box's button", find(about, "push button", "OK") is not None, True)
+    memo = [text_of(node) for node in walk(about) if node.getRoleName() == "text"]
+    expect("the About box's memo", memo,
+           ["Thank you for choosing Quavera.\n\nBe sure to visit https://quavera.org/\n"
+            "for updates and information."])
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    # Hidden, the box stays in the tree (it lives until the program ends), no longer showing.
+    expect_eventually("the About box showing after Enter",
+                      lambda: about.getState().contains(pyatspi.STATE_SHOWING), False)
+
+if failures:
+    sys.exit(1)
+print("1 passed, 0 failed")

@@ -1,0 +1,197 @@
+#include "base/canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quavera {
+namespace {
+
+constexpr TColor kGround = 0x123456;   // the surface before drawing
+constexpr TColor kPen = clBlack;
+constexpr TColor kBrush = clAqua;
+
+// One character per pixel: '.' untouched, '#' pen, 'o' brush.
+std::vector<std::string> picture(const Canvas& canvas)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < canvas.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const TColor c = canvas.Pixel(x, y);
+            row += c == kGround ? '.' : c == kPen ? '#' : c == kBrush ? 'o' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Canvas blank(int width, int height)
+{
+    Canvas canvas(width, height, kGround);
+    canvas.SetPenColor(kPen);
+    canvas.SetBrushColor(kBrush);
+    return canvas;
+}
+
+Canvas line(int width, int height, int x0, int y0, int x1, int y1)
+{
+    Canvas canvas = blank(width, height);
+    canvas.MoveTo(x0, y0);
+    canvas.LineTo(x1, y1);
+    return canvas;
+}
+
+TEST(CanvasRectangle, OutlinesWithThePenAndFillsWithTheBrush)
+{
+    Canvas canvas = blank(8, 6);
+    canvas.Rectangle(1, 1, 7, 5);
+    EXPECT_EQ(picture(canvas), (std::vector<std::string>{
+                                   "........",
+                                   ".######.",
+                                   ".#oooo#.",
+                                   ".#oooo#.",
+                                   ".######.",
+                                   "........",
+                               }));
+}
+
+TEST(CanvasRectangle, IsClippedToTheSurface)
+{
+    Canvas canvas = blank(6, 4);
+    canvas.Rectangle(-2, 1, 4, 10);
+    EXPECT_EQ(picture(canvas), (std::vector<std::string>{
+                                   "......",
+                                   "####..",
+                                   "ooo#..",
+                                   "ooo#..",
+                               }));
+}
+
+TEST(CanvasRectangle, SwappedCornersDrawTheSameAndEmptyDrawsNothing)
+{
+    Canvas forward = blank(6, 5), swapped = blank(6, 5), empty = blank(6, 5);
+    forward.Rectangle(1, 1, 5, 4);
+    swapped.Rectangle(5, 4, 1, 1);
+    empty.Rectangle(2, 1, 2, 4);
+    empty.Rectangle(1, 3, 5, 3);
+    EXPECT_EQ(picture(swapped), picture(forward));
+    EXPECT_EQ(picture(empty), picture(blank(6, 5)));
+}
+
+TEST(CanvasLine, LeavesTheEndPointUndrawnAndMovesThePen)
+{
+    Canvas canvas = blank(6, 3);
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(4, 1);
+    EXPECT_EQ(canvas.PenX(), 4);
+    EXPECT_EQ(canvas.PenY(), 1);
+    canvas.LineTo(4, 1);   // length zero: nothing
+    EXPECT_EQ(picture(canvas), (std::vector<std::string>{
+                                   "......",
+                                   ".###..",
+                                   "......",
+                               }));
+}
+
+struct TieCase {
+    const char* name;
+    int x0, y0, x1, y1;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const TieCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the exact line passes midway between two pixels the larger coordinate wins,
+// whichever way the line runs.
+const TieCase kTieCases[] = {
+    {"FlatDownRight", 0, 0, 4, 2, {"#....", ".##..", "...#."}},
+    {"FlatUpLeft", 4, 2, 0, 0, {".....", ".##..", "...##"}},
+    {"FlatUpRight", 0, 2, 4, 0, {".....", "..##.", "##..."}},
+    {"SteepDownRight", 0, 0, 2, 4, {"#..", ".#.", ".#.", "..#", "..."}},
+    {"SteepUpLeft", 2, 4, 0, 0, {"...", ".#.", ".#.", "..#", "..#"}},
+    {"SteepDownLeft", 2, 0, 0, 4, {"..#", "..#", ".#.", ".#.", "..."}},
+    {"Diagonal", 0, 0, 3, 3, {"#...", ".#..", "..#.", "...."}},
+    {"ThirdsHaveNoTie", 0, 0, 3, 1, {"##..", "..#.", "...."}},
+};
+
+class CanvasTie : public ::testing::TestWithParam<TieCase> {};
+
+TEST_P(CanvasTie, TakesTheLargerCoordinate)
+{
+    const TieCase& c = GetParam();
+    const int width = static_cast<int>(c.expected[0].size());
+    const int height = static_cast<int>(c.expected.size());
+    EXPECT_EQ(picture(line(width, height, c.x0, c.y0, c.x1, c.y1)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasTie, ::testing::ValuesIn(kTieCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CanvasLine, ClippedLinesMatchTheSameLinesDrawnWhole)
+{
+    // The same line on a surface large enough to hold it, cropped, is the reference.
+    constexpr int kWidth = 16, kHeight = 10, kRoom = 400, kOffset = 200;
+    std::mt19937 random(160);
+    std::uniform_int_distribution<int> coordinate(-150, 150);
+    for (int round = 0; round < 3000; ++round) {
+        const int x0 = coordinate(random), y0 = coordinate(random);
+        const int x1 = round % 3 ? coordinate(random) : coordinate(random) / 20 + 8;
+        const int y1 = round % 3 ? coordinate(random) : coordinate(random) / 20 + 5;
+        const Canvas clipped = line(kWidth, kHeight, x0, y0, x1, y1);
+        const Canvas whole = line(kRoom, kRoom, x0 + kOffset, y0 + kOffset, x1 + kOffset, y1 + kOffset);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(clipped.Pixel(x, y), whole.Pixel(x + kOffset, y + kOffset))
+                    << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << "," << y;
+    }
+}
+
+TEST(CanvasLine, FarEndsAreClippedWithoutOverflow)
+{
+    const int far = 1 << 30;
+    EXPECT_EQ(picture(line(5, 3, -far, 1, far, 1)), (std::vector<std::string>{".....", "#####", "....."}));
+    EXPECT_EQ(picture(line(5, 3, 2, -far, 2, far)), (std::vector<std::string>{"..#..", "..#..", "..#.."}));
+    EXPECT_EQ(picture(line(5, 3, 300, -82, 301, -80)), picture(blank(5, 3)));
+    EXPECT_EQ(picture(line(5, 3, 2, -1, 3, -82)), picture(blank(5, 3)));
+}
+
+
+// The layout of an X screen of depth 24 and of Qt's RGB32 images: 0xFFRRGGBB.
+constexpr PixelLayout kScreenLayout{16, 8, 0, 0xFF000000u};
+
+TEST(CanvasLayout, HoldsPixelsInTheScreensLayoutAndReadsColoursBack)
+{
+    Canvas canvas(3, 3, clBlue, kScreenLayout);
+    EXPECT_EQ(canvas.Pixels()[0], 0xFF0000FFu);
+    canvas.SetPenColor(clRed);
+    canvas.SetBrushColor(clAqua);
+    EXPECT_EQ(canvas.PenColor(), clRed);
+    EXPECT_EQ(canvas.BrushColor(), clAqua);
+    canvas.Rectangle(0, 0, 3, 3);
+    EXPECT_EQ(canvas.Pixels()[0], 0xFFFF0000u);  // the outline: red
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF00FFFFu);  // the middle: aqua
+    EXPECT_EQ(canvas.Pixel(0, 0), clRed);
+    EXPECT_EQ(canvas.Pixel(1, 1), clAqua);
+
+    // Taken back to colour values, every pixel, the pen and the brush keep their colours.
+    canvas.SetLayout(kColorValueLayout);
+    EXPECT_EQ(canvas.Pixels()[0], 0x0000FFu);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFFFF00u);
+    EXPECT_EQ(canvas.PenColor(), clRed);
+    canvas.SetPenColor(clBlue);
+    canvas.MoveTo(0, 1);
+    canvas.LineTo(3, 1);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF0000u);
+    canvas.SetBrushColor(0x123456);
+    canvas.SetLayout(kScreenLayout);
+    EXPECT_EQ(canvas.Pixels()[4], 0xFF0000FFu);
+    EXPECT_EQ(canvas.Pixels()[7], 0xFFFF0000u);
+    EXPECT_EQ(canvas.PenColor(), clBlue);
+    EXPECT_EQ(canvas.BrushColor(), TColor{0x123456});
+}
+
+} // namespace
+} // namespace quavera
