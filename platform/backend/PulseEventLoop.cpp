@@ -116,7 +116,6 @@ struct PulseEventLoop::Events {
     bool anyDead = false;
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
-    std::function<void()> idle;
 
     class Running {
     public:
@@ -258,11 +257,8 @@ struct PulseEventLoop::Events {
                 fds.push_back({io->fd, pollEventsOf(io->events), 0});
                 watched.push_back(io.get());
             }
-            if (poll(fds.data(), fds.size(), 0) <= 0) {
-                if (idle)
-                    idle();
+            if (poll(fds.data(), fds.size(), 0) <= 0)
                 return;
-            }
             for (std::size_t i = 0; i < fds.size(); ++i)
                 if (fds[i].revents && !watched[i]->dead && watched[i]->events)
                     watched[i]->callback(&api, watched[i], watched[i]->fd, flagsOf(fds[i].revents),
@@ -429,10 +425,7 @@ struct PulseEventLoop::Events {
     }
 };
 
-PulseEventLoop::PulseEventLoop(std::function<void()> idle) : events_(std::make_unique<Events>())
-{
-    events_->idle = std::move(idle);
-}
+PulseEventLoop::PulseEventLoop() : events_(std::make_unique<Events>()) {}
 
 PulseEventLoop::~PulseEventLoop() = default;
 

@@ -8,9 +8,6 @@
 // the descriptor stays ready, up to kDrainRounds times, so that a burst of small packets
 // costs one pass through Qt's event loop rather than two or three for each packet.
 //
-// Once a pass has taken everything (no descriptor ready, no deferred call due), `idle` is
-// called: the connection has nothing more to give at that moment.
-//
 // runAlone() runs libpulse's events only, without Qt's, for a bounded time: for a wait that
 // must not dispatch the application's own events.
 //
@@ -32,7 +29,7 @@ class PulseEventLoop {
 public:
     static constexpr int kDrainRounds = 64;
 
-    explicit PulseEventLoop(std::function<void()> idle = {});
+    PulseEventLoop();
     ~PulseEventLoop(); // calls the destroy callbacks of whatever is left
     PulseEventLoop(const PulseEventLoop&) = delete;
     PulseEventLoop& operator=(const PulseEventLoop&) = delete;

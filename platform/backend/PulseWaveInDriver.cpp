@@ -39,35 +39,27 @@ struct PulseWaveInDriver::Device {
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
     std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
-    std::size_t waitingAfterPump = 0; // what the stream held when pump() last returned
 
-    // What arrived since the connection last had nothing more to give. While the GUI
-    // thread is held up, the recording waits in the socket and on the server (which keeps
-    // a second or two of it and drops the rest); it then arrives at once, faster than it
-    // was recorded: the bytes that arrive ahead of the time they took are at least that
-    // old, and what the hold-up recorded but never arrives is lost.
-    struct Burst {
-        std::uint64_t bytes = 0;
-        std::uint64_t discarded = 0;
-        std::uint64_t mostAhead = 0;
-        pa_usec_t start = 0;
+    // The backlog: what the server has recorded for the stream and it has not handed over
+    // yet, wherever it waits (the stream, the socket, the server). While the GUI thread
+    // is held up nothing is read, so the backlog is reckoned from the server's own count:
+    // every second the server says how much it has written (its write index), and in
+    // between the backlog grows with the time that passes and shrinks with what is taken.
+    std::uint64_t taken = 0;          // bytes taken from the stream: placed, dropped, gaps
+    bool reckoned = false;            // a count of the server's is in
+    std::int64_t backlogThen = 0;     // the backlog at that count
+    pa_usec_t reckonedAt = 0;
+    std::uint64_t takenThen = 0;
+    pa_time_event* nextCount = nullptr;
+    pa_operation* countAsked = nullptr;
 
-        void arrived(std::size_t count, const pa_sample_spec& spec)
-        {
-            if (bytes == 0) // the first bytes took their own duration to record
-                start = pa_rtclock_now() - pa_bytes_to_usec(count, &spec);
-            bytes += count;
-            mostAhead = std::max(mostAhead, ahead(spec) + discarded);
-        }
-        std::uint64_t ahead(const pa_sample_spec& spec) const
-        {
-            if (bytes == 0)
-                return 0;
-            const std::uint64_t inTime = pa_usec_to_bytes(pa_rtclock_now() - start, &spec);
-            return bytes > inTime + discarded ? bytes - inTime - discarded : 0;
-        }
-    } burst;
-    pa_usec_t settledAt = 0; // when the connection last had nothing more to give
+    std::int64_t backlog() const
+    {
+        if (!reckoned)
+            return 0;
+        const auto recorded = static_cast<std::int64_t>(pa_usec_to_bytes(pa_rtclock_now() - reckonedAt, &spec));
+        return backlogThen + recorded - static_cast<std::int64_t>(taken - takenThen);
+    }
     pa_time_event* retry = nullptr;
 };
 
@@ -77,9 +69,7 @@ constexpr unsigned kQuickRetries = 8;
 constexpr pa_usec_t kQuickRetryDelay = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kSlowRetryDelay = 1000 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kStreamRetryDelay = 1000 * PA_USEC_PER_MSEC;
-// A burst this far ahead of time is a hold-up of the GUI thread; as much again may still
-// be on its way from the server when the burst ends.
-constexpr pa_usec_t kHoldUpEvidence = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kCountInterval = 1000 * PA_USEC_PER_MSEC;
 
 std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
 {
@@ -206,6 +196,7 @@ struct PulseWaveInDriver::Callbacks {
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
             device.driver.noteRecordingSource(device);
+            device.driver.askCount(device);
             device.driver.pump(device);
             break;
         case PA_STREAM_FAILED:
@@ -251,6 +242,22 @@ struct PulseWaveInDriver::Callbacks {
         }
     }
 
+    static void counted(pa_stream*, int success, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+        if (success)
+            device.driver.reckon(device);
+        else
+            device.nextCount = timerIn(device.driver.api_, kCountInterval, &Callbacks::countDue, &device);
+    }
+
+    static void countDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.askCount(device);
+    }
+
     static void streamRead(pa_stream*, std::size_t, void* userdata)
     {
         auto& device = *static_cast<Device*>(userdata);
@@ -268,7 +275,7 @@ struct PulseWaveInDriver::Callbacks {
 PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
     : clientName_(std::move(clientName)), messages_(std::move(messages))
 {
-    loop_ = std::make_unique<PulseEventLoop>([this] { settleBursts(); });
+    loop_ = std::make_unique<PulseEventLoop>();
     api_ = loop_->api();
     changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
     connectContext();
@@ -635,6 +642,11 @@ void PulseWaveInDriver::dropStream(Device& device)
         return;
     pa_stream_set_read_callback(device.stream, nullptr, nullptr);
     pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked) {
+        pa_operation_cancel(device.countAsked);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+    }
     switch (pa_stream_get_state(device.stream)) {
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
@@ -653,9 +665,8 @@ void PulseWaveInDriver::dropStream(Device& device)
     }
     device.stream = nullptr;
     device.placed = 0;
-    device.waitingAfterPump = 0;
-    device.burst = {};
-    device.settledAt = 0;
+    device.taken = 0;
+    device.reckoned = false;
     noteRecordingSource(device);
 }
 
@@ -672,10 +683,19 @@ void PulseWaveInDriver::pump(Device& device)
     pa_stream* stream = device.stream;
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    if (const std::size_t waiting = waitingIn(stream); waiting > device.waitingAfterPump)
-        device.burst.arrived(waiting - device.waitingAfterPump, device.spec);
     const void* data = nullptr;
     std::size_t length = 0;
+    // A backlog beyond its bound loses its oldest bytes, counted: before any reach a
+    // buffer, the fragments that arrive while the rest is still beyond it.
+    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
+    while (waitingIn(stream) > bound + device.placed || device.backlog() > static_cast<std::int64_t>(bound)) {
+        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+            break;
+        lost_ += length - (data ? device.placed : 0);
+        device.taken += length;
+        pa_stream_drop(stream);
+        device.placed = 0;
+    }
     while (device.queue.queuedCount() > 0) {
         if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
             break;
@@ -687,46 +707,30 @@ void PulseWaveInDriver::pump(Device& device)
             if (device.placed < length)
                 break; // every buffer is full: the rest of the fragment waits
         }
+        device.taken += length;
         pa_stream_drop(stream);
         device.placed = 0;
     }
-    // A backlog beyond its bound loses bytes, counted: the oldest of what waits here, and
-    // what a burst brings beyond the bound.
-    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
-    for (;;) {
-        const std::size_t waiting = waitingIn(stream);
-        if (waiting <= bound + device.placed && device.burst.ahead(device.spec) <= bound)
-            break;
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        const std::size_t dropped = length - (data ? device.placed : 0);
-        lost_ += dropped;
-        device.burst.discarded += dropped;
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
-    device.waitingAfterPump = waitingIn(stream);
 }
 
-void PulseWaveInDriver::settleBursts()
+void PulseWaveInDriver::askCount(Device& device)
 {
-    const pa_usec_t now = pa_rtclock_now();
-    for (auto& [id, entry] : devices_) {
-        Device& device = *entry;
-        if (!device.stream || pa_stream_get_state(device.stream) != PA_STREAM_READY)
-            continue;
-        // A hold-up shows as a burst well ahead of time; what the time since the last
-        // settling recorded beyond what arrived (less what may still be on its way) was
-        // dropped on the way.
-        const std::uint64_t allowance = pa_usec_to_bytes(kHoldUpEvidence, &device.spec);
-        if (device.settledAt != 0 && device.burst.mostAhead >= allowance) {
-            const std::uint64_t recorded = pa_usec_to_bytes(now - device.settledAt, &device.spec);
-            if (recorded > device.burst.bytes + allowance)
-                lost_ += recorded - device.burst.bytes - allowance;
-        }
-        device.burst = {};
-        device.settledAt = now;
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked || !device.stream)
+        return;
+    device.countAsked = pa_stream_update_timing_info(device.stream, &Callbacks::counted, &device);
+}
+
+void PulseWaveInDriver::reckon(Device& device)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    if (timing && !timing->write_index_corrupt) {
+        device.reckoned = true;
+        device.reckonedAt = pa_rtclock_now();
+        device.takenThen = device.taken;
+        device.backlogThen = timing->write_index - static_cast<std::int64_t>(device.taken);
     }
+    device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
 }
 
 void PulseWaveInDriver::tell(const std::string& line)

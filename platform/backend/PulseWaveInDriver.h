@@ -28,7 +28,7 @@
 // into a queued buffer: while none is queued the bytes wait in the stream, and while the
 // GUI thread is held up they wait in the socket and on the server; the next buffer added
 // takes them at once. The backlog is bounded at kBacklogSeconds of audio: what waits in
-// the stream beyond it (the oldest), what a burst after a hold-up brings beyond it, and
+// the stream beyond it (the oldest), what arrives after a hold-up beyond it, and
 // gaps the server leaves in the stream, are what lostBytes() counts.
 //
 // Faults: a stream that cannot start (no such source, a server that does not answer in
@@ -130,7 +130,8 @@ private:
     void scheduleStreamRetry(Device& device);
     void cancelStreamRetry(Device& device);
     void pump(Device& device);
-    void settleBursts(); // the connection has nothing more to give now
+    void askCount(Device& device); // the server's count of what it has recorded
+    void reckon(Device& device);
     void tell(const std::string& line);
     void settleFirstAnswer();
 
