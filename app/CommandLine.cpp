@@ -19,6 +19,7 @@ struct WindowSwitch {
 const std::vector<WindowSwitch>& windowSwitches()
 {
     static const std::vector<WindowSwitch> switches = {
+        {"meter", "Open the measuring window beside the main window."},
     };
     return switches;
 }

@@ -1,11 +1,13 @@
 #include "app/StartUp.h"
+#include "app/export/SpectrumFile.h"
+
+#include "platform/backend/SurfacePresenters.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
 #include <QSettings>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +47,7 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 void PrepareStart()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetRefusedWritesFail();
     // Qt's own dialogs keep a history (the save dialog's folders and names) in the user's
     // settings file, read it when they open and write it when they go. The program keeps
     // nothing between runs, so that file is looked for where no file can be.
@@ -67,6 +69,7 @@ void SetUpApplication(TApplication& application)
     }
 
     application.SetTitle(QStringLiteral("Quavera"));
+    application.SetSurfacePresenters(MakeSurfacePresenter);
     // The small sizes are the window's own pixel designs; the larger ones, drawn from the
     // desktop icon's scalable design, keep large task bars and window switchers sharp.
     QIcon icon;

@@ -7,10 +7,10 @@
 
 namespace quavera {
 
-// Before the application object is made. A file-size limit must not end the program: the
-// signal it raises is ignored, so a write past the limit fails with EFBIG (the export
-// reports it) and the audio client's shared memory, which meets the same limit, falls back
-// to its socket. Qt's dialogs read and write no history of their own. A start that finds
+// Before the application object is made. Neither a file-size limit nor a pipe whose reader
+// has gone may end the program: their signals are ignored, so a write past the limit fails
+// with EFBIG and one into the pipe with EPIPE (the export reports them), and the audio
+// client's shared memory, which meets the same limit, falls back to its socket. Qt's dialogs read and write no history of their own. A start that finds
 // no display ends with one line on stderr and status 1, instead of Qt's abort; until
 // SetUpApplication, what Qt reports is held back for that.
 void PrepareStart();

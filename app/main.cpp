@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/CommandLine.h"
+#include "app/MeterWindow.h"
 #include "app/PlotMenu.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
@@ -68,13 +69,18 @@ int main(int argc, char** argv)
     quavera::TForm1 form1(driver);
     wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
-    // The plot's right-click menu; the measuring window it names is not built yet.
+    // The plot's right-click menu opens the measuring window, which taps the main window's
+    // recording from its start.
     quavera::PlotMenu plotMenu(form1);
-    plotMenu.measuringWindowAction()->setEnabled(false);
+    quavera::MeterWindow meter(form1, driver, driver);
+    QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
+                     quavera::Guarded([&meter] { meter.open(); }));
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 
     form1.show();
+    if (commandLine.has(QStringLiteral("meter")))
+        meter.open();
     const int status = application.exec();
     quavera::Form2 = nullptr;
     quavera::Form1 = nullptr;

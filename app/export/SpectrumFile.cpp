@@ -3,8 +3,11 @@
 #include "app/export/NumberText.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,18 +143,75 @@ private:
     bool removed_ = false;
 };
 
-// The open never waits: a pipe without a reader fails at once (ENXIO) instead of waiting
-// for one, and a device does not wait for its line. The writes then block as usual.
-void WriteInPlace(const std::string& target, std::string_view content)
+// How long a pipe or a device may take to accept the file. The window waits for it, so it
+// stays well inside the half second after which a window counts as frozen; a reader that
+// reads at all takes the file's 10 KB in well under a millisecond.
+constexpr std::chrono::milliseconds kDeviceWriteBound{200};
+
+// A pipe or a device (nothing to protect, nothing to replace) is written as it is. Neither the
+// open nor the writes wait: a pipe without a reader fails at once (ENXIO), and what the target
+// has not taken within kDeviceWriteBound fails with EAGAIN, what it took being its own.
+void WriteToDevice(const std::string& target, std::string_view content)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail(errno);
     try {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        const auto deadline = std::chrono::steady_clock::now() + kDeviceWriteBound;
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                Fail(errno); // EPIPE when the reader has gone
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                Fail(EAGAIN);
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, static_cast<int>(left.count())); // EINTR: the loop asks again
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        Fail(errno);
+}
+
+// An existing regular file written over, in place. The new length is reserved before a byte
+// of the old content is touched, so a full disk (or a size limit) fails while the earlier
+// file is still whole; the content then goes in from the start and the file is cut to its
+// length. Where the file system can reserve nothing (EOPNOTSUPP) the file is written
+// unreserved, and keeps what reached it before a failure.
+void OverwriteInPlace(const std::string& target, std::string_view content)
+{
+    // Readable too where it may be: where the file system has no reservation of its own, the
+    // C library makes one by reading each block and writing a zero byte where it reads zero.
+    int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Fail(errno);
+    try {
+        struct stat old {};
+        if (::fstat(fd, &old) != 0)
             Fail(errno);
+        const auto length = static_cast<off_t>(content.size());
+        if (const int error = ::posix_fallocate(fd, 0, length); error != 0 && error != EOPNOTSUPP) {
+            // A reservation that failed part-way may have lengthened the file: it is cut back
+            // (the failure reported is the reservation's).
+            [[maybe_unused]] const int restored = ::ftruncate(fd, old.st_size);
+            Fail(error);
+        }
         WriteAll(fd, content);
+        if (::ftruncate(fd, length) != 0)
+            Fail(errno);
     } catch (...) {
         ::close(fd);
         throw;
@@ -190,6 +250,12 @@ std::string ResolvedTarget(const std::string& path)
 }
 
 } // namespace
+
+void LetRefusedWritesFail()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 EInOutError::EInOutError(int systemError)
     : std::runtime_error(MessageOf(systemError)),
@@ -233,7 +299,7 @@ void ReplaceFile(const std::string& path, std::string_view content)
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             Fail(EACCES);
         if (!S_ISREG(old.st_mode)) {
-            WriteInPlace(target, content);
+            WriteToDevice(target, content);
             return;
         }
     }
@@ -244,7 +310,7 @@ void ReplaceFile(const std::string& path, std::string_view content)
     const auto writeInPlaceOrFail = [&](int folderError) {
         if (!exists || !DeniedByFolder(folderError))
             Fail(folderError);
-        WriteInPlace(target, content);
+        OverwriteInPlace(target, content);
     };
 
     TemporaryFile temporary(FolderOf(target));

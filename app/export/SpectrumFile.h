@@ -36,11 +36,21 @@ std::string SpectrumFileText(std::string_view nyquistCaption, const SpectrumArra
 // link to nowhere is replaced itself. A target that is a folder, or that is read-only (no
 // write permission for this process, or no write bit at all, which also holds for root),
 // gives "File access denied" and is left as it was. On any failure the temporary is removed
-// and EInOutError is thrown. Devices and pipes, which have no content to protect, are
-// written in place, and so is an existing file where the folder lets this user neither
-// make the temporary nor rename it over the file; the file then keeps what reached it
-// before a failure. Opening never waits (a pipe without a reader gives "I/O error 6").
+// and EInOutError is thrown.
+// An existing file where the folder lets this user neither make the temporary nor rename it
+// over the file is written in place, its new length reserved first: a full disk gives
+// "I/O error 28" and leaves the file as it was (where the file system cannot reserve, the
+// file keeps what reached it before a failure).
+// Devices and pipes, which have no content to protect, are written as they are, and never
+// block: a pipe without a reader gives "I/O error 6"; what the target has not taken within
+// a fifth of a second gives "I/O error 11" (it keeps what it took), a reader that leaves
+// meanwhile "I/O error 32" (with LetRefusedWritesFail).
 void ReplaceFile(const std::string& path, std::string_view content);
+
+// Lets a write the system refuses fail with its error instead of ending the program: one past
+// a file size limit (SIGXFSZ, then EFBIG) and one into a pipe whose reader has gone (SIGPIPE,
+// then EPIPE). The program calls it once at start.
+void LetRefusedWritesFail();
 
 inline void WriteSpectrumFile(const std::string& path, std::string_view nyquistCaption,
                               const SpectrumArray& spectrum)

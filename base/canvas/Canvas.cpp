@@ -50,13 +50,16 @@ std::int64_t lastAtMost(std::int64_t hi, std::int64_t first, std::int64_t last,
 Canvas::Canvas(int width, int height, TColor initial, PixelLayout layout)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), layout_(layout),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), layout.PixelOf(initial)),
-      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF))
+      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF)),
+      pieces_((static_cast<std::size_t>(width_) + kPieceWidth - 1) / kPieceWidth)
 {
+    forgetDrawn();
 }
 
 void Canvas::SetLayout(const PixelLayout& layout)
 {
     if (layout == layout_) return;
+    clearedValid_ = false;
     for (std::uint32_t& pixel : pixels_)
         pixel = layout.PixelOf(layout_.ColorOf(pixel));
     pen_ = layout.PixelOf(layout_.ColorOf(pen_));
@@ -84,21 +87,78 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (x1 == x2 || y1 == y2) return;
-    const long long right = static_cast<long long>(x2) - 1;
-    const long long bottom = static_cast<long long>(y2) - 1;
-    const long long top = y1;
+    const Cleared r{x1, y1, x2, y2, pen_, brush_};
+    drawRectangle(r, clearedValid_ && r == cleared_);
+    forgetDrawn();
+    cleared_ = r;
+    clearedValid_ = true;
+}
+
+void Canvas::drawRectangle(const Cleared& r, bool onlyDrawnOver)
+{
+    const long long right = static_cast<long long>(r.x2) - 1;
+    const long long bottom = static_cast<long long>(r.y2) - 1;
+    const long long top = r.y1;
     const long long yFirst = std::max<long long>(top, 0);
     const long long yLast = std::min<long long>(bottom, height_ - 1);
-    for (long long y = yFirst; y <= yLast; ++y) {
-        const int row = static_cast<int>(y);
-        if (y == top || y == bottom) {
-            fillRow(row, x1, right, pen_);
+    // Columns from..to of the rectangle's rows first..last.
+    auto fill = [&](long long first, long long last, long long from, long long to) {
+        for (long long y = std::max(first, yFirst); y <= std::min(last, yLast); ++y) {
+            const int row = static_cast<int>(y);
+            if (y == top || y == bottom) {
+                fillRow(row, std::max<long long>(from, r.x1), std::min(to, right), r.pen);
+                continue;
+            }
+            if (from <= r.x1 && r.x1 <= to) fillRow(row, r.x1, r.x1, r.pen);
+            fillRow(row, std::max<long long>(from, static_cast<long long>(r.x1) + 1), std::min(to, right - 1), r.brush);
+            if (from <= right && right <= to) fillRow(row, right, right, r.pen);
+        }
+    };
+    if (!onlyDrawnOver) {
+        fill(yFirst, yLast, r.x1, right);
+        return;
+    }
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
+        if (piece.firstRow > piece.lastRow) continue;
+        const long long from = static_cast<long long>(i) * kPieceWidth, to = from + kPieceWidth - 1;
+        if (from <= r.x1 || to >= right || to >= width_) {
+            fill(piece.firstRow, piece.lastRow, from, to);
             continue;
         }
-        fillRow(row, x1, x1, pen_);
-        fillRow(row, static_cast<long long>(x1) + 1, right - 1, brush_);
-        fillRow(row, right, right, pen_);
+        // Inside the outline: the brush, but on the top and bottom rows.
+        const long long first = std::max<long long>(piece.firstRow, yFirst);
+        const long long last = std::min<long long>(piece.lastRow, yLast);
+        std::uint32_t* at = pixels_.data() + first * width_ + from;
+        for (long long y = first; y <= last; ++y, at += width_) {
+            if (y == top || y == bottom)
+                fillRow(static_cast<int>(y), from, to, r.pen);
+            else
+                std::fill_n(at, kPieceWidth, r.brush);
+        }
     }
+    for (std::size_t i = 0; i < spanCount_; ++i)
+        fill(spans_[i].y1, spans_[i].y2, spans_[i].x1, spans_[i].x2);
+}
+
+void Canvas::markDrawn(int x1, int x2, int y1, int y2)
+{
+    const int firstPiece = x1 >> kPieceShift, lastPiece = x2 >> kPieceShift;
+    if (lastPiece - firstPiece > 1 && y2 - y1 < 2 && spanCount_ < kMostSpans) {
+        spans_[spanCount_++] = {y1, y2, x1, x2};
+        return;
+    }
+    for (int i = firstPiece; i <= lastPiece; ++i) {
+        Piece& piece = pieces_[static_cast<std::size_t>(i)];
+        piece.firstRow = std::min(piece.firstRow, y1);
+        piece.lastRow = std::max(piece.lastRow, y2);
+    }
+}
+
+void Canvas::forgetDrawn()
+{
+    std::fill(pieces_.begin(), pieces_.end(), Piece{height_, -1});
+    spanCount_ = 0;
 }
 
 void Canvas::MoveTo(int x, int y)
@@ -150,6 +210,18 @@ void Canvas::LineTo(int x, int y)
         first = firstAtLeast(lo, first, last, a, b, bias);
         last = lastAtMost(hi, first, last, a, b, bias);
         if (first > last) return;
+    }
+
+    // The box of the visible steps' pixels is drawn over: for the plots' lines (a column,
+    // a row, two neighbouring columns) it is nearly the pixels themselves.
+    {
+        const std::int64_t majorFirst = major0 + majorStep * first, majorLast = major0 + majorStep * last;
+        const std::int64_t minorFirst = minor0 + minorStep * minorOffset(first, a, b, bias);
+        const std::int64_t minorLast = minor0 + minorStep * minorOffset(last, a, b, bias);
+        const std::int64_t xa = xMajor ? majorFirst : minorFirst, xb = xMajor ? majorLast : minorLast;
+        const std::int64_t ya = xMajor ? minorFirst : majorFirst, yb = xMajor ? minorLast : majorLast;
+        markDrawn(static_cast<int>(std::min(xa, xb)), static_cast<int>(std::max(xa, xb)),
+                  static_cast<int>(std::min(ya, yb)), static_cast<int>(std::max(ya, yb)));
     }
 
     // Incremental walk over the visible steps: offset = (2ka + b - bias) div 2b.

@@ -16,6 +16,11 @@
 //
 // The pixels are held in the layout of the screen that shows them, so that showing them
 // takes no conversion: colours are translated once, when the pen or the brush is set.
+//
+// A plot clears the surface with the same rectangle every time and draws a thin trace over
+// it: the canvas remembers the last rectangle and where lines were drawn since, and the
+// same rectangle again fills only there. The pixels come out exactly as if it filled
+// everything.
 
 #include <cstdint>
 #include <vector>
@@ -88,7 +93,29 @@ public:
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
 
 private:
+    // The last rectangle drawn, as drawn (corners in order, pen and brush pixels).
+    struct Cleared {
+        int x1, y1, x2, y2;
+        std::uint32_t pen, brush;
+        friend bool operator==(const Cleared&, const Cleared&) = default;
+    };
+    // Where lines were drawn since the last rectangle: the surface in upright pieces of
+    // kPieceWidth columns, each with the rows drawn over in it, from firstRow to lastRow;
+    // and the rows a flat line took across many pieces, which would widen those far too much.
+    static constexpr int kPieceShift = 3;
+    static constexpr int kPieceWidth = 1 << kPieceShift;
+    struct Piece {
+        int firstRow, lastRow; // none while firstRow > lastRow
+    };
+    struct Span {
+        int y1, y2, x1, x2;
+    };
+    static constexpr std::size_t kMostSpans = 16;
     void fillRow(int y, long long x1, long long x2, std::uint32_t pixel);
+    void drawRectangle(const Cleared& r, bool onlyDrawnOver);
+    // Columns x1..x2 of rows y1..y2, all on the surface, were drawn over.
+    void markDrawn(int x1, int x2, int y1, int y2);
+    void forgetDrawn();
 
     int width_;
     int height_;
@@ -98,6 +125,11 @@ private:
     std::uint32_t brush_;
     int penX_ = 0;
     int penY_ = 0;
+    bool clearedValid_ = false;
+    Cleared cleared_{};
+    std::vector<Piece> pieces_;
+    Span spans_[kMostSpans];
+    std::size_t spanCount_ = 0;
 };
 
 } // namespace quavera

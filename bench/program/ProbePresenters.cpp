@@ -1,5 +1,7 @@
 #include "ProbePresenters.h"
 
+#include "platform/backend/SurfacePresenters.h"
+
 #include <QImage>
 #include <QPainter>
 

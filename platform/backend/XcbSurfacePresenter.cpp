@@ -1,6 +1,5 @@
 #include "platform/backend/XcbSurfacePresenter.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -79,42 +78,56 @@ std::unique_ptr<XcbSurfacePresenter> XcbSurfacePresenter::Create(TPaintBox& surf
     // A window of depth 32 takes the alpha from the pixels: opaque.
     const std::uint32_t colours = visual->red_mask | visual->green_mask | visual->blue_mask;
     const PixelLayout layout{red, green, blue, geometry->depth == 32 ? ~colours : 0u};
-    std::unique_ptr<XcbSurfacePresenter> presenter(new XcbSurfacePresenter(
-        surface, connection, window, layout, geometry->depth,
-        static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION)));
+    std::unique_ptr<XcbSurfacePresenter> presenter(
+        new XcbSurfacePresenter(surface, connection, window, layout, geometry->depth));
     // A server on another machine cannot attach the program's memory.
-    if (!presenter->makeImage(surface.GetCanvas().Width(), surface.GetCanvas().Height()))
+    if (!presenter->makeImages(surface.GetCanvas().Width(), surface.GetCanvas().Height()))
         return nullptr;
     return presenter;
 }
 
 XcbSurfacePresenter::XcbSurfacePresenter(TPaintBox& surface, xcb_connection_t* connection, std::uint32_t window,
-                                         PixelLayout layout, std::uint8_t depth, std::uint8_t completionEvent)
+                                         PixelLayout layout, std::uint8_t depth)
     : surface_(surface), connection_(connection), window_(window), gc_(xcb_generate_id(connection)),
-      layout_(layout), depth_(depth), completionEvent_(completionEvent)
+      layout_(layout), depth_(depth)
 {
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 XcbSurfacePresenter::~XcbSurfacePresenter()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->removeNativeEventFilter(this);
-    releaseImage();
+    releaseImages();
     xcb_free_gc(connection_, gc_);
     xcb_flush(connection_);
 }
 
-bool XcbSurfacePresenter::makeImage(int width, int height)
+bool XcbSurfacePresenter::makeImages(int width, int height)
 {
-    if (width == imageWidth_ && height == imageHeight_ && pixels_)
+    if (width == imageWidth_ && height == imageHeight_ && images_[0].pixels)
         return true;
-    releaseImage();
+    releaseImages();
     if (width <= 0 || height <= 0)
         return false;
-    const int id = shmget(IPC_PRIVATE, std::size_t(width) * std::size_t(height) * 4, IPC_CREAT | 0600);
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    for (SharedImage& image : images_) {
+        if (!attach(image, bytes)) {
+            releaseImages();
+            return false;
+        }
+    }
+    imageWidth_ = width;
+    imageHeight_ = height;
+    const int canvasWidth = surface_.GetCanvas().Width();
+    canvasColumn_.resize(std::size_t(width));
+    for (int x = 0; x < width; ++x)
+        canvasColumn_[std::size_t(x)] = int(std::int64_t{x} * canvasWidth / width);
+    return true;
+}
+
+bool XcbSurfacePresenter::attach(SharedImage& image, std::size_t bytes)
+{
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0)
         return false;
     void* memory = shmat(id, nullptr, 0);
@@ -132,29 +145,25 @@ bool XcbSurfacePresenter::makeImage(int width, int height)
         shmdt(memory);
         return false;
     }
-    segment_ = segment;
-    pixels_ = static_cast<std::uint32_t*>(memory);
-    imageWidth_ = width;
-    imageHeight_ = height;
-    const int canvasWidth = surface_.GetCanvas().Width();
-    canvasColumn_.resize(std::size_t(width));
-    for (int x = 0; x < width; ++x)
-        canvasColumn_[std::size_t(x)] = int(std::int64_t{x} * canvasWidth / width);
+    image.segment = segment;
+    image.pixels = static_cast<std::uint32_t*>(memory);
     return true;
 }
 
-void XcbSurfacePresenter::releaseImage()
+void XcbSurfacePresenter::releaseImages()
 {
-    if (!pixels_)
-        return;
-    // A present still under way is read before the detach: the requests keep their order.
-    xcb_shm_detach(connection_, segment_);
-    shmdt(pixels_);
-    pixels_ = nullptr;
+    for (SharedImage& image : images_) {
+        if (!image.pixels)
+            continue;
+        // A present still under way is read before the detach: the requests keep their order.
+        xcb_shm_detach(connection_, image.segment);
+        shmdt(image.pixels);
+        image = SharedImage{};
+    }
     imageWidth_ = imageHeight_ = 0;
 }
 
-void XcbSurfacePresenter::fill(const QRect& device)
+void XcbSurfacePresenter::fill(std::uint32_t* image, const QRect& device)
 {
     const Canvas& canvas = surface_.GetCanvas();
     const std::uint32_t* source = canvas.Pixels().data();
@@ -164,7 +173,7 @@ void XcbSurfacePresenter::fill(const QRect& device)
     int previousRow = -1;
     for (int y = device.top(); y <= device.bottom(); ++y) {
         const int row = int(std::int64_t{y} * canvas.Height() / imageHeight_);
-        std::uint32_t* out = pixels_ + std::size_t(y) * std::size_t(imageWidth_) + device.left();
+        std::uint32_t* out = image + std::size_t(y) * std::size_t(imageWidth_) + device.left();
         const std::uint32_t* in = source + std::size_t(row) * std::size_t(canvasWidth);
         if (row == previousRow)
             std::memcpy(out, previous, bytes);
@@ -173,7 +182,7 @@ void XcbSurfacePresenter::fill(const QRect& device)
         else
             for (int x = device.left(); x <= device.right(); ++x)
                 *out++ = in[canvasColumn_[std::size_t(x)]];
-        previous = pixels_ + std::size_t(y) * std::size_t(imageWidth_) + device.left();
+        previous = image + std::size_t(y) * std::size_t(imageWidth_) + device.left();
         previousRow = row;
     }
 }
@@ -182,47 +191,31 @@ bool XcbSurfacePresenter::Present(const QRegion& area)
 {
     const Canvas& canvas = surface_.GetCanvas();
     const qreal ratio = surface_.devicePixelRatioF();
-    if (!makeImage(qRound(canvas.Width() * ratio), qRound(canvas.Height() * ratio)))
+    if (!makeImages(qRound(canvas.Width() * ratio), qRound(canvas.Height() * ratio)))
         return false;
     const QPoint origin = surface_.mapTo(surface_.window(), QPoint(0, 0));
     const int left = qRound(origin.x() * ratio), top = qRound(origin.y() * ratio);
-    const QRect image(0, 0, imageWidth_, imageHeight_);
+    const QRect bounds(0, 0, imageWidth_, imageHeight_);
     std::vector<QRect> parts;
     for (const QRect& r : area) {
         const QRect device = QRect(QPoint(int(std::floor(r.left() * ratio)), int(std::floor(r.top() * ratio))),
                                    QPoint(int(std::ceil((r.right() + 1) * ratio)) - 1,
-                                          int(std::ceil((r.bottom() + 1) * ratio)) - 1)) & image;
+                                          int(std::ceil((r.bottom() + 1) * ratio)) - 1)) & bounds;
         if (!device.isEmpty())
             parts.push_back(device);
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const QRect& part = parts[i];
-        fill(part);
-        // Only the last part asks for the completion: the server takes them in order.
-        const xcb_void_cookie_t put = xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(imageWidth_), std::uint16_t(imageHeight_),
-                          std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
-                          std::uint16_t(part.height()), std::int16_t(left + part.x()), std::int16_t(top + part.y()),
-                          depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i + 1 == parts.size(), segment_, 0);
-        lastPut_ = std::uint16_t(put.sequence);
-    }
     if (parts.empty())
         return false;
-    xcb_flush(connection_);
-    return true;
-}
-
-bool XcbSurfacePresenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
-{
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) == completionEvent_) {
-        const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(event);
-        // Only the latest present's completion: one that the surface stopped waiting for
-        // must not release the next.
-        if (done->drawable == window_ && done->shmseg == segment_ && done->sequence == lastPut_)
-            surface_.PresentCompleted();
+    const SharedImage& image = images_[next_];
+    next_ ^= 1;
+    for (const QRect& part : parts) {
+        fill(image.pixels, part);
+        xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(imageWidth_), std::uint16_t(imageHeight_),
+                          std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
+                          std::uint16_t(part.height()), std::int16_t(left + part.x()), std::int16_t(top + part.y()),
+                          depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
     }
+    xcb_flush(connection_);
     return false;
 }
 

@@ -80,13 +80,6 @@ EOF
 }
 check_window "main window" "$window"
 
-menu_item h a
-about=""
-for _ in $(seq 50); do
-    about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$about" ] && break
-    sleep 0.1
-done
-[ -n "$about" ] || fail "no About box"
+open_about_box
 check_window "About box" "$about"
 echo "1 passed, 0 failed"

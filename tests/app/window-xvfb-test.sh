@@ -72,12 +72,13 @@ start
 check time waveform waveform_ok "Time at 22050 Hz, $time_hz Hz tone" \
     "the waveform does not show a period of 8 columns"
 # The plot reaches the X server from shared memory of its own, not through Qt's painting:
-# one image of the plot's size in device pixels, made by the program.
+# two images of the plot's size in device pixels, made by the program, taking the presents
+# in turn.
 plot_bytes=$((256 * 160 * 4 * scale * scale))
 images="$(join <(ipcs -m | awk -v b="$plot_bytes" '$5 == b { print $2 }' | sort) \
                <(ipcs -m -p | awk -v p="$app_pid" '$3 == p { print $1 }' | sort) | wc -l)"
-[ "$images" = 1 ] || fail "the program shares $images images of $plot_bytes bytes with the X server, not 1"
-echo "The plot is shown from a shared image of $plot_bytes bytes"
+[ "$images" = 2 ] || fail "the program shares $images images of $plot_bytes bytes with the X server, not 2"
+echo "The plot is shown from two shared images of $plot_bytes bytes"
 stop
 shot stopped-a
 sleep 0.5
@@ -102,14 +103,7 @@ for title in File:19 Help:55; do    # the menu's name and its title's column in 
 done
 
 # The About box over the plot, closed with Enter: where it lay, the start-up picture.
-menu_item h a
-about=""
-for _ in $(seq 50); do
-    about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
-    [ -n "$about" ] && break
-    sleep 0.1
-done
-[ -n "$about" ] || fail "no About box"
+open_about_box
 sleep 0.5
 about_geometry="$(xdotool getwindowgeometry --shell "$about")"
 about_x="$(sed -n 's/^X=//p' <<<"$about_geometry")" about_y="$(sed -n 's/^Y=//p' <<<"$about_geometry")"

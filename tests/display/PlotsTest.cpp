@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -286,6 +287,98 @@ TEST_P(WaveformCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
 INSTANTIATE_TEST_SUITE_P(Waveform, WaveformCursor,
                          ::testing::Values(CursorCase{0, {0, 255}}, CursorCase{128, {128, 255}},
                                            CursorCase{255, {255}}, CursorCase{256, {255}}));
+
+// ---- A plot over the plot before it ----
+
+// One picture drawn on a canvas that may already hold others.
+struct Picture {
+    const char* name;
+    std::function<void(Canvas&)> draw;
+};
+
+SpectrumArray spikeAt(int slot, double value)
+{
+    SpectrumArray values{};
+    values[slot] = value;
+    return values;
+}
+
+std::vector<std::uint8_t> sawBlock(int step)
+{
+    std::vector<std::uint8_t> block(2048);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * static_cast<std::size_t>(step));
+    return block;
+}
+
+// Each picture over another leaves nothing of it behind: the canvas equals one that never
+// showed anything but the last picture, and the pixels the earlier ones drew are what the
+// last one gives them.
+TEST(PlotOverPlot, LeavesNothingOfThePictureBefore)
+{
+    const auto spike = spikeAt(101, 14.4);      // slot 101 reaches row 0 in column 101
+    const auto silence = flatSpectrum(0);
+    const auto loud = flatSpectrum(22.627417);  // above the surface: the trace is clipped
+    const auto saw = sawBlock(37);
+    const auto flat = constantBlock(128);
+    const Picture spikePlot{"spike", [&](Canvas& c) { drawSpectrum(c, spike, 200); }};
+    const Picture silencePlot{"silence", [&](Canvas& c) { drawSpectrum(c, silence, 10); }};
+    const Picture loudPlot{"loud", [&](Canvas& c) { drawSpectrum(c, loud, kOffSurface); }};
+    const Picture sawPlot{"saw", [&](Canvas& c) { drawWaveform(c, saw.data(), 2048, 60); }};
+    const Picture flatWave{"flat wave", [&](Canvas& c) { drawWaveform(c, flat.data(), 2048, kOffSurface); }};
+    // Pixels an earlier picture drew that the last one leaves aqua (x, y).
+    struct Case {
+        std::vector<Picture> pictures;
+        std::vector<std::pair<int, int>> aqua;
+    };
+    const std::vector<Case> cases = {
+        {{spikePlot, silencePlot}, {{101, 1}, {101, 70}, {100, 40}, {200, 50}}},
+        {{spikePlot, spikePlot, silencePlot}, {{101, 1}, {200, 100}}},
+        {{loudPlot, spikePlot, silencePlot}, {{101, 5}, {1, 1}}},
+        {{sawPlot, silencePlot}, {{60, 50}, {50, 16}, {50, 80}, {3, 30}}},
+        {{silencePlot, sawPlot, flatWave}, {{60, 50}, {10, 120}}},
+        {{sawPlot, sawPlot, flatWave}, {{60, 100}, {20, 40}}},
+        {{spikePlot, sawPlot, spikePlot, silencePlot}, {{101, 1}, {50, 16}, {60, 60}}},
+    };
+    for (const Case& c : cases) {
+        std::string names;
+        Canvas canvas(kWidth, kHeight, kStartupPicture);
+        for (const Picture& picture : c.pictures) {
+            picture.draw(canvas);
+            names += std::string(names.empty() ? "" : " then ") + picture.name;
+        }
+        Canvas fresh(kWidth, kHeight, kStartupPicture);
+        c.pictures.back().draw(fresh);
+        EXPECT_EQ(canvas.Pixels(), fresh.Pixels()) << names;
+        for (const auto& [x, y] : c.aqua)
+            EXPECT_EQ(canvas.Pixel(x, y), clAqua) << names << " at " << x << "," << y;
+    }
+}
+
+// The canvas refills only where lines went for the same rectangle in the same colours:
+// any other rectangle covers all it covers.
+TEST(PlotOverPlot, AnotherRectangleOrOtherColoursFillEverything)
+{
+    Canvas canvas(kWidth, kHeight, kStartupPicture);
+    canvas.SetBrushColor(clAqua);
+    canvas.Rectangle(0, 0, kWidth, kHeight);
+    canvas.MoveTo(5, 5);
+    canvas.LineTo(250, 150);
+    canvas.SetBrushColor(clRed);
+    canvas.Rectangle(0, 0, kWidth, kHeight);
+    EXPECT_EQ(canvas.Pixel(200, 20), clRed);     // far from the line
+    EXPECT_EQ(canvas.Pixel(100, 62), clRed);     // on it
+    canvas.SetPenColor(clBlue);
+    canvas.Rectangle(0, 0, kWidth, kHeight);
+    EXPECT_EQ(canvas.Pixel(0, 80), clBlue);      // the outline in the new pen
+    EXPECT_EQ(canvas.Pixel(128, 0), clBlue);
+    canvas.SetPenColor(clBlack);
+    canvas.SetBrushColor(clAqua);
+    canvas.Rectangle(10, 10, 20, 20);
+    canvas.Rectangle(0, 0, kWidth, kHeight);     // not the last rectangle: everything again
+    EXPECT_EQ(canvas.Pixel(200, 20), clAqua);
+    EXPECT_EQ(canvas.Pixel(0, 80), clBlack);
+    EXPECT_EQ(canvas.Pixel(15, 15), clAqua);
+}
 
 } // namespace
 } // namespace quavera

@@ -5,6 +5,8 @@
 # - under a file-size limit (ulimit -f) "Start" records (the waveform of a tone shows),
 #   and saving a spectrum past the limit shows the error box, keeps the earlier file and
 #   leaves the program running;
+# - saving into a full pipe whose reader reads nothing shows the error box, and the program
+#   outlives the reader;
 # - the save dialog neither reads nor writes a history between runs (Qt's settings file).
 # Uses a private X server and a private audio server; fails when either cannot start.
 #
@@ -76,6 +78,17 @@ save_as() {
     xdotool key ctrl+a; xdotool type "$1"; xdotool key Return
     sleep 0.5
 }
+# Sets `box` to the error box once it shows (a few seconds at most), "" when none does.
+find_error_box() {
+    box=""
+    for _ in $(seq 50); do
+        # The error box is titled with the program's title, as the main window is.
+        box="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | grep -vx "$window" | head -n 1)"
+        [ -n "$box" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+}
 # Ends the program with "&Exit" and waits for it.
 exit_program() {
     menu_item f e
@@ -105,18 +118,27 @@ click 242 395 # "Stop"
 frequency_run
 printf 'earlier\r\n' >"$work/saved.csv"
 save_as "$work/saved.csv"
-box=""
-for _ in $(seq 50); do
-    # The error box is titled with the program's title, as the main window is.
-    box="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | grep -vx "$window" | head -n 1)"
-    [ -n "$box" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
+find_error_box
 [ -n "$box" ]; expect $? "a save past the limit shows the error box"
 kill -0 "$app_pid" 2>/dev/null; expect $? "the program still runs"
 [ "$(cat "$work/saved.csv")" = $'earlier\r' ]; expect $? "the earlier file is kept"
 xdotool key Return
+
+# --- A pipe whose reader holds it open and reads nothing ---
+# The pipe full: the save gives up within its bound and shows the box instead of holding the
+# window, and the program lives on once the reader has gone.
+mkfifo "$work/pipe.csv"
+exec 3<>"$work/pipe.csv"
+# 64 KiB fill a pipe; a pipe made smaller (a user's pipe buffers over their limit) is full
+# when head stops.
+timeout 2 head -c 65536 /dev/zero >&3
+save_as "$work/pipe.csv"
+find_error_box
+[ -n "$box" ]; expect $? "a save into a pipe that takes nothing shows the error box"
+xdotool key Return
+exec 3>&-
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null; expect $? "the program lives on after the pipe's reader has gone"
 kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=""
 
 # --- No history between runs ---

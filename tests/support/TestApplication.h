@@ -4,6 +4,7 @@
 // It runs on the offscreen platform unless the test's runner chose another (private-x.sh
 // runs a test on a private X server with QT_QPA_PLATFORM=xcb).
 
+#include "platform/backend/SurfacePresenters.h"
 #include "platform/standin/vcl/Application.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@ public:
     TestApplication(int& argc, char** argv) : TApplication(offscreenUnlessChosen(argc), argv)
     {
         SetTitle(QStringLiteral("Quavera"));
+        SetSurfacePresenters(MakeSurfacePresenter);
     }
 
 private:

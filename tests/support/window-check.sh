@@ -44,6 +44,19 @@ find_window() { # search option...
     menu=$(( HEIGHT - 418 * ${scale:-1} ))
 }
 
+# Opens the About box from the Help menu by its keys and sets `about` to its window, a
+# visible one titled "About Quavera", within 5 s; fails without one.
+open_about_box() {
+    menu_item h a
+    about=""
+    for _ in $(seq 50); do
+        about="$(xdotool search --onlyvisible --name '^About Quavera$' 2>/dev/null | head -n 1)"
+        [ -n "$about" ] && return 0
+        sleep 0.1
+    done
+    fail "no About box"
+}
+
 # Clicks at a point of the client area, as a person would.
 click() { # x y
     xdotool mousemove "$((X + $1 * ${scale:-1}))" "$((Y + menu + $2 * ${scale:-1}))" click 1

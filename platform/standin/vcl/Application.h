@@ -8,10 +8,15 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quavera {
+
+class SurfacePresenter;
+class TPaintBox;
 
 class TApplication : public QApplication {
 public:
@@ -21,7 +26,16 @@ public:
     // which the window system would append to every other window's title.
     void SetTitle(const QString& title);
 
+    // How the paint boxes bring their pixels to the screen: the platform's presenters,
+    // given by whoever sets the application up. Without them a paint box shows nothing.
+    using PresenterFactory = std::function<std::unique_ptr<SurfacePresenter>(TPaintBox& surface)>;
+    void SetSurfacePresenters(PresenterFactory factory) { presenters_ = std::move(factory); }
+    const PresenterFactory& SurfacePresenters() const { return presenters_; }
+
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    PresenterFactory presenters_;
 };
 
 // The title the running application was given (empty before SetTitle).

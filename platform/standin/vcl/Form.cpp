@@ -65,9 +65,13 @@ void TForm::hideEvent(QHideEvent* event)
 void TForm::Update()
 {
     // A top-level widget answers an update request by painting its dirty region into the
-    // backing store and flushing it: the synchronous update of the window system.
+    // backing store and flushing it, and with nothing dirty by returning: the synchronous
+    // update of the window system. Handed straight to the window, past the application's
+    // dispatch and its event filters, which have nothing to do with a request of our own
+    // and cost more than the request itself when, as for nearly every block, nothing is
+    // pending.
     QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(window(), &request);
+    static_cast<QObject*>(window())->event(&request);
 }
 
 namespace {

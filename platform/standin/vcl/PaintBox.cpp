@@ -1,15 +1,12 @@
 #include "platform/standin/vcl/PaintBox.h"
 
 #include "platform/standin/vcl/Accessibility.h"
-
-#include "platform/backend/QtSurfacePresenter.h"
-#include "platform/backend/XcbSurfacePresenter.h"
+#include "platform/standin/vcl/Application.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
@@ -26,6 +23,15 @@ using namespace std::chrono_literals;
 // something else.
 constexpr std::int64_t kShadowLifeMs = 1000;
 
+// The application's presenter for `surface`; none under an application that has none.
+std::unique_ptr<SurfacePresenter> applicationPresenter(TPaintBox& surface)
+{
+    const auto* application = dynamic_cast<const TApplication*>(QCoreApplication::instance());
+    if (!application || !application->SurfacePresenters())
+        return nullptr;
+    return application->SurfacePresenters()(surface);
+}
+
 } // namespace
 
 std::chrono::nanoseconds SurfacePresenter::RefreshInterval(const QWidget& surface) const
@@ -33,20 +39,6 @@ std::chrono::nanoseconds SurfacePresenter::RefreshInterval(const QWidget& surfac
     const QScreen* screen = surface.screen();
     const double hz = screen ? screen->refreshRate() : 0;
     return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / (hz >= 1 ? hz : 60.0)));
-}
-
-std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb")) {
-        if (auto shared = XcbSurfacePresenter::Create(surface))
-            return shared;
-    }
-    // A Wayland compositor keeps the picture of every window: nothing ever uncovers the
-    // plot there, so every repaint of the window shows the plot once there is one.
-    const auto repaints = platform.startsWith(QLatin1String("wayland")) ? QtSurfacePresenter::Repaints::ShowThePlot
-                                                                       : QtSurfacePresenter::Repaints::ShowBeneath;
-    return std::make_unique<QtSurfacePresenter>(surface, repaints);
 }
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), canvas_(0, 0)
@@ -88,8 +80,11 @@ void TPaintBox::SetPresenter(std::unique_ptr<SurfacePresenter> presenter)
 void TPaintBox::ShowCanvas()
 {
     if (!presenter_)
-        SetPresenter(MakeSurfacePresenter(*this));
+        SetPresenter(applicationPresenter(*this));
     pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    const std::int64_t now = clock_.nsecsElapsed();
+    pictureGap_ = std::chrono::nanoseconds(lastPictureNs_ < 0 ? 0 : now - lastPictureNs_);
+    lastPictureNs_ = now;
     presentPending();
     DescriptionChanged();
 }
@@ -131,8 +126,12 @@ void TPaintBox::presentPending()
     if (!urgent_ && sinceLastPresent_.isValid()) {
         const std::chrono::nanoseconds since(sinceLastPresent_.nsecsElapsed());
         if (since < interval) {
-            if (!nextPresent_.isActive())
-                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
+            // The next picture presents this one's successor if it comes in time; the timer
+            // only for a picture that no other follows (the last block of a recording, a
+            // cursor redraw).
+            const std::chrono::nanoseconds due = interval + std::min(pictureGap_, since) - since;
+            if (!nextPresent_.isActive() || nextPresent_.remainingTimeAsDuration() > due)
+                nextPresent_.start(std::chrono::ceil<std::chrono::milliseconds>(due));
             return;
         }
     }
@@ -164,7 +163,7 @@ void TPaintBox::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!presenter_)
-        SetPresenter(MakeSurfacePresenter(*this));
+        SetPresenter(applicationPresenter(*this));
     watchWindow();
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The plot surface: a widget over the start-up picture with the canvas that the plots draw
 // on. ShowCanvas() hands the canvas's picture to the screen: at once when the screen has
-// had none for a refresh, otherwise at its next refresh, so the screen is given at most one
-// picture a refresh and the latest one no later than the refresh after it was drawn.
+// had none for a refresh, so the screen is given at most one picture a refresh. A picture
+// that comes sooner waits for the next one, which is handed over in its place if a refresh
+// has passed by then: while pictures come faster than the screen refreshes (a block every
+// 11.6 ms), they are presented as they come and no timer runs. A picture no other follows
+// is presented by a timer at the latest a refresh and the interval between the last two
+// pictures after the last present.
 // Repaints that the window system asks for (after the area was covered, say) paint nothing
 // here, so the widgets beneath, the picture and its label, show there again until the next
 // plot; a part uncovered because one of the program's own pop-ups (a menu) closed shows
@@ -32,7 +36,7 @@ namespace quavera {
 class TPaintBox;
 
 // How the surface's pixels reach the screen; the surface chooses the platform's own when
-// it is first shown (MakeSurfacePresenter).
+// it is first shown (TApplication::SetSurfacePresenters).
 class SurfacePresenter {
 public:
     virtual ~SurfacePresenter() = default;
@@ -53,10 +57,6 @@ public:
     // nothing is painted.
     virtual void Paint(QPaintEvent&) {}
 };
-
-// The platform's presenter for `surface`: shared-memory images on X, Qt's own painting
-// elsewhere.
-std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface);
 
 class TPaintBox : public QWidget {
     Q_OBJECT
@@ -110,6 +110,8 @@ private:
     QTimer flightLimit_;
     std::vector<Shadow> shadows_;
     QElapsedTimer clock_;
+    std::int64_t lastPictureNs_ = -1;       // on clock_, when ShowCanvas() was called last
+    std::chrono::nanoseconds pictureGap_{}; // between its last two calls
     QPointer<QWindow> watchedWindow_;
     std::function<QString()> describe_;
     QString toldDescription_;   // what the tools were last told, while they listen

@@ -14,7 +14,8 @@ namespace {
 bool isWindowOrBox(const QWidget* widget)
 {
     const Qt::WindowType type = widget->windowType();
-    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) &&
+           !widget->property(kPlacesItself).toBool();
 }
 
 } // namespace

@@ -75,11 +75,25 @@ TEST(CommandLineTest, HelpListsTheOptionsAndHidesQtsOwn)
 {
     const std::string help = HelpText().toStdString();
     EXPECT_EQ(help.rfind("Usage: ", 0), 0u) << help;
-    for (const char* option : {"-h, --help", "--version"})
+    for (const char* option : {"-h, --help", "--version", "--meter"})
         EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
     // Qt's options are named in the description, not listed one by one as ours are.
     EXPECT_EQ(help.find("--platform"), std::string::npos) << help;
     EXPECT_EQ(help.find("--reverse"), std::string::npos) << help;
+}
+
+TEST(CommandLineTest, MeterOpensTheWindowWithTheMeasuringWindow)
+{
+    EXPECT_FALSE(read({}).has("meter"));
+    for (const QStringList& arguments : {QStringList{"--meter"}, QStringList{"-meter"},
+                                         QStringList{"--meter", "-platform", "xcb"}}) {
+        const CommandLine line = read(arguments);
+        EXPECT_EQ(line.action, Action::OpenWindow) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(line.has("meter")) << arguments.join(' ').toStdString();
+    }
+    // A switch takes no value; help still ends the start.
+    EXPECT_EQ(read({"--meter=yes"}).action, Action::Refuse);
+    EXPECT_EQ(read({"--meter", "--help"}).action, Action::ShowHelp);
 }
 
 } // namespace

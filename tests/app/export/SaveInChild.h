@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,8 +36,7 @@ inline std::string OutcomeInChild(const std::function<void()>& save,
         ::close(channel[0]);
         ::alarm(20);
         rlim_t limit = conditions.limit;
-        if (conditions.resource == RLIMIT_FSIZE)
-            std::signal(SIGXFSZ, SIG_IGN); // as the program does: the write fails with EFBIG
+        LetRefusedWritesFail(); // as the program does: EFBIG and EPIPE, not death
         if (conditions.resource == RLIMIT_NOFILE) {
             // The checked build verifies an object's type through a pipe the first time it
             // meets that type; meet the error here, while descriptors are still free.

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,7 +19,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quavera::test {
 
@@ -32,6 +42,7 @@ private slots:
     void savesTheSpectrumPresentWhenTheDialogClosesWhileRecording();
     void cancelWritesNothingAndTheLastNameIsOfferedAgain();
     void aFileErrorReachesTheErrorBox();
+    void aPipeThatTakesNothingLeavesTheWindowAnswering();
 
 private:
     void record(double toneHz);
@@ -42,6 +53,9 @@ private:
     QByteArray read(const QString& name) const;
     // Types the name into the dialog, in the scratch folder, and presses Enter.
     void typeName(QFileDialog* dialog, const QString& name);
+    // Saves under `name` and gives the error box's text ("" when none showed); `beforeEnter`
+    // runs just before the name is entered.
+    QString saveGivingError(const QString& name, const std::function<void()>& beforeEnter = {});
 
     std::optional<SimulatedWaveInDriver> driver;
     std::optional<TForm1> form;
@@ -227,6 +241,24 @@ void SaveSpectrumTest::cancelWritesNothingAndTheLastNameIsOfferedAgain()
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.csv"});
 }
 
+QString SaveSpectrumTest::saveGivingError(const QString& name, const std::function<void()>& beforeEnter)
+{
+    std::optional<ModalAnswer> errorBox;
+    QString text;
+    const bool shown = save([&](QFileDialog* dialog) {
+        errorBox.emplace([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        if (beforeEnter)
+            beforeEnter();
+        typeName(dialog, name);
+    });
+    return shown && errorBox && errorBox->seen() ? text : QString();
+}
+
 void SaveSpectrumTest::aFileErrorReachesTheErrorBox()
 {
     startFrequencyRun();
@@ -248,6 +280,68 @@ void SaveSpectrumTest::aFileErrorReachesTheErrorBox()
     QVERIFY(errorBox && errorBox->seen());
     QCOMPARE(title, QStringLiteral("Quavera"));
     QCOMPARE(text, QStringLiteral("File not found."));
+}
+
+// A pipe whose reader holds it open and reads nothing: the save gives up within its bound and
+// says why, and the window's loop keeps its turns meanwhile.
+void SaveSpectrumTest::aPipeThatTakesNothingLeavesTheWindowAnswering()
+{
+    startFrequencyRun();
+    record(1000);
+    form->BTClose->click();
+
+    const QByteArray pipe = QFile::encodeName(folder->filePath(QStringLiteral("pipe.csv")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
+    std::atomic<int> reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const int filler = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray page(4096, 'f');
+    while (::write(filler, page.constData(), page.size()) > 0) {
+    }
+    ::close(filler);
+    const auto leave = [&reader] {
+        if (const int fd = reader.exchange(-1); fd >= 0)
+            ::close(fd);
+    };
+    // Should the save wait for the reader after all, the reader leaves after 5 s.
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!done.wait_for(held, std::chrono::seconds(5), [&] { return finished; }))
+            leave();
+    });
+
+    QElapsedTimer sinceTurn, sinceEnter;
+    qint64 longestWait = 0;
+    QTimer turns;
+    turns.setInterval(20);
+    connect(&turns, &QTimer::timeout, [&] { longestWait = std::max(longestWait, sinceTurn.restart()); });
+    turns.start();
+    const QString text = saveGivingError(QStringLiteral("pipe.csv"), [&] {
+        sinceTurn.start();
+        sinceEnter.start();
+    });
+    // The box is answered as soon as it shows.
+    const qint64 boxAfter = sinceEnter.elapsed();
+    turns.stop();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
+
+    QCOMPARE(text, QStringLiteral("I/O error 11."));
+    QVERIFY2(longestWait < 500, qPrintable(QString::number(longestWait) + " ms without a turn"));
+    // The bound is a fifth of a second; the rest is room for a busy machine.
+    QVERIFY2(boxAfter < 1000, qPrintable(QString::number(boxAfter) + " ms to the box"));
+
+    // The reader goes: the window lives on, and a save into the pipe now finds no reader.
+    leave();
+    QTest::qWait(50);
+    QCOMPARE(saveGivingError(QStringLiteral("pipe.csv")), QStringLiteral("I/O error 6."));
 }
 
 } // namespace quavera::test

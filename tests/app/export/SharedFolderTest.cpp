@@ -15,7 +15,10 @@
 #include <pwd.h>
 #include <set>
 #include <string>
+#include <cstring>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,10 +157,11 @@ TEST_F(SharedFolder, AFileTheUserMayWriteIsSavedInPlaceWhereTheFolderForbidsTheT
     EXPECT_EQ(theirs.st_uid, other.uid) << "the file still belongs to its owner";
     EXPECT_EQ(Entries(shared), (std::set<std::string>{"theirs.csv"})) << "a temporary left";
 
-    // In place, a write past a file-size limit leaves what reached the file.
+    // In place, the new length is reserved before anything is written: a file-size limit
+    // below it fails the save while the earlier file is whole.
     Put(locked / "limited.csv", earlier, saver, 0644);
     EXPECT_EQ(SaveAsSaver(locked / "limited.csv", RLIMIT_FSIZE, 4096), "I/O error 27");
-    EXPECT_TRUE(Holds(locked / "limited.csv", saved.substr(0, 4096)));
+    EXPECT_TRUE(Holds(locked / "limited.csv", earlier));
 
     // No file to write in place, or one the saver may not write: the errors of a plain save.
     Put(locked / "readonly.csv", earlier, saver, 0444);
@@ -165,6 +169,73 @@ TEST_F(SharedFolder, AFileTheUserMayWriteIsSavedInPlaceWhereTheFolderForbidsTheT
     EXPECT_TRUE(Holds(locked / "readonly.csv", earlier));
     EXPECT_EQ(SaveAsSaver(locked / "new.csv"), "File access denied");
     EXPECT_EQ(Entries(locked), (std::set<std::string>{"own.csv", "limited.csv", "readonly.csv"}));
+}
+
+// A file system of `size` mounted at `where` (made if missing), in a mount namespace of this
+// test process's own: nothing of it outlives the process.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& where, const std::string& size) : where_(where)
+    {
+        fs::create_directories(where);
+        mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+    // Fills it up with a file of root's until not one byte more fits.
+    static void Fill(const fs::path& filler)
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string page(4096, 'f');
+        while (::write(fd, page.data(), page.size()) > 0) {
+        }
+        while (::write(fd, "f", 1) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+// The in-place save on a full disk, in a folder of root's where the saver may make nothing: the
+// user's own earlier file is written over only once the new length is reserved.
+TEST_F(SharedFolder, AFullDiskLeavesTheEarlierFileWholeWhereItIsWrittenInPlace)
+{
+    const fs::path disk = base / "disk";
+    const SmallFileSystem small(disk, "256k");
+    ASSERT_TRUE(small.Mounted()) << "cannot mount a tmpfs: " << std::strerror(errno);
+
+    const struct {
+        const char* name;
+        std::string earlier;
+        const char* outcome;
+    } cases[] = {
+        // Shorter than the spectrum (about 10 KB): its length needs blocks the disk has not.
+        {"short.csv", "1.5\r\n", "I/O error 28"},
+        // Longer: its own blocks take the new content, and it is cut to the new length.
+        {"long.csv", std::string(20000, 'x'), "saved"},
+    };
+    for (const auto& c : cases)
+        Put(disk / c.name, c.earlier, saver, 0644);
+    SmallFileSystem::Fill(disk / "filler");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SaveAsSaver(disk / c.name), c.outcome);
+        EXPECT_TRUE(Holds(disk / c.name, std::string(c.outcome) == "saved" ? saved : c.earlier));
+    }
+    EXPECT_EQ(Entries(disk), (std::set<std::string>{"short.csv", "long.csv", "filler"}));
 }
 
 // The kernel's rule for links in sticky, world-writable folders (Debian turns it on): such a

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <poll.h>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +219,106 @@ TEST_F(SpectrumFile, FailuresReportTheirMessageAndKeepTheEarlierFile)
         if (failure.earlierFile) {
             EXPECT_EQ(Read(target), earlier);
         }
+    }
+}
+
+// A pipe in the folder whose reader holds it open and reads nothing; `filled` bytes already wait
+// in it (64 KiB fill it).
+class StalledPipe {
+public:
+    StalledPipe(const fs::path& path, std::size_t filled) : path_(path)
+    {
+        ::mkfifo(path.c_str(), 0644);
+        reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(::fcntl(reader_, F_SETPIPE_SZ, 65536), 65536);
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::string filler(filled, 'f');
+        std::size_t written = 0;
+        for (ssize_t n; written < filled &&
+                        (n = ::write(writer, filler.data() + written, filled - written)) > 0;)
+            written += static_cast<std::size_t>(n);
+        EXPECT_EQ(written, filled);
+        ::close(writer);
+    }
+    ~StalledPipe() { Leave(); }
+    int Reader() const { return reader_; }
+    // Everything in the pipe now.
+    std::string Drain() const
+    {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
+    // The reader goes as soon as a writer has opened the pipe: until then the pipe, whose
+    // filler has closed it again, reads as hung up.
+    void LeaveOnceAWriterCame() const
+    {
+        for (int tries = 0; tries < 20000; ++tries) {
+            pollfd state{reader_, POLLIN, 0};
+            ::poll(&state, 1, 0);
+            if (!(state.revents & POLLHUP))
+                break;
+            ::usleep(500);
+        }
+        ::close(reader_);
+    }
+    void Leave()
+    {
+        if (reader_ >= 0)
+            ::close(reader_);
+        reader_ = -1;
+    }
+
+private:
+    fs::path path_;
+    int reader_ = -1;
+};
+
+// A pipe or a device is written without blocking: what it will not take within a short bound
+// fails the save (the window waits for it), and a reader that leaves fails it too, without
+// the signal that would end the program.
+TEST_F(SpectrumFile, APipeThatDoesNotTakeTheFileFailsWithoutBlocking)
+{
+    const std::string file = SpectrumFileText("11025", KnownSpectrum());
+    const fs::path target = folder / "pipe.csv";
+    const struct {
+        const char* name;
+        std::size_t filled;
+        bool readerLeaves;
+        const char* outcome;
+        std::size_t taken; // bytes of the file the pipe took
+    } cases[] = {
+        {"a full pipe", 65536, false, "I/O error 11", 0},
+        {"room for one page", 61440, false, "I/O error 11", 4096},
+        {"room for all", 4096, false, "saved", file.size()},
+        {"the reader leaves while the save waits", 65536, true, "I/O error 32", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target);
+        StalledPipe pipe(target, c.filled);
+        ASSERT_GE(pipe.Reader(), 0);
+        std::thread reader;
+        if (c.readerLeaves)
+            reader = std::thread([&] { pipe.LeaveOnceAWriterCame(); });
+
+        // The child closes the copy of the reader it was born with: the reader is the test's.
+        EXPECT_EQ(test::OutcomeInChild([&] {
+                      pipe.Leave();
+                      WriteSpectrumFile(target, "11025", KnownSpectrum());
+                  }),
+                  c.outcome);
+
+        if (c.readerLeaves) {
+            reader.join();
+            continue;
+        }
+        const std::string received = pipe.Drain();
+        ASSERT_EQ(received.size(), c.filled + c.taken);
+        EXPECT_EQ(received.substr(c.filled), file.substr(0, c.taken));
+        EXPECT_TRUE(fs::is_fifo(target));
     }
 }
 

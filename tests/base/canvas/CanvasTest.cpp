@@ -81,6 +81,46 @@ TEST(CanvasRectangle, SwappedCornersDrawTheSameAndEmptyDrawsNothing)
     EXPECT_EQ(picture(empty), picture(blank(6, 5)));
 }
 
+// The same rectangle again covers every line drawn over the last one, however the lines
+// lay: the canvas refills only where they went, so one it missed would leave its pixels.
+TEST(CanvasRectangle, TheSameRectangleAgainCoversEveryLineDrawnSince)
+{
+    struct Line {
+        int x0, y0, x1, y1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+    };
+    std::vector<Line> manyFlat;
+    for (int y = 3; y < 60; y += 3) manyFlat.push_back({0, y, 40 + y, y});
+    const std::vector<Case> cases = {
+        {"steep, across a boundary of eight columns", {{7, 10, 8, 150}, {15, 150, 16, 3}}},
+        {"flat across the width", {{0, 50, 255, 50}, {-20, 51, 300, 52}}},
+        {"diagonal", {{0, 0, 255, 159}, {255, 0, 0, 159}}},
+        {"more flat lines than are kept apart", manyFlat},
+        {"partly off the surface", {{-50, 80, 30, 90}, {250, -40, 260, 200}, {100, 150, 120, 400}}},
+        {"on the outline", {{0, 0, 0, 160}, {0, 159, 256, 159}}},
+        {"a point's neighbour and a short run", {{100, 100, 101, 100}, {31, 7, 33, 8}}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = blank(256, 160);
+        canvas.Rectangle(0, 0, 256, 160);
+        canvas.SetPenColor(clRed);
+        for (const Line& l : c.lines) {
+            canvas.MoveTo(l.x0, l.y0);
+            canvas.LineTo(l.x1, l.y1);
+        }
+        canvas.SetPenColor(kPen);
+        canvas.Rectangle(0, 0, 256, 160);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const TColor expected = x == 0 || x == 255 || y == 0 || y == 159 ? kPen : kBrush;
+                ASSERT_EQ(canvas.Pixel(x, y), expected) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(CanvasLine, LeavesTheEndPointUndrawnAndMovesThePen)
 {
     Canvas canvas = blank(6, 3);

@@ -79,7 +79,8 @@ struct Fixture {
     }
 };
 
-// Counts the presents it is asked for and when they came; a refresh lasts 40 ms.
+// Counts the presents it is asked for and when they came; a refresh lasts 40 ms unless
+// given.
 struct CountingPresenter : SurfacePresenter {
     struct Log {
         std::vector<std::int64_t> presentsMs;
@@ -87,9 +88,13 @@ struct CountingPresenter : SurfacePresenter {
         QElapsedTimer clock;
     };
     std::shared_ptr<Log> log = std::make_shared<Log>();
-    CountingPresenter() { log->clock.start(); }
+    std::chrono::milliseconds refresh;
+    explicit CountingPresenter(std::chrono::milliseconds refresh = std::chrono::milliseconds(40)) : refresh(refresh)
+    {
+        log->clock.start();
+    }
     PixelLayout Layout() const override { return kColorValueLayout; }
-    std::chrono::nanoseconds RefreshInterval(const QWidget&) const override { return std::chrono::milliseconds(40); }
+    std::chrono::nanoseconds RefreshInterval(const QWidget&) const override { return refresh; }
     bool Present(const QRegion&) override
     {
         log->presentsMs.push_back(log->clock.elapsed());
@@ -210,6 +215,48 @@ void SurfaceTest::presentsKeepToOneARefreshAndShowTheLatestPicture()
     log->completesLater = false;
     f.surface->PresentCompleted();
     QCOMPARE(log->presentsMs.size(), std::size_t{4});
+}
+
+void SurfaceTest::picturesFasterThanTheRefreshArePresentedAsTheyComeWithoutATimer()
+{
+    // A refresh of 100 ms and a picture every 60 ms: every second picture comes a refresh
+    // after the last present and is presented as it comes; the one between waits for it.
+    std::shared_ptr<CountingPresenter::Log> log;
+    Fixture f([&log](TPaintBox&) {
+        auto presenter = std::make_unique<CountingPresenter>(std::chrono::milliseconds(100));
+        log = presenter->log;
+        return presenter;
+    });
+    std::size_t presentedInPlot = 0;
+    std::size_t presentedBetween = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 8; ++i) {
+        std::size_t before = log->presentsMs.size();
+        f.plot(i % 2 ? clBlue : clRed);
+        presentedInPlot += log->presentsMs.size() - before;
+        before = log->presentsMs.size();
+        // Until the next picture is due, 60 ms after this one, events run (timers among
+        // them): nothing may be presented meanwhile.
+        while (clock.elapsed() < 60 * (i + 1))
+            QTest::qWait(1);
+        presentedBetween += log->presentsMs.size() - before;
+    }
+    QCOMPARE(presentedBetween, std::size_t{0});
+    QVERIFY(presentedInPlot >= 3 && presentedInPlot <= 4);
+    for (std::size_t k = 1; k < log->presentsMs.size(); ++k)
+        QVERIFY(log->presentsMs[k] - log->presentsMs[k - 1] >= 100);
+
+    // The last picture (the eighth, red, which came too soon) has no successor: a timer
+    // presents it, no later than a refresh and the interval between the last two pictures
+    // after the last present.
+    const std::size_t inPlots = log->presentsMs.size();
+    const std::int64_t lastPresentMs = log->presentsMs.back();
+    QTRY_COMPARE_WITH_TIMEOUT(log->presentsMs.size(), inPlots + 1, 1000);
+    QVERIFY(log->presentsMs.back() - lastPresentMs >= 100);
+    QVERIFY(log->presentsMs.back() - lastPresentMs <= 100 + 60 + 40);
+    QTest::qWait(250);
+    QCOMPARE(log->presentsMs.size(), inPlots + 1);
 }
 
 void SurfaceTest::updatePaintsOnlyWhatIsPending()

@@ -12,6 +12,7 @@ private slots:
     void aPopupClosingShowsThePlotAgain();
     void whereNothingIsEverCoveredEveryRepaintShowsThePlot();
     void presentsKeepToOneARefreshAndShowTheLatestPicture();
+    void picturesFasterThanTheRefreshArePresentedAsTheyComeWithoutATimer();
     void updatePaintsOnlyWhatIsPending();
     void handleIsCreatedOnRequestWithTheDefaultProcedure();
     void fontPixelSizesComeFromTheFormDescription();

@@ -1,0 +1,430 @@
+#!/usr/bin/env bash
+# The whole program's figures with real capture, measured on build/quavera, on the probe
+# beside it (the same program with counters on its data event) and on the floor program
+# (bench_floor: the same job with nothing but libpulse and xcb), against a private
+# PulseAudio server playing a tone into the recording input, a private Xvfb and, for the
+# Wayland figures, a private headless sway. All are started here and stopped on exit.
+# Prints one line per figure with its target; the arithmetic is stats.awk's.
+#
+#   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
+#                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30]
+#                    [--figures=startup,cpu,lost,loaded,present,wayland,latency]
+#
+# The defaults are the figures' own; shorter values, or some of the figures only, are for
+# trying things out.
+#
+# A figure of a program mode of its own (an option of build/quavera, say): a block
+# `if wanted NAME; then ...; fi` that calls measure_run MODE SECONDS 0 OPTION... and prints
+# with figure; NAME goes into the default --figures list.
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
+cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
+present_runs=3 present_seconds=12
+figures=startup,cpu,lost,loaded,present,wayland,latency
+for arg in "$@"; do
+    case "$arg" in
+    --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
+    --run-seconds=*) run_seconds="${arg#*=}" ;;
+    --bursts=*) bursts="${arg#*=}" ;;
+    --startups=*) startups="${arg#*=}" ;;
+    --figures=*) figures="${arg#*=}" ;;
+    --present-runs=*) present_runs="${arg#*=}" ;;
+    --present-seconds=*) present_seconds="${arg#*=}" ;;
+    --load-seconds=*) load_seconds="${arg#*=}" ;;
+    *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+wanted() { [[ ",$figures," == *",$1,"* ]]; }
+
+# The program alone at 44100 Hz "Frequency" with the 100 ms player, median of these
+# side-by-side runs, before its presents rode on the blocks (21 December 2026): what
+# program + X server now is to stay below.
+before_program=2.90
+
+support="$root/tests/support"
+program="$build/quavera" probe="$build/quavera_probe" floor="$build/bench_floor"
+for f in "$program" "$probe" "$floor" "$build/bench_onset_reader" "$build/bench_startup"; do
+    [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
+done
+
+work="$(mktemp -d /tmp/quavera-bench.XXXXXX)"
+chmod 755 "$work" # sway's user reaches the probe and the audio server's socket through it
+pulse_dir="$work/pulse"
+player_pid="" program_pid="" reader_pid="" hogs_pid="" sway_started=""
+cleanup() {
+    stop_hogs
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null
+    [ -n "$reader_pid" ] && kill -- "-$reader_pid" 2>/dev/null
+    [ -n "$sway_started" ] && "$support/private-sway.sh" stop "$work/sway" >/dev/null 2>&1
+    "$support/private-pulse.sh" stop "$pulse_dir" >/dev/null 2>&1
+    "$support/private-x.sh" stop "$work/x" >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM # the servers and players go with the script, once the step under way ends
+die() { echo "bench-program: $*" >&2; exit 1; }
+
+stat() { local op="$1"; shift; awk -v op="$op" -f "$here/stats.awk" -- "$@"; }
+# A figure: name, value, unit, target text, whether it is met (1/0, - for no target).
+figure() {
+    local verdict=""
+    case "$5" in 1) verdict=met ;; 0) verdict=MISSED ;; esac
+    printf '%-56s %8s %-6s %-34s %s\n' "$1" "$2" "$3" "$4" "$verdict"
+}
+met() { "$@" && echo 1 || echo 0; } # a condition as figure's last argument
+now_ns() { date +%s%N; }
+ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
+value() { sed -n "s/^$1=//p" <<<"$2"; } # NAME's value in NAME=VALUE lines
+import_env() { local line; while IFS= read -r line; do export "${line?}"; done <<<"$1"; }
+trim() { local s="$1"; echo "${s#"${s%%[! ]*}"}"; } # without its leading blanks
+
+# CPU time in clock ticks: one process (all its threads), or every process of a group.
+stat_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+group_ticks() {
+    local total=0 pid t
+    for pid in $(pgrep -g "$1"); do
+        t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null)" && total=$((total + t))
+    done
+    echo "$total"
+}
+status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+hz="$(getconf CLK_TCK)"
+
+# A CPU hog on every core (stress-ng, its own process group), for the figures under load.
+start_hogs() {
+    command -v stress-ng >/dev/null || die "stress-ng is needed for the figures under load"
+    setsid stress-ng --cpu "$(nproc)" --timeout "$(( load_seconds + 60 ))s" --quiet >/dev/null 2>&1 &
+    hogs_pid=$!
+}
+stop_hogs() {
+    [ -n "$hogs_pid" ] || return 0
+    kill -- "-$hogs_pid" 2>/dev/null; wait "$hogs_pid" 2>/dev/null; hogs_pid=""
+}
+
+# --- the private servers ---
+x_env="$("$support/private-x.sh" start "$work/x" 1280x1024x24)" || die "the private X server did not start"
+import_env "$x_env"
+pulse_env="$("$support/private-pulse.sh" start "$pulse_dir" 0)" || die "the private PulseAudio server did not start"
+import_env "$pulse_env"
+x_group="$(ps -o pgid= -p "$(cat "$work/x/server.pid")" | tr -d ' ')"
+audio_group="$(cat "$pulse_dir/server.pid")"
+
+# Plays a 1000 Hz tone, or the latency figure's bursts, into the sink that the recording
+# input carries. The player's latency sets the null sink's period, and so how often the
+# input hands over data: with 20 ms (the tests' player) every 3 ms or so, whatever the
+# recording asks for; with 100 ms, about as often as the recording asks (every 8.5 ms for
+# 512-byte blocks at 44100 Hz), as a capture device does.
+stop_player() { [ -n "$player_pid" ] && kill -- "-$player_pid" 2>/dev/null; player_pid=""; }
+play() { # latency_ms [sox synth arguments]
+    local latency="$1"; shift
+    stop_player
+    local synth="${*:-36000 sine 1000 vol 0.5}"
+    setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth $synth \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=$latency -d test" \
+        >/dev/null 2>&1 &
+    player_pid=$!
+    # For a second or two after a player starts, a new recording waits that long for its
+    # first data: let the sink settle before anything is measured.
+    sleep 2
+}
+
+# Where the buttons are in the window, in its own coordinates, as the window lays them out.
+declare -A where_x where_y
+while read -r x y caption; do where_x[$caption]=$x; where_y[$caption]=$y; done < <(
+    "$probe" --where "44100 Hz" Frequency Time Start 2>/dev/null \
+        | sed -E 's/^(.*) ([0-9]+) ([0-9]+)$/\2 \3 \1/')
+[ -n "${where_x[Start]:-}" ] || die "the probe could not lay out the window"
+
+# --- start-up ---
+if wanted startup; then
+    startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
+    startup_ms="$(value median_ms "$startup_out")"
+    figure "start-up to window shown, median of $startups" "$startup_ms" ms "target < 300 ms" "$(met stat less "$startup_ms" 300)"
+fi
+
+# --- build/quavera driven with the pointer: CPU and memory ---
+click() { xdotool mousemove --window "$1" "${where_x[$2]}" "${where_y[$2]}" click 1; }
+
+# Starts build/quavera with OPTIONs, selects the mode and 44100 Hz, presses "Start" and
+# waits for its recording stream to appear on the server.
+start_recording() { # mode [option...]
+    local mode="$1"; shift
+    "$program" "$@" >/dev/null 2>"$work/program.err" &
+    program_pid=$!
+    local wid
+    wid="$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Quavera$' | head -1)"
+    [ -n "$wid" ] || die "no Quavera window"
+    click "$wid" "$mode"; click "$wid" "44100 Hz"; click "$wid" Start
+    for _ in $(seq 100); do
+        pactl list source-outputs 2>/dev/null | grep -q 'u8 1ch 44100Hz' && return 0
+        sleep 0.05
+    done
+    die "build/quavera did not start recording at 44100 Hz in $mode"
+}
+stop_program() { kill "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""; }
+
+# CPU over SECONDS, starting 2 s into the recording, into cpu_percent; with memory, also
+# over run_seconds, into hwm_mb, growth_mb and growth_max_mb.
+measure_run() { # mode seconds with_memory [option...]
+    local mode="$1" seconds="$2" with_memory="$3"; shift 3
+    start_recording "$mode" "$@"
+    local began; began="$(now_ns)"
+    sleep 2
+    local t0 c0 t1 c1 rss5="" rss_max=0 rss cpu_done=0 elapsed_ms
+    t0="$(now_ns)"; c0="$(stat_ticks "$program_pid")"
+    while :; do
+        elapsed_ms="$(ms_since "$began")"
+        if [ "$cpu_done" = 0 ] && [ "$elapsed_ms" -ge $(( (2 + seconds) * 1000 )) ]; then
+            t1="$(now_ns)"; c1="$(stat_ticks "$program_pid")"; cpu_done=1
+            [ "$with_memory" = 1 ] || break
+        fi
+        if [ "$with_memory" = 1 ]; then
+            rss="$(status_kb "$program_pid" VmRSS)"
+            [ -z "$rss5" ] && [ "$elapsed_ms" -ge 5000 ] && rss5="$rss"
+            [ -n "$rss5" ] && [ "$rss" -gt "$rss_max" ] && rss_max="$rss"
+            [ "$cpu_done" = 1 ] && [ "$elapsed_ms" -ge $(( run_seconds * 1000 )) ] && break
+        fi
+        sleep 0.25
+    done
+    cpu_percent="$(stat percent $((c1 - c0)) "$hz" $((t1 - t0)))"
+    if [ "$with_memory" = 1 ]; then
+        rss="$(status_kb "$program_pid" VmRSS)"
+        hwm_mb="$(stat mb "$(status_kb "$program_pid" VmHWM)")"
+        growth_mb="$(stat mb $((rss - rss5)))"
+        growth_max_mb="$(stat mb $((rss_max - rss5)))"
+    fi
+    stop_program
+}
+
+if wanted cpu; then
+    play 100
+    measure_run Frequency "$cpu_seconds" 1
+    figure "CPU recording, 44100 Hz Frequency, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(met stat less "$cpu_percent" 2)"
+    figure "peak resident size, ${run_seconds} s recording" "$hwm_mb" MB "" -
+    figure "resident growth after the first 5 s (end)" "$growth_mb" MB "target <= 1 MB" "$(met stat less "$growth_mb" 1.0001)"
+    figure "resident growth after the first 5 s (highest)" "$growth_max_mb" MB "target <= 1 MB" "$(met stat less "$growth_max_mb" 1.0001)"
+    measure_run Time "$cpu_seconds" 0
+    figure "CPU recording, 44100 Hz Time, ${cpu_seconds} s" "$cpu_percent" "%" "target < 2 % of one core" "$(met stat less "$cpu_percent" 2)"
+    play 20
+    measure_run Frequency "$cpu_seconds" 0
+    figure "CPU recording, 44100 Hz Frequency, 20 ms player" "$cpu_percent" "%" "target < 2 % of one core" "$(met stat less "$cpu_percent" 2)"
+fi
+
+# --- nothing lost: the probe's counts ---
+# The reference reader on the recording input: its rate on CLOCK_MONOTONIC is the input's
+# true rate (the audio server's clock may differ from the system's by some 100 ppm, which
+# over a minute at 86 blocks a second is the better part of a block).
+start_reader() { # output file, reader arguments...
+    local out="$1"; shift
+    setsid bash -c "parec -d testmic --raw --format=s16le --channels=1 --rate=44100 --latency-msec=1 \
+        | '$build/bench_onset_reader' $*" >"$out" 2>/dev/null &
+    reader_pid=$!
+}
+stop_reader() { # output file; waits for the reader's last line
+    kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
+    for _ in $(seq 40); do grep -q '^rate_samples_per_second=' "$1" && return 0; sleep 0.05; done
+}
+lost_run() { # mode rate seconds
+    local out
+    start_reader "$work/rate"
+    out="$("$probe" --mode "$1" --rate "$2" --seconds "$3" 2>"$work/probe.err")" \
+        || die "the probe failed: $(tail -3 "$work/probe.err")"
+    stop_reader "$work/rate"
+    local handled recorded busy lost shortfall label factor
+    factor="$(stat factor <"$work/rate")"
+    handled="$(value blocks_handled "$out")"
+    recorded="$(stat recorded "$(value blocks_arrived "$out")" "$(value arrival_span_s "$out")" \
+        "$(value arrival_span_blocks "$out")" "$(value samples_per_second "$out")" \
+        "$(value block_bytes "$out")" "$factor")"
+    busy="$(value busy_drops "$out")"; lost="$(value driver_lost_bytes "$out")"
+    label="$(trim "$2"), $1, $3 s"
+    shortfall="$(stat sub "$recorded" "$handled")"
+    figure "blocks recorded - handled, $label" "$shortfall" blocks "target within 1 (of $recorded)" "$(met stat inside "$shortfall" -1 1)"
+    figure "blocks dropped for Busy, $label" "$busy" "" "target 0" "$(met test "$busy" = 0)"
+    figure "bytes lost by the driver, $label" "$lost" bytes "target 0" "$(met test "$lost" = 0)"
+    echo "  input clock against the system's: $(stat ppm "$factor");" \
+        "first block $(value first_block_after_start_ms "$out") ms after \"Start\";" \
+        "the window's handler: $(value handler_us_per_block "$out") us a block, longest $(value handler_longest_ms "$out") ms"
+}
+if wanted lost; then
+    play 20
+    lost_run Frequency "44100 Hz" "$run_seconds"
+    lost_run Time "  8000 Hz" "$run_seconds"
+fi
+
+# --- nothing lost with every core busy: the same counts, a CPU hog on each core ---
+if wanted loaded; then
+    play 20
+    echo "With every core busy ($(nproc) CPU hogs, stress-ng --cpu):"
+    start_hogs
+    sleep 1
+    lost_run Frequency "44100 Hz" "$load_seconds"
+    stop_hogs
+fi
+
+# --- side by side: interleaved runs of the floor program, the probe with the program's own
+# present and with the earlier way (every plot repainted through Qt, kept in the probe),
+# and on sway the probe as a Wayland client: CPU of the program (its process group), of the
+# display server and of the audio server over the same seconds, presents a second, lost ---
+rows="$work/side.rows"
+: >"$rows"
+# Runs COMMAND in a process group of its own for present_seconds + 3 s and appends
+# "path|config|program display audio presents lost" to the rows; the display server is the
+# process group DISPLAY_GROUP.
+side_run() { # path config display_group command...
+    local path="$1" config="$2" display_group="$3"; shift 3
+    local out="$work/side.out" pid t0 t1 p0 p1 d0 d1 a0 a1
+    setsid "$@" >"$out" 2>"$work/side.err" &
+    pid=$!
+    sleep 2
+    t0="$(now_ns)"; p0="$(group_ticks "$pid")"; d0="$(group_ticks "$display_group")"; a0="$(group_ticks "$audio_group")"
+    sleep "$present_seconds"
+    t1="$(now_ns)"; p1="$(group_ticks "$pid")"; d1="$(group_ticks "$display_group")"; a1="$(group_ticks "$audio_group")"
+    wait "$pid" || die "$path failed: $(tail -3 "$work/side.err")"
+    local counts presents lost
+    counts="$(cat "$out")"
+    if [ "$path" = floor ]; then
+        presents="$(stat ratio "$(value puts "$counts")" $((present_seconds + 3)))"
+        lost="$(value lost_bytes "$counts")"
+    else
+        presents="$(value presents_per_second "$counts")"
+        lost=$(( $(value busy_drops "$counts") + $(value driver_lost_bytes "$counts") ))
+        refresh_hz="$(value refresh_hz "$counts")"
+    fi
+    local ns=$((t1 - t0))
+    echo "$path|$config|$(stat percent $((p1 - p0)) "$hz" "$ns") $(stat percent $((d1 - d0)) "$hz" "$ns") $(stat percent $((a1 - a0)) "$hz" "$ns") $presents $lost" >>"$rows"
+}
+probe_run() { # path mode rate
+    side_run "$1" "$2 $(trim "$3"), player $player ms" "$x_group" \
+        "$probe" --present "${1#probe }" --mode "$2" --rate "$3" --seconds "$((present_seconds + 3))"
+}
+floor_run() { side_run floor "Frequency 44100 Hz, player $player ms" "$x_group" "$floor" "$((present_seconds + 3))"; }
+
+# Prints the rows of a config, one line per path: min/median/max of each measure.
+side_table() { # config path...
+    local config="$1"; shift
+    local path
+    for path in "$@"; do
+        printf '  %-34s %-17s %-17s %-17s %-17s %-19s %-17s %s\n' "$config" "$path" \
+            "$(stat column "$path" "$config" 1 <"$rows" | stat spread)" \
+            "$(stat column "$path" "$config" 2 <"$rows" | stat spread)" \
+            "$(stat column "$path" "$config" 3 <"$rows" | stat spread)" \
+            "$(stat column "$path" "$config" 1+2 <"$rows" | stat spread)" \
+            "$(stat column "$path" "$config" 4 <"$rows" | stat spread)" \
+            "$(stat column "$path" "$config" 5 <"$rows" | stat max)"
+    done
+}
+side_heading() { # display server's name
+    printf '  %-34s %-17s %-17s %-17s %-17s %-19s %-17s %s\n' "" path program "$1" "audio server" "program + $1" "presents/s" "lost"
+}
+median_of() { stat column "$1" "$2" "$3" <"$rows" | stat median; }
+
+if wanted present; then
+    echo "Side by side, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
+    for player in 100 20; do
+        play "$player"
+        for run in $(seq "$present_runs"); do
+            # Alternate the order, so that a drift of the machine's load weighs on all alike.
+            if [ $((run % 2)) = 1 ]; then
+                floor_run; probe_run "probe paced" Frequency "44100 Hz"; probe_run "probe every-plot" Frequency "44100 Hz"
+            else
+                probe_run "probe every-plot" Frequency "44100 Hz"; probe_run "probe paced" Frequency "44100 Hz"; floor_run
+            fi
+            if [ "$player" = 100 ]; then
+                for config in "Time|44100 Hz" "Frequency|  8000 Hz"; do
+                    probe_run "probe paced" "${config%|*}" "${config#*|}"
+                    probe_run "probe every-plot" "${config%|*}" "${config#*|}"
+                done
+            fi
+        done
+    done
+    side_heading "X server"
+    for player in 100 20; do side_table "Frequency 44100 Hz, player $player ms" floor "probe paced" "probe every-plot"; done
+    side_table "Time 44100 Hz, player 100 ms" "probe paced" "probe every-plot"
+    side_table "Frequency 8000 Hz, player 100 ms" "probe paced" "probe every-plot"
+    for player in 100 20; do
+        f="Frequency 44100 Hz, player $player ms"
+        program_cpu="$(median_of "probe paced" "$f" 1)"
+        floor_cpu="$(median_of floor "$f" 1)"
+        times="$(stat ratio "$program_cpu" "$floor_cpu")"
+        figure "program CPU, 44100 Hz Frequency, $player ms player" "$program_cpu" "%" "target < 2 % of one core" "$(met stat less "$program_cpu" 2)"
+        figure "  the program / the floor ($floor_cpu %), medians" "$times" x "target <= 1.3" "$(met stat less "$times" 1.3001)"
+    done
+    f="Frequency 44100 Hz, player 100 ms"
+    program_x="$(median_of "probe paced" "$f" 1+2)"
+    figure "program + X server, 44100 Hz Frequency, median" "$program_x" "%" "target < $before_program (the program alone before)" "$(met stat less "$program_x" "$before_program")"
+    rate="$(median_of "probe paced" "$f" 4)"
+    figure "presents a second, 44100 Hz Frequency" "$rate" "/s" "target <= ${refresh_hz:-60} (one a refresh)" "$(met stat less "$rate" "$(stat sub "${refresh_hz:-60}" -0.5)")"
+    lost_all="$(stat sum_column 5 < <(grep '^probe paced' "$rows"))"
+    figure "blocks dropped for Busy + bytes lost, all paced runs" "$lost_all" "" "target 0" "$(met test "$lost_all" = 0)"
+fi
+
+# --- on Wayland: the probe as a client of a private headless sway, interleaved with the
+# probe on the X server ---
+if wanted wayland; then
+    command -v sway >/dev/null || die "sway is needed for the Wayland figures"
+    "$support/private-sway.sh" start "$work/sway" >/dev/null || die "the private sway did not start"
+    sway_started=1
+    sway_group="$(cat "$work/sway/sway.pid")"
+    # Sway's user cannot read a build folder under a private home, nor the audio server's.
+    { cp "$probe" "$work/probe" && chmod 755 "$work/probe"; } || die "cannot copy the probe"
+    chmod o+x "$pulse_dir" "$pulse_dir/pulse" || die "cannot open the audio server to sway's user"
+    audio_env=()
+    while IFS= read -r line; do
+        case "$line" in XDG_RUNTIME_DIR=*) ;; *) audio_env+=("$line") ;; esac
+    done <<<"$pulse_env"
+    wayland_run() {
+        side_run "probe on sway" "Frequency 44100 Hz, player 100 ms" "$sway_group" \
+            "$support/private-sway.sh" run "$work/sway" env "${audio_env[@]}" QT_QPA_PLATFORM=wayland \
+            "$work/probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
+    }
+    x_run() {
+        side_run "probe on Xvfb" "Frequency 44100 Hz, player 100 ms" "$x_group" \
+            "$probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
+    }
+    play 100
+    for run in $(seq "$present_runs"); do
+        if [ $((run % 2)) = 1 ]; then wayland_run; x_run; else x_run; wayland_run; fi
+    done
+    echo "On Wayland, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
+    side_heading "display"
+    f="Frequency 44100 Hz, player 100 ms"
+    side_table "$f" "probe on sway" "probe on Xvfb"
+    on_sway="$(median_of "probe on sway" "$f" 1+2)"
+    on_x="$(median_of "probe on Xvfb" "$f" 1+2)"
+    times="$(stat ratio "$on_sway" "$on_x")"
+    figure "program + compositor / program + X server, medians" "$times" x "target <= 1.3 ($on_sway against $on_x)" "$(met stat less "$times" 1.3001)"
+fi
+
+# --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
+wanted latency || exit 0
+stop_player # silence until the bursts
+burst_seconds=0.75
+probe_seconds=$(( bursts * 3 / 4 + 5 ))
+# 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
+"$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 \
+    >"$work/drawn" 2>"$work/probe.err" &
+probe_pid=$!
+start_reader "$work/onsets" 1000 100 44100
+sleep 2
+play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
+wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
+stop_player
+stop_reader "$work/onsets"
+# Each onset seen by the reference is paired with the first draw showing the peak after it.
+cat "$work/onsets" "$work/drawn" | stat latencies | sort -n >"$work/latencies"
+lat_pairs="$(wc -l <"$work/latencies")"
+lat_onsets="$(grep -c '^onset' "$work/onsets" || true)"
+[ "$lat_pairs" -gt 0 ] || die "latency: no burst was both heard and drawn ($lat_onsets heard)"
+lat_med="$(stat median <"$work/latencies")"
+refresh_hz="${refresh_hz:-$(value refresh_hz "$(cat "$work/drawn")")}"
+# A block's duration (11.6 ms at 512 samples), one refresh of the screen, 10 ms for the rest.
+lat_target="$(stat latency_target "$refresh_hz" 11.6)"
+figure "latency input to spectrum presented, median" "$lat_med" ms "target < $lat_target ms" "$(met stat less "$lat_med" "$lat_target")"
+echo "  latency over $lat_pairs of $lat_onsets bursts (burst every $burst_seconds s): min $(head -1 "$work/latencies") ms," \
+    "max $(tail -1 "$work/latencies") ms; the reference's reads: $(stat reads <"$work/onsets")"
