@@ -176,36 +176,26 @@ struct PulseEventLoop::Events {
     void release()
     {
         anyDead = false;
-        for (auto it = ios.begin(); it != ios.end();) {
+        releaseDead(ios, [this](pa_io_event& e) {
+            retired.push_back(std::move(e.read));
+            retired.push_back(std::move(e.write));
+        });
+        releaseDead(timers, [this](pa_time_event& e) { retired.push_back(std::move(e.timer)); });
+        releaseDead(defers, [](pa_defer_event&) {});
+    }
+
+    // Takes the dead events out of the list; `retire` keeps their Qt objects for later.
+    template <typename Event, typename Retire>
+    void releaseDead(std::list<std::unique_ptr<Event>>& events, Retire retire)
+    {
+        for (auto it = events.begin(); it != events.end();) {
             if (!(*it)->dead) {
                 ++it;
                 continue;
             }
-            std::unique_ptr<pa_io_event> e = std::move(*it);
-            it = ios.erase(it);
-            retired.push_back(std::move(e->read));
-            retired.push_back(std::move(e->write));
-            if (e->destroy)
-                e->destroy(&api, e.get(), e->userdata);
-        }
-        for (auto it = timers.begin(); it != timers.end();) {
-            if (!(*it)->dead) {
-                ++it;
-                continue;
-            }
-            std::unique_ptr<pa_time_event> e = std::move(*it);
-            it = timers.erase(it);
-            retired.push_back(std::move(e->timer));
-            if (e->destroy)
-                e->destroy(&api, e.get(), e->userdata);
-        }
-        for (auto it = defers.begin(); it != defers.end();) {
-            if (!(*it)->dead) {
-                ++it;
-                continue;
-            }
-            std::unique_ptr<pa_defer_event> e = std::move(*it);
-            it = defers.erase(it);
+            std::unique_ptr<Event> e = std::move(*it);
+            it = events.erase(it);
+            retire(*e);
             if (e->destroy)
                 e->destroy(&api, e.get(), e->userdata);
         }
