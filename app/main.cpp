@@ -3,7 +3,11 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/CommandLine.h"
+#include "app/InputMenu.h"
+#include "app/MeterWindow.h"
+#include "app/PeakRun.h"
 #include "app/PlotMenu.h"
+#include "app/SourceRuns.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -35,6 +39,14 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::ShowVersion:
         print(stdout, quavera::VersionText());
         return quavera::kStatusDone;
+    case Action::ListSources:
+    case Action::PrintPeaks: {
+        quavera::ServerLines serverLines;
+        quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
+        return commandLine.action == Action::ListSources
+                   ? quavera::ListSources(driver)
+                   : quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+    }
     case Action::Refuse:
     case Action::OpenWindow:
         break;
@@ -62,19 +74,28 @@ int main(int argc, char** argv)
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.
     quavera::PulseWaveInDriver driver("Quavera");
+    if (const auto status = quavera::ChooseSource(commandLine, driver))
+        return *status;
     // The mouse software's part is there before the window's wheel component asks it for
     // the scroll lines; then the wheel over the window reaches the form as roll messages.
     quavera::MouseWheelSupport wheelSupport;
     quavera::TForm1 form1(driver);
     wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
-    // The plot's right-click menu; the measuring window it names is not built yet.
+    // The plot's right-click menu opens the measuring window, which taps the main window's
+    // recording from its start.
     quavera::PlotMenu plotMenu(form1);
-    plotMenu.measuringWindowAction()->setEnabled(false);
+    quavera::MeterWindow meter(form1, driver, driver);
+    QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
+                     quavera::Guarded([&meter] { meter.open(); }));
+    // Which source the next "Start" records.
+    quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 
     form1.show();
+    if (commandLine.has(QStringLiteral("meter")))
+        meter.open();
     const int status = application.exec();
     quavera::Form2 = nullptr;
     quavera::Form1 = nullptr;

@@ -1,0 +1,335 @@
+#include "app/MeterWindow.h"
+
+#include "app/CommandLine.h"
+#include "app/Unit1.h"
+#include "app/export/SpectrumFile.h"
+#include "analysis/meter/Readouts.h"
+#include "platform/standin/vcl/Application.h"
+#include "platform/standin/vcl/ScreenCentring.h"
+#include "platform/standin/wavein/WaveInDriver.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavera {
+
+namespace {
+
+constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192};
+constexpr double kRangesDb[] = {48, 72, 96};
+// The view follows the blocks at up to 25 pictures a second; the readouts and the status
+// line change about four times a second, slowly enough to be read.
+constexpr auto kViewInterval = std::chrono::milliseconds(40);
+constexpr int kViewsPerStatus = 6;
+
+std::vector<double> levelsOf(std::span<const double> powers)
+{
+    std::vector<double> levels(powers.size());
+    std::transform(powers.begin(), powers.end(), levels.begin(), meter::levelDb);
+    return levels;
+}
+
+// Numbers as a typesetter writes them: a true minus sign.
+QString withMinus(QString text)
+{
+    return text.replace(QLatin1Char('-'), QChar(0x2212));
+}
+
+QString frequencyText(double hz)
+{
+    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
+}
+
+QString levelText(double db)
+{
+    if (db <= meter::kSilenceDb)
+        return QStringLiteral("silence");
+    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
+}
+
+QLabel* statusLabel(QStatusBar* bar, const char* name, const char* accessibleName)
+{
+    auto* label = new QLabel(bar);
+    label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(QLatin1String(accessibleName));
+    label->hide();
+    bar->addWidget(label);
+    return label;
+}
+
+void showText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+MeterWindow::MeterWindow(TForm1& form, WaveInDriver& driver, SourceDirectory& directory, QWidget* parent)
+    : QMainWindow(parent), form_(form), driver_(driver), directory_(directory),
+      directoryListener_(directory.addChangeListener([this] { RunHandler([this] { refreshStatus(); }); })),
+      tap_(*form.WaveIn, *this)
+{
+    setupUi(this);
+    // Closing this window leaves the program to the main window; closing the main window
+    // ends the program with this one still open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // It opens beside the main window, not over it in the middle of the screen.
+    setProperty(kPlacesItself, true);
+    sizeBox->setCurrentIndex(3);
+    rangeBox->setCurrentIndex(2);
+    axisBox->setCurrentIndex(1);
+    sourceStatus_ = statusLabel(statusLine, "sourceStatus", "Recording");
+    alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
+    lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
+    clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    connectControls();
+    refresh_.setInterval(kViewInterval);
+    connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
+        if (viewStale_)
+            refreshView();
+        if (++ticks_ % kViewsPerStatus == 0) {
+            refreshReadouts();
+            refreshStatus();
+        }
+    }));
+    sinceBlock_.start();
+    refreshStatus();
+}
+
+MeterWindow::~MeterWindow()
+{
+    directory_.removeChangeListener(directoryListener_);
+}
+
+void MeterWindow::connectControls()
+{
+    for (QComboBox* box : {sizeBox, windowBox, rangeBox, axisBox, averagingBox})
+        connect(box, &QComboBox::currentIndexChanged, this, Guarded([this] { applySettings(); }));
+    connect(timeConstantBox, &QDoubleSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
+    connect(blocksBox, &QSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
+    connect(holdBox, &QCheckBox::toggled, this, Guarded([this] { refreshView(); }));
+    connect(resetHoldButton, &QPushButton::clicked, this, Guarded([this] {
+        if (analyser_)
+            analyser_->resetHold();
+        refreshView();
+    }));
+    connect(freezeBox, &QCheckBox::toggled, this, Guarded([this] {
+        if (analyser_)
+            analyser_->setFrozen(freezeBox->isChecked());
+    }));
+    connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
+    connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(); }));
+    connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
+    connect(aboutAction, &QAction::triggered, this, Guarded([this] {
+        QMessageBox::about(this, QStringLiteral("About Quavera Meter"), VersionText());
+    }));
+}
+
+void MeterWindow::open()
+{
+    if (!placed_) {
+        // First beside the main window, where it leaves the main window in view: to its
+        // right if the screen has room, else to its left, else over its right part.
+        placed_ = true;
+        const QRect main = form_.frameGeometry();
+        const QRect screen = (form_.screen() ? form_.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        const int gap = 8;
+        int x = main.right() + 1 + gap;
+        if (x + width() > screen.right() + 1)
+            x = main.left() - gap - frameGeometry().width();
+        if (x < screen.left())
+            x = std::max(screen.left(), screen.right() + 1 - frameGeometry().width());
+        const int y = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frameGeometry().height()));
+        move(x, y);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MeterWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!analyser_)
+        analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
+                                                              kTransformSizes[sizeBox->currentIndex()]);
+    // What was recorded while the window was closed is not in the view.
+    analyser_->reset();
+    applySettings();
+    refresh_.start();
+}
+
+void MeterWindow::hideEvent(QHideEvent* event)
+{
+    refresh_.stop();
+    QMainWindow::hideEvent(event);
+}
+
+void MeterWindow::applySettings()
+{
+    const int averagingMode = averagingBox->currentIndex();
+    timeConstantBox->setEnabled(averagingMode == 1);
+    blocksBox->setEnabled(averagingMode == 2);
+    if (analyser_) {
+        analyser_->setTransformSize(kTransformSizes[sizeBox->currentIndex()]);
+        analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
+        meter::Averaging averaging;
+        averaging.mode = averagingMode == 0   ? meter::AveragingMode::Off
+                         : averagingMode == 1 ? meter::AveragingMode::Exponential
+                                              : meter::AveragingMode::Blocks;
+        averaging.timeConstantSeconds = timeConstantBox->value();
+        averaging.blocks = blocksBox->value();
+        analyser_->setAveraging(averaging);
+        analyser_->setFrozen(freezeBox->isChecked());
+    }
+    MeterPlot::Scale scale;
+    scale.nyquistHz = (rate_ > 0 ? rate_ : (analyser_ ? analyser_->sampleRate() : 22050)) / 2.0;
+    scale.logarithmic = axisBox->currentIndex() == 1;
+    scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
+    plot->setScale(scale);
+    refreshView();
+}
+
+void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
+{
+    recording_ = true;
+    rate_ = samplesPerSecond;
+    lostAtStart_ = driver_.lostBytes();
+    droppedAtStart_ = form_.DroppedBytes();
+    clippedSamples_ = 0;
+    sinceBlock_.start();
+    if (analyser_ && isVisible()) {
+        analyser_->setSampleRate(samplesPerSecond);
+        applySettings();
+    }
+    refreshStatus();
+}
+
+void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
+{
+    sinceBlock_.start();
+    clippedSamples_ += std::size_t(std::count_if(bytes, bytes + count,
+                                                 [](std::uint8_t b) { return b == 0 || b == 255; }));
+    if (!isVisible() || !analyser_ || analyser_->frozen())
+        return;
+    analyser_->takeBlock({bytes, count});
+    viewStale_ = true;
+}
+
+void MeterWindow::recordingClosed()
+{
+    recording_ = false;
+    refreshStatus();
+}
+
+void MeterWindow::refreshView()
+{
+    viewStale_ = false;
+    if (!analyser_)
+        return;
+    MeterPlot::Traces traces;
+    traces.binHz = analyser_->binHz();
+    traces.live = levelsOf(analyser_->power());
+    if (analyser_->averaging().mode != meter::AveragingMode::Off)
+        traces.average = levelsOf(analyser_->averagedPower());
+    if (holdBox->isChecked())
+        traces.hold = levelsOf(analyser_->heldPower());
+    plot->setTraces(std::move(traces));
+    const std::optional<meter::Peak> peak =
+        analyser_->blocksTaken() > 0
+            ? meter::strongestPeak(analyser_->averagedPower(), analyser_->binHz(), analyser_->window())
+            : std::nullopt;
+    plot->setPeak(peak ? std::optional(MeterPlot::Point{peak->frequencyHz, peak->levelDb}) : std::nullopt);
+}
+
+void MeterWindow::refreshReadouts()
+{
+    const std::optional<MeterPlot::Point> peak = plot->peak();
+    if (peak) {
+        peakFrequencyLabel->setText(frequencyText(peak->frequencyHz));
+        peakLevelLabel->setText(levelText(peak->levelDb));
+        const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
+        peakNoteLabel->setText(note ? QString::fromStdString(note->name) + QLatin1Char(' ') +
+                                          withMinus(QString::asprintf("%+d", note->cents)) +
+                                          QStringLiteral(" cents")
+                                    : QString());
+    } else {
+        peakFrequencyLabel->setText(QStringLiteral("none"));
+        peakLevelLabel->clear();
+        peakNoteLabel->clear();
+    }
+    if (const std::optional<MeterPlot::Point> at = plot->pointed())
+        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb));
+    else
+        cursorLabel->clear();
+}
+
+QString MeterWindow::sourceDescription(const std::string& name) const
+{
+    const auto known = descriptions_.find(name);
+    return QString::fromStdString(known != descriptions_.end() ? known->second : name);
+}
+
+void MeterWindow::refreshStatus()
+{
+    for (const AudioSource& source : directory_.sources())
+        descriptions_[source.name] = source.description;
+    const bool answers = directory_.serverAnswers();
+    const std::string recordingName = directory_.recordingSourceName();
+    const std::string chosen = directory_.chosenSource();
+
+    QString source;
+    if (recording_) {
+        const std::string& name = recordingName.empty() ? (chosen.empty() ? directory_.defaultSourceName() : chosen)
+                                                        : recordingName;
+        source = (name.empty() ? QStringLiteral("Default input") : sourceDescription(name)) +
+                 QStringLiteral(" at %1 Hz").arg(rate_);
+    } else {
+        source = QStringLiteral("Not recording");
+    }
+    showText(sourceStatus_, source);
+
+    QString alert;
+    if (!answers)
+        alert = QStringLiteral("No audio server: retrying");
+    else if (recording_ && !chosen.empty() && !recordingName.empty() && recordingName != chosen)
+        alert = sourceDescription(chosen) + QStringLiteral(" went away: recording the server's fallback");
+    else if (recording_ && sinceBlock_.elapsed() >= std::chrono::milliseconds(kQuietWarning).count())
+        alert = QStringLiteral("No audio for %1 s").arg(sinceBlock_.elapsed() / 1000);
+    showText(alertStatus_, alert);
+
+    if (rate_ > 0) {
+        const std::uint64_t lost = driver_.lostBytes() - lostAtStart_ + form_.DroppedBytes() - droppedAtStart_;
+        const std::uint64_t lostMs = (lost * 1000 + std::uint64_t(rate_) / 2) / std::uint64_t(rate_);
+        showText(lostStatus_, lost > 0 ? QStringLiteral("Lost %1 ms of audio since Start").arg(lostMs) : QString());
+    }
+    showText(clipStatus_, clippedSamples_ > 0 ? QStringLiteral("Clipping: %1 samples").arg(clippedSamples_) : QString());
+}
+
+void MeterWindow::chooseExport()
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export PNG"), QString(), QStringLiteral("PNG image (*.png)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (!fileName.isEmpty())
+        exportPng(fileName);
+}
+
+void MeterWindow::exportPng(const QString& fileName)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    plot->grab().save(&buffer, "PNG");
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+} // namespace quavera

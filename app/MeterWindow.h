@@ -1,0 +1,104 @@
+#pragma once
+// The measuring window: a second top-level window beside the main one, fed every block the
+// capture component delivers (through a CaptureTap after the main window's own handler).
+// It shows the spectrum in dBFS over a transform of 512 to 8192 samples, with a chosen
+// window function, averaging, peak hold and freeze; the strongest peak's frequency, level
+// and note; what lies under the mouse; and a status line: what is being recorded at what
+// rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
+// its plot as a PNG picture.
+//
+// It reads nothing of the main window's analysis state: the blocks come from the tap, the
+// bytes the main window dropped from TForm1::DroppedBytes(), the lost bytes from the driver,
+// the sources from the directory. Closing it leaves the program running; it never keeps the
+// program running once the main window has closed.
+
+#include "app/CaptureTap.h"
+#include "app/MeterPlot.h"
+#include "analysis/meter/SpectrumAnalyser.h"
+#include "platform/backend/SourceDirectory.h"
+
+#include "ui_MeterWindow.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quavera {
+
+class TForm1;
+class WaveInDriver;
+
+class MeterWindow : public QMainWindow, public CaptureListener, public Ui::MeterWindow {
+    Q_OBJECT
+public:
+    // The window taps form's capture component; form, driver and directory must outlive it.
+    MeterWindow(TForm1& form, WaveInDriver& driver, SourceDirectory& directory, QWidget* parent = nullptr);
+    ~MeterWindow() override;
+
+    // Shows the window, or brings it to the front when it is shown already.
+    void open();
+
+    // Writes the plot as a PNG picture; what fails raises, for the application's error box.
+    void exportPng(const QString& fileName);
+
+    // CaptureListener
+    void recordingOpened(std::int32_t samplesPerSecond) override;
+    void blockArrived(const std::uint8_t* bytes, std::size_t count) override;
+    void recordingClosed() override;
+
+    // How long without a block before the status line says so.
+    static constexpr std::chrono::seconds kQuietWarning{1};
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void connectControls();
+    void applySettings();
+    void refreshView();
+    void refreshReadouts();
+    void refreshStatus();
+    void chooseExport();
+    QString sourceDescription(const std::string& name) const;
+
+    TForm1& form_;
+    WaveInDriver& driver_;
+    SourceDirectory& directory_;
+    SourceDirectory::ListenerId directoryListener_;
+    CaptureTap tap_;
+
+    // Made when the window is first shown: planning a transform takes a moment.
+    std::unique_ptr<meter::SpectrumAnalyser> analyser_;
+
+    // The recording, as the tap reports it.
+    bool recording_ = false;
+    std::int32_t rate_ = 0;
+    std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
+    std::uint64_t droppedAtStart_ = 0;
+    std::uint64_t clippedSamples_ = 0; // samples at 0 or 255 since the open
+    QElapsedTimer sinceBlock_;         // since the last block, or the open
+    // The descriptions of every source seen, so that one gone can still be named.
+    std::map<std::string, std::string> descriptions_;
+
+    // The status line's parts, each a label of its own, hidden while it has nothing to say.
+    QLabel* sourceStatus_;
+    QLabel* alertStatus_;
+    QLabel* lostStatus_;
+    QLabel* clipStatus_;
+
+    bool placed_ = false;
+    bool viewStale_ = false;
+    int ticks_ = 0;
+    QTimer refresh_;
+};
+
+} // namespace quavera
