@@ -151,6 +151,34 @@ TEST(SpectrumAnalyser, ExponentialAverageMovesByOneMinusExpOfMinusOneOverTauR)
     EXPECT_NEAR(analyser.power()[kToneBin] / full, 1, 2e-3);
 }
 
+// The block rate r is the blocks' own: 1 - exp(-1/(tau r)) with r = rate / block length, for
+// a spectrum block, a time block (2048 bytes) and any rate; a time constant of 0 follows each
+// block.
+TEST(SpectrumAnalyser, ExponentialFactorFollowsTheBlocksOwnRate)
+{
+    struct Case {
+        double rate;
+        int blockLength;
+        double tau;
+        double factor;
+    };
+    const Case cases[] = {
+        {8000, 512, 0.5, 0.1201466}, {8000, 2048, 0.5, 0.4007042}, {44100, 512, 1.0, 0.0115428},
+        {22050, 1024, 0.1, 0.3714871}, {11025, 512, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SpectrumAnalyser analyser(c.rate, 512);
+        analyser.setAveraging({AveragingMode::Exponential, c.tau, 16});
+        // Long enough for 1/n to fall below every factor here.
+        for (int b = 0; b < 100; ++b) analyser.takeBlock(repeated({128}, c.blockLength));
+        // rate/8 falls on bin 64 at every rate.
+        Recording tone(c.rate, {{c.rate / 8, -6.0206}});
+        analyser.takeBlock(tone.next(c.blockLength));
+        EXPECT_NEAR(analyser.averagedPower()[kToneBin] / 0.25, c.factor, 2e-3)
+            << c.rate << " Hz, " << c.blockLength << " bytes, tau " << c.tau;
+    }
+}
+
 TEST(SpectrumAnalyser, ExponentialAverageStartsAsThePlainMean)
 {
     // While 1/n is larger than the factor, block n weighs 1/n: the mean of the blocks so far.
