@@ -91,15 +91,6 @@ pa_io_event_flags_t flagsOf(short revents)
                                             (revents & (POLLERR | POLLNVAL) ? PA_IO_EVENT_ERROR : 0));
 }
 
-// What the descriptor is ready for now, of what is asked (hang-ups and errors always).
-pa_io_event_flags_t readyNow(int fd, pa_io_event_flags_t asked)
-{
-    pollfd p{fd, pollEventsOf(asked), 0};
-    if (poll(&p, 1, 0) <= 0)
-        return PA_IO_EVENT_NULL;
-    return flagsOf(p.revents);
-}
-
 } // namespace
 
 struct PulseEventLoop::Events {
@@ -126,8 +117,11 @@ struct PulseEventLoop::Events {
         }
         ~Running()
         {
-            if (--events_.depth == 0 && events_.anyDead)
+            if (--events_.depth != 0)
+                return;
+            if (events_.anyDead)
                 events_.release();
+            events_.settle();
         }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
@@ -214,21 +208,48 @@ struct PulseEventLoop::Events {
             for (auto& e : defers)
                 if (e->enabled && !e->dead)
                     e->callback(&api, e.get(), e->userdata);
-        if (enabledDefers > 0)
+    }
+
+    // Qt's watch of a descriptor follows what libpulse asks of it. libpulse turns a
+    // descriptor's watch off and on again around every read; while our own callbacks run,
+    // drain() polls by what is asked, and Qt's watch is brought up to date once, after.
+    static void watch(pa_io_event* e)
+    {
+        if (e->dead)
+            return;
+        const bool read = e->events & PA_IO_EVENT_INPUT;
+        const bool write = e->events & PA_IO_EVENT_OUTPUT;
+        if (e->read->isEnabled() != read)
+            e->read->setEnabled(read);
+        if (e->write->isEnabled() != write)
+            e->write->setEnabled(write);
+    }
+
+    // After our callbacks: Qt's watches as libpulse left them, and a pass of Qt's loop for
+    // the deferred calls still enabled.
+    void settle()
+    {
+        for (auto& e : ios)
+            watch(e.get());
+        armDeferPass();
+    }
+
+    void armDeferPass()
+    {
+        if (enabledDefers > 0 && !deferPass.isActive())
             deferPass.start();
-        else
+        else if (enabledDefers == 0 && deferPass.isActive())
             deferPass.stop();
     }
 
-    // A descriptor became ready: its callback, then every callback of what stays ready
-    // (and the deferred calls in between), until nothing is.
-    void runIo(pa_io_event* e)
+    // A descriptor became ready for `ready`: its callback, then every callback of what
+    // stays ready (and the deferred calls in between), until nothing is.
+    void runIo(pa_io_event* e, pa_io_event_flags_t ready)
     {
         Running running(*this);
-        if (e->dead || !e->events)
+        if (e->dead || !(e->events & ready))
             return;
-        if (const pa_io_event_flags_t ready = readyNow(e->fd, e->events))
-            e->callback(&api, e, e->fd, ready, e->userdata);
+        e->callback(&api, e, e->fd, ready, e->userdata);
         drain();
     }
 
@@ -283,10 +304,12 @@ struct PulseEventLoop::Events {
         pa_io_event* raw = e.get();
         e->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         e->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        for (QSocketNotifier* n : {e->read.get(), e->write.get()}) {
-            n->setEnabled(false);
-            QObject::connect(n, &QSocketNotifier::activated, [raw] { raw->loop->runIo(raw); });
-        }
+        e->read->setEnabled(false);
+        e->write->setEnabled(false);
+        QObject::connect(e->read.get(), &QSocketNotifier::activated,
+                         [raw] { raw->loop->runIo(raw, PA_IO_EVENT_INPUT); });
+        QObject::connect(e->write.get(), &QSocketNotifier::activated,
+                         [raw] { raw->loop->runIo(raw, PA_IO_EVENT_OUTPUT); });
         events.ios.push_back(std::move(e));
         ioEnable(raw, flags);
         return raw;
@@ -295,13 +318,14 @@ struct PulseEventLoop::Events {
     static void ioEnable(pa_io_event* e, pa_io_event_flags_t flags)
     {
         e->events = flags;
-        e->read->setEnabled(flags & PA_IO_EVENT_INPUT);
-        e->write->setEnabled(flags & PA_IO_EVENT_OUTPUT);
+        if (e->loop->depth == 0)
+            watch(e);
     }
 
     static void ioFree(pa_io_event* e)
     {
-        ioEnable(e, PA_IO_EVENT_NULL);
+        e->events = PA_IO_EVENT_NULL;
+        watch(e); // at once: a freed event's notifier must not fire again
         e->dead = true;
         e->loop->markDead();
     }
@@ -353,7 +377,8 @@ struct PulseEventLoop::Events {
         pa_defer_event* raw = e.get();
         events.defers.push_back(std::move(e));
         ++events.enabledDefers;
-        events.deferPass.start();
+        if (events.depth == 0)
+            events.armDeferPass();
         return raw;
     }
 
@@ -363,12 +388,12 @@ struct PulseEventLoop::Events {
             return;
         e->enabled = enable;
         Events& events = *e->loop;
-        if (enable) {
+        if (enable)
             ++events.enabledDefers;
-            events.deferPass.start();
-        } else {
+        else
             --events.enabledDefers;
-        }
+        if (events.depth == 0)
+            events.armDeferPass();
     }
 
     static void deferFree(pa_defer_event* e)
