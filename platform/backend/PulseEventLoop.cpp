@@ -210,17 +210,19 @@ struct PulseEventLoop::Events {
                     e->callback(&api, e.get(), e->userdata);
     }
 
-    // Qt's watch of a descriptor follows what libpulse asks of it. libpulse turns a
-    // descriptor's watch off and on again around every read; while our own callbacks run,
-    // drain() polls by what is asked, and Qt's watch is brought up to date once, after.
+    // Qt's watch of a descriptor follows what libpulse asks of it, brought up to date once
+    // after our callbacks (drain() polls by what is asked meanwhile). libpulse turns input
+    // off and on again around its reads, and each turn costs Qt a change of what it polls:
+    // the watch for input is therefore kept on until it fires while libpulse does not ask
+    // for input (runIo turns it off then). Output is watched exactly: a socket that can
+    // take more is nearly always writable.
     static void watch(pa_io_event* e)
     {
         if (e->dead)
             return;
-        const bool read = e->events & PA_IO_EVENT_INPUT;
         const bool write = e->events & PA_IO_EVENT_OUTPUT;
-        if (e->read->isEnabled() != read)
-            e->read->setEnabled(read);
+        if ((e->events & PA_IO_EVENT_INPUT) && !e->read->isEnabled())
+            e->read->setEnabled(true);
         if (e->write->isEnabled() != write)
             e->write->setEnabled(write);
     }
@@ -247,8 +249,12 @@ struct PulseEventLoop::Events {
     void runIo(pa_io_event* e, pa_io_event_flags_t ready)
     {
         Running running(*this);
-        if (e->dead || !(e->events & ready))
+        if (e->dead)
             return;
+        if (!(e->events & ready)) { // not asked for now: Qt stops watching until it is
+            (ready == PA_IO_EVENT_INPUT ? e->read : e->write)->setEnabled(false);
+            return;
+        }
         e->callback(&api, e, e->fd, ready, e->userdata);
         drain();
     }
@@ -325,7 +331,8 @@ struct PulseEventLoop::Events {
     static void ioFree(pa_io_event* e)
     {
         e->events = PA_IO_EVENT_NULL;
-        watch(e); // at once: a freed event's notifier must not fire again
+        e->read->setEnabled(false); // at once: a freed event's notifier must not fire again
+        e->write->setEnabled(false);
         e->dead = true;
         e->loop->markDead();
     }
