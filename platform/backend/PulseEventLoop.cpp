@@ -12,8 +12,28 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 
 using quavera::PulseEventLoop;
+
+// Qt's watch of one descriptor, for input and for output, on behalf of the io event that
+// owns it now. Kept for its descriptor number once that event is freed: libpulse makes and
+// frees several events a wake-up on its socket, and a pair of notifiers made and registered
+// with Qt is the dearest part of an event.
+struct DescriptorWatch {
+    explicit DescriptorWatch(int fd) : read(fd, QSocketNotifier::Read), write(fd, QSocketNotifier::Write)
+    {
+        read.setEnabled(false);
+        write.setEnabled(false);
+        QObject::connect(&read, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_INPUT); });
+        QObject::connect(&write, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_OUTPUT); });
+    }
+    void ready(pa_io_event_flags_t flag);
+
+    QSocketNotifier read;
+    QSocketNotifier write;
+    pa_io_event* owner = nullptr;
+};
 
 struct pa_io_event {
     PulseEventLoop::Events* loop;
@@ -22,8 +42,7 @@ struct pa_io_event {
     pa_io_event_cb_t callback;
     void* userdata;
     pa_io_event_destroy_cb_t destroy = nullptr;
-    std::unique_ptr<QSocketNotifier> read;
-    std::unique_ptr<QSocketNotifier> write;
+    std::unique_ptr<DescriptorWatch> watch;
     bool dead = false;
 };
 
@@ -107,6 +126,10 @@ struct PulseEventLoop::Events {
     bool anyDead = false;
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
+    std::multimap<int, std::unique_ptr<DescriptorWatch>> spareWatches; // by descriptor
+    // drain()'s poll, kept between passes.
+    std::vector<pollfd> fds;
+    std::vector<pa_io_event*> watched;
 
     class Running {
     public:
@@ -171,8 +194,8 @@ struct PulseEventLoop::Events {
     {
         anyDead = false;
         releaseDead(ios, [this](pa_io_event& e) {
-            retired.push_back(std::move(e.read));
-            retired.push_back(std::move(e.write));
+            e.watch->owner = nullptr;
+            spareWatches.emplace(e.fd, std::move(e.watch));
         });
         releaseDead(timers, [this](pa_time_event& e) { retired.push_back(std::move(e.timer)); });
         releaseDead(defers, [](pa_defer_event&) {});
@@ -221,10 +244,12 @@ struct PulseEventLoop::Events {
         if (e->dead)
             return;
         const bool write = e->events & PA_IO_EVENT_OUTPUT;
-        if ((e->events & PA_IO_EVENT_INPUT) && !e->read->isEnabled())
-            e->read->setEnabled(true);
-        if (e->write->isEnabled() != write)
-            e->write->setEnabled(write);
+        QSocketNotifier& reading = e->watch->read;
+        QSocketNotifier& writing = e->watch->write;
+        if ((e->events & PA_IO_EVENT_INPUT) && !reading.isEnabled())
+            reading.setEnabled(true);
+        if (writing.isEnabled() != write)
+            writing.setEnabled(write);
     }
 
     // After our callbacks: Qt's watches as libpulse left them, and a pass of Qt's loop for
@@ -252,7 +277,7 @@ struct PulseEventLoop::Events {
         if (e->dead)
             return;
         if (!(e->events & ready)) { // not asked for now: Qt stops watching until it is
-            (ready == PA_IO_EVENT_INPUT ? e->read : e->write)->setEnabled(false);
+            (ready == PA_IO_EVENT_INPUT ? e->watch->read : e->watch->write).setEnabled(false);
             return;
         }
         e->callback(&api, e, e->fd, ready, e->userdata);
@@ -262,8 +287,6 @@ struct PulseEventLoop::Events {
     // Deferred calls and ready descriptors, round after round, until none is left.
     void drain()
     {
-        std::vector<pollfd> fds;
-        std::vector<pa_io_event*> watched;
         for (int round = 0; round < kDrainRounds; ++round) {
             runDefers();
             fds.clear();
@@ -308,14 +331,13 @@ struct PulseEventLoop::Events {
         e->callback = callback;
         e->userdata = userdata;
         pa_io_event* raw = e.get();
-        e->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        e->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        e->read->setEnabled(false);
-        e->write->setEnabled(false);
-        QObject::connect(e->read.get(), &QSocketNotifier::activated,
-                         [raw] { raw->loop->runIo(raw, PA_IO_EVENT_INPUT); });
-        QObject::connect(e->write.get(), &QSocketNotifier::activated,
-                         [raw] { raw->loop->runIo(raw, PA_IO_EVENT_OUTPUT); });
+        if (auto spare = events.spareWatches.find(fd); spare != events.spareWatches.end()) {
+            e->watch = std::move(spare->second);
+            events.spareWatches.erase(spare);
+        } else {
+            e->watch = std::make_unique<DescriptorWatch>(fd);
+        }
+        e->watch->owner = raw;
         events.ios.push_back(std::move(e));
         ioEnable(raw, flags);
         return raw;
@@ -331,8 +353,8 @@ struct PulseEventLoop::Events {
     static void ioFree(pa_io_event* e)
     {
         e->events = PA_IO_EVENT_NULL;
-        e->read->setEnabled(false); // at once: a freed event's notifier must not fire again
-        e->write->setEnabled(false);
+        e->watch->read.setEnabled(false); // at once: a freed event's watch must not fire again
+        e->watch->write.setEnabled(false);
         e->dead = true;
         e->loop->markDead();
     }
@@ -422,8 +444,8 @@ struct PulseEventLoop::Events {
             for (auto& t : timers)
                 if (t->enabled && !t->dead)
                     wake = std::min(wake, t->due);
-            std::vector<pollfd> fds;
-            std::vector<pa_io_event*> watched;
+            fds.clear();
+            watched.clear();
             for (auto& e : ios) {
                 if (e->dead || !e->events)
                     continue;
@@ -459,3 +481,9 @@ void PulseEventLoop::runAlone(std::chrono::milliseconds bound, const std::functi
 }
 
 } // namespace quavera
+
+void DescriptorWatch::ready(pa_io_event_flags_t flag)
+{
+    if (owner)
+        owner->loop->runIo(owner, flag);
+}
