@@ -82,6 +82,7 @@ void SpectrumAnalyser::reset()
 void SpectrumAnalyser::prepareWindow()
 {
     weights_ = windowWeights(window_, transform_.size());
+    figures_ = windowFigures(weights_);
     double sum = 0;
     for (const double w : weights_) sum += w;
     for (double& w : weights_) w *= 2 / sum;

@@ -1,19 +1,20 @@
 #include "platform/backend/PulseWaveInDriver.h"
 
+#include "platform/backend/PulseEventLoop.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace quavera {
@@ -38,6 +39,27 @@ struct PulseWaveInDriver::Device {
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
     std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
+
+    // The backlog: what the server has recorded for the stream and it has not handed over
+    // yet, wherever it waits (the stream, the socket, the server). While the GUI thread
+    // is held up nothing is read, so the backlog is reckoned from the server's own count:
+    // every second the server says how much it has written (its write index), and in
+    // between the backlog grows with the time that passes and shrinks with what is taken.
+    std::uint64_t taken = 0;          // bytes taken from the stream: placed, dropped, gaps
+    bool reckoned = false;            // a count of the server's is in
+    std::int64_t backlogThen = 0;     // the backlog at that count
+    pa_usec_t reckonedAt = 0;
+    std::uint64_t takenThen = 0;
+    pa_time_event* nextCount = nullptr;
+    pa_operation* countAsked = nullptr;
+
+    std::int64_t backlog() const
+    {
+        if (!reckoned)
+            return 0;
+        const auto recorded = static_cast<std::int64_t>(pa_usec_to_bytes(pa_rtclock_now() - reckonedAt, &spec));
+        return backlogThen + recorded - static_cast<std::int64_t>(taken - takenThen);
+    }
     pa_time_event* retry = nullptr;
 };
 
@@ -47,17 +69,7 @@ constexpr unsigned kQuickRetries = 8;
 constexpr pa_usec_t kQuickRetryDelay = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kSlowRetryDelay = 1000 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kStreamRetryDelay = 1000 * PA_USEC_PER_MSEC;
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+constexpr pa_usec_t kCountInterval = 1000 * PA_USEC_PER_MSEC;
 
 std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
 {
@@ -82,22 +94,27 @@ Proplist applicationProperties(const std::string& name)
     return properties;
 }
 
-pa_time_event* timerIn(pa_threaded_mainloop* loop, pa_usec_t delay, pa_time_event_cb_t callback,
+pa_time_event* timerIn(pa_mainloop_api* api, pa_usec_t delay, pa_time_event_cb_t callback,
                        void* userdata)
 {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), delay);
     return api->time_new(api, &when, callback, userdata);
 }
 
-void freeTimer(pa_threaded_mainloop* loop, pa_time_event*& timer)
+void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
 {
     if (!timer)
         return;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     api->time_free(timer);
     timer = nullptr;
+}
+
+// Bytes the stream holds for reading (0 when it cannot tell).
+std::size_t waitingIn(pa_stream* stream)
+{
+    const std::size_t waiting = pa_stream_readable_size(stream);
+    return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
 }
 
 void release(pa_operation* operation)
@@ -123,7 +140,7 @@ struct PulseWaveInDriver::Callbacks {
     static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
-        freeTimer(driver.loop_, driver.reconnect_);
+        freeTimer(driver.api_, driver.reconnect_);
         driver.connectContext();
     }
 
@@ -179,6 +196,7 @@ struct PulseWaveInDriver::Callbacks {
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
             device.driver.noteRecordingSource(device);
+            device.driver.askCount(device);
             device.driver.pump(device);
             break;
         case PA_STREAM_FAILED:
@@ -224,6 +242,22 @@ struct PulseWaveInDriver::Callbacks {
         }
     }
 
+    static void counted(pa_stream*, int success, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+        if (success)
+            device.driver.reckon(device);
+        else
+            device.nextCount = timerIn(device.driver.api_, kCountInterval, &Callbacks::countDue, &device);
+    }
+
+    static void countDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.askCount(device);
+    }
+
     static void streamRead(pa_stream*, std::size_t, void* userdata)
     {
         auto& device = *static_cast<Device*>(userdata);
@@ -233,7 +267,7 @@ struct PulseWaveInDriver::Callbacks {
     static void streamRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
     {
         auto& device = *static_cast<Device*>(userdata);
-        freeTimer(device.driver.loop_, device.retry);
+        freeTimer(device.driver.api_, device.retry);
         device.driver.connectStream(device);
     }
 };
@@ -241,44 +275,32 @@ struct PulseWaveInDriver::Callbacks {
 PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
     : clientName_(std::move(clientName)), messages_(std::move(messages))
 {
+    loop_ = std::make_unique<PulseEventLoop>();
+    api_ = loop_->api();
     changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_)
-        throw std::runtime_error("cannot make the audio client's loop");
-    pa_threaded_mainloop_set_name(loop_, "wave-input");
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        throw std::runtime_error("cannot start the audio client's thread");
-    }
-    {
-        LoopLock lock(loop_);
-        connectContext();
-    }
-    std::unique_lock wait(firstAnswerLock_);
-    firstAnswer_.wait_for(wait, kFirstAnswerWait, [this] { return answered_; });
+    connectContext();
+    // The server's first answer, or kFirstAnswerWait, whichever comes first; the window's
+    // own events wait meanwhile.
+    loop_->runAlone(kFirstAnswerWait, [this] { return answered_; });
 }
 
 PulseWaveInDriver::~PulseWaveInDriver()
 {
-    {
-        LoopLock lock(loop_);
-        for (auto& [id, device] : devices_) {
-            endRecording(*device);
-            device->queue.returnAll();
-        }
-        devices_.clear();
-        freeTimer(loop_, reconnect_);
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        if (retired_)
-            pa_context_unref(retired_);
+    for (auto& [id, device] : devices_) {
+        endRecording(*device);
+        device->queue.returnAll();
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    devices_.clear();
+    freeTimer(api_, reconnect_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (retired_)
+        pa_context_unref(retired_);
+    loop_.reset();
     DeallocateHWnd(changeWindow_);
 }
 
@@ -290,14 +312,12 @@ PulseWaveInDriver::Device* PulseWaveInDriver::find(HWAVEIN handle)
 
 UINT PulseWaveInDriver::deviceCount()
 {
-    LoopLock lock(loop_);
     return static_cast<UINT>(sources_.size());
 }
 
 MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format,
                                  HWND callbackWindow)
 {
-    LoopLock lock(loop_);
     std::optional<std::string> source;
     if (deviceId == WAVE_MAPPER) {
         if (!chosen_.empty())
@@ -331,7 +351,6 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
 template <typename Operation>
 MMRESULT PulseWaveInDriver::onDevice(HWAVEIN handle, Operation operation)
 {
-    LoopLock lock(loop_);
     Device* device = find(handle);
     return device ? operation(*device) : MMSYSERR_INVALHANDLE;
 }
@@ -405,31 +424,26 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
 
 bool PulseWaveInDriver::serverAnswers() const
 {
-    LoopLock lock(loop_);
     return connected_;
 }
 
 bool PulseWaveInDriver::sourcesListed() const
 {
-    LoopLock lock(loop_);
     return listed_;
 }
 
 std::vector<AudioSource> PulseWaveInDriver::sources() const
 {
-    LoopLock lock(loop_);
     return allSources_;
 }
 
 std::string PulseWaveInDriver::defaultSourceName() const
 {
-    LoopLock lock(loop_);
     return defaultSource_;
 }
 
 void PulseWaveInDriver::chooseSource(std::string name)
 {
-    LoopLock lock(loop_);
     if (name == chosen_)
         return;
     chosen_ = std::move(name);
@@ -438,13 +452,11 @@ void PulseWaveInDriver::chooseSource(std::string name)
 
 std::string PulseWaveInDriver::chosenSource() const
 {
-    LoopLock lock(loop_);
     return chosen_;
 }
 
 std::string PulseWaveInDriver::recordingSourceName() const
 {
-    LoopLock lock(loop_);
     for (auto it = devices_.rbegin(); it != devices_.rend(); ++it)
         if (it->second->mapper)
             return it->second->recording;
@@ -461,7 +473,7 @@ void PulseWaveInDriver::removeChangeListener(ListenerId id) { listeners_.erase(i
 
 void PulseWaveInDriver::changed()
 {
-    if (!changePosted_.exchange(true))
+    if (!std::exchange(changePosted_, true))
         PostMessageA(changeWindow_, WM_USER, 0, 0);
 }
 
@@ -500,15 +512,14 @@ void PulseWaveInDriver::connectContext()
         retired_ = nullptr;
     }
     const Proplist properties = applicationProperties(clientName_);
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), clientName_.c_str(),
-                                            properties.get());
+    context_ = pa_context_new_with_proplist(api_, clientName_.c_str(), properties.get());
     if (!context_) {
         scheduleReconnect();
         return;
     }
     pa_context_set_state_callback(context_, &Callbacks::contextState, this);
     // No autospawn: starting a server is the desktop's business, and the spawn would hold
-    // the loop lock (and so the GUI thread) while it runs.
+    // up the GUI thread while it runs.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         contextGone();
 }
@@ -523,8 +534,9 @@ void PulseWaveInDriver::contextReady()
     release(pa_context_subscribe(
         context_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
         nullptr, nullptr));
-    listSources();
+    // The server answers in order: the default is known once the first listing is in.
     askServerInfo();
+    listSources();
     changed();
     for (auto& [id, device] : devices_)
         connectStream(*device);
@@ -568,7 +580,7 @@ void PulseWaveInDriver::scheduleReconnect()
         return;
     const pa_usec_t delay = attempts_ < kQuickRetries ? kQuickRetryDelay : kSlowRetryDelay;
     ++attempts_;
-    reconnect_ = timerIn(loop_, delay, &Callbacks::reconnect, this);
+    reconnect_ = timerIn(api_, delay, &Callbacks::reconnect, this);
 }
 
 void PulseWaveInDriver::listSources()
@@ -630,6 +642,11 @@ void PulseWaveInDriver::dropStream(Device& device)
         return;
     pa_stream_set_read_callback(device.stream, nullptr, nullptr);
     pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked) {
+        pa_operation_cancel(device.countAsked);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+    }
     switch (pa_stream_get_state(device.stream)) {
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
@@ -648,16 +665,18 @@ void PulseWaveInDriver::dropStream(Device& device)
     }
     device.stream = nullptr;
     device.placed = 0;
+    device.taken = 0;
+    device.reckoned = false;
     noteRecordingSource(device);
 }
 
 void PulseWaveInDriver::scheduleStreamRetry(Device& device)
 {
     if (!device.retry)
-        device.retry = timerIn(loop_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
+        device.retry = timerIn(api_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
 }
 
-void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(loop_, device.retry); }
+void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(api_, device.retry); }
 
 void PulseWaveInDriver::pump(Device& device)
 {
@@ -666,6 +685,17 @@ void PulseWaveInDriver::pump(Device& device)
         return;
     const void* data = nullptr;
     std::size_t length = 0;
+    // A backlog beyond its bound loses its oldest bytes, counted: before any reach a
+    // buffer, the fragments that arrive while the rest is still beyond it.
+    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
+    while (waitingIn(stream) > bound + device.placed || device.backlog() > static_cast<std::int64_t>(bound)) {
+        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+            break;
+        lost_ += length - (data ? device.placed : 0);
+        device.taken += length;
+        pa_stream_drop(stream);
+        device.placed = 0;
+    }
     while (device.queue.queuedCount() > 0) {
         if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
             break;
@@ -677,21 +707,30 @@ void PulseWaveInDriver::pump(Device& device)
             if (device.placed < length)
                 break; // every buffer is full: the rest of the fragment waits
         }
+        device.taken += length;
         pa_stream_drop(stream);
         device.placed = 0;
     }
-    // A backlog beyond its bound loses its oldest bytes, counted.
-    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
-    for (;;) {
-        const std::size_t waiting = pa_stream_readable_size(stream);
-        if (waiting == static_cast<std::size_t>(-1) || waiting <= bound + device.placed)
-            break;
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        lost_ += length - (data ? device.placed : 0);
-        pa_stream_drop(stream);
-        device.placed = 0;
+}
+
+void PulseWaveInDriver::askCount(Device& device)
+{
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked || !device.stream)
+        return;
+    device.countAsked = pa_stream_update_timing_info(device.stream, &Callbacks::counted, &device);
+}
+
+void PulseWaveInDriver::reckon(Device& device)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    if (timing && !timing->write_index_corrupt) {
+        device.reckoned = true;
+        device.reckonedAt = pa_rtclock_now();
+        device.takenThen = device.taken;
+        device.backlogThen = timing->write_index - static_cast<std::int64_t>(device.taken);
     }
+    device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
 }
 
 void PulseWaveInDriver::tell(const std::string& line)
@@ -702,11 +741,6 @@ void PulseWaveInDriver::tell(const std::string& line)
         std::fprintf(stderr, "%s: %s\n", clientName_.c_str(), line.c_str());
 }
 
-void PulseWaveInDriver::settleFirstAnswer()
-{
-    std::lock_guard guard(firstAnswerLock_);
-    answered_ = true;
-    firstAnswer_.notify_all();
-}
+void PulseWaveInDriver::settleFirstAnswer() { answered_ = true; }
 
 } // namespace quavera

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <complex>
 #include <map>
-#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <unistd.h>
@@ -156,7 +155,6 @@ protected:
         delete waveIn;
         driver.reset();
         driver = std::make_unique<PulseWaveInDriver>(clientName, [this](const std::string& line) {
-            std::lock_guard guard(linesLock);
             lines.push_back(line);
         });
         waveIn = new TEnhWaveIn(&owner, *driver);
@@ -199,14 +197,9 @@ protected:
             timeoutMs);
     }
 
-    std::vector<std::string> serverLines()
-    {
-        std::lock_guard guard(linesLock);
-        return lines;
-    }
+    std::vector<std::string> serverLines() { return lines; }
 
     static inline PrivatePulse* pulse = nullptr;
-    std::mutex linesLock; // the driver tells its lines on its own thread
     std::vector<std::string> lines;
     std::unique_ptr<PulseWaveInDriver> driver;
     QObject owner;

@@ -279,6 +279,26 @@ TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
     EXPECT_NEAR(analyser.power()[kToneBin + 1] / 0.25, std::pow(0.48829 / 2 / 0.35875, 2), 1e-3);
 }
 
+// White noise of sigma steps reads, per bin, its power spread over N/2 bins widened by the
+// window's noise bandwidth: (sigma/127.5)^2 * 2 / (N/2) * bandwidth, whatever the window.
+TEST(SpectrumAnalyser, NoiseFloorPerBinFollowsTheNoiseBandwidth)
+{
+    const double expectedBandwidth[] = {1.5, 1.3628, 2.0044, 3.7702};
+    for (std::size_t w = 0; w < 4; ++w) {
+        SpectrumAnalyser analyser(8000, 1024, kWindowFunctions[w]);
+        EXPECT_NEAR(analyser.figures().noiseBandwidthBins, expectedBandwidth[w], 1e-3);
+        analyser.setAveraging({AveragingMode::Blocks, 1, 256});
+        Recording noise(8000, {}, 20.0, 11);
+        for (int b = 0; b < 256; ++b) analyser.takeBlock(noise.next(1024));
+        double mean = 0;
+        for (int k = 20; k < 490; ++k) mean += analyser.averagedPower()[k];
+        mean /= 470;
+        const double sigma = std::sqrt(20.0 * 20.0 + 1.0 / 12);   // the noise and the rounding
+        const double expected = std::pow(sigma / 127.5, 2) * 2 / 512 * expectedBandwidth[w];
+        EXPECT_NEAR(levelDb(mean), levelDb(expected), 0.1) << windowName(kWindowFunctions[w]);
+    }
+}
+
 TEST(SpectrumAnalyser, RateChangeOrResetStartsANewRecording)
 {
     SpectrumAnalyser analyser(8000, 1024);
