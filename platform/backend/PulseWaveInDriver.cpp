@@ -137,6 +137,14 @@ struct PulseWaveInDriver::Callbacks {
         }
     }
 
+    static void dropConnection(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        freeTimer(driver.api_, driver.dropping_);
+        if (driver.context_)
+            pa_context_disconnect(driver.context_); // contextGone follows, and the reconnection
+    }
+
     static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
@@ -157,6 +165,8 @@ struct PulseWaveInDriver::Callbacks {
     static void serverInfo(pa_context*, const pa_server_info* info, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        if (!info && driver.gaveUp())
+            return;
         const std::string name = info && info->default_source_name ? info->default_source_name : "";
         if (name != driver.defaultSource_) {
             driver.defaultSource_ = name;
@@ -172,7 +182,7 @@ struct PulseWaveInDriver::Callbacks {
                 driver.listing_.emplace_back(info->name);
             driver.allListing_.push_back({info->name, info->description ? info->description : ""});
         }
-        if (!eol)
+        if (!eol || (eol < 0 && driver.gaveUp()))
             return;
         if (eol > 0) {
             driver.sources_ = std::move(driver.listing_);
@@ -207,7 +217,7 @@ struct PulseWaveInDriver::Callbacks {
             PulseWaveInDriver& driver = device.driver;
             const bool noSuchSource = driver.context_ && pa_context_errno(driver.context_) == PA_ERR_NOENTITY;
             driver.dropStream(device);
-            if (!device.started || !driver.connected_)
+            if (driver.gaveUp() || !device.started || !driver.connected_)
                 break;
             if (device.mapper && device.source && noSuchSource) {
                 device.source.reset(); // the chosen source is not there: the default records
@@ -228,14 +238,20 @@ struct PulseWaveInDriver::Callbacks {
         device.driver.noteRecordingSource(device);
     }
 
-    // A stream given up while the server had not yet answered its creation.
-    static void endWhenCreated(pa_stream* stream, void*)
+    // A stream given up while the server had not yet answered its creation. Should libpulse
+    // stop waiting for that answer, the server may still carry the creation out later: the
+    // connection goes, and with it every stream of it on the server.
+    static void endWhenCreated(pa_stream* stream, void* self)
     {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY: pa_stream_disconnect(stream); break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             pa_stream_set_state_callback(stream, nullptr, nullptr);
+            driver.abandoned_.erase(stream);
+            if (pa_stream_get_context(stream) == driver.context_)
+                driver.gaveUp();
             pa_stream_unref(stream);
             break;
         default: break;
@@ -248,7 +264,7 @@ struct PulseWaveInDriver::Callbacks {
         pa_operation_unref(std::exchange(device.countAsked, nullptr));
         if (success)
             device.driver.reckon(device);
-        else
+        else if (!device.driver.gaveUp())
             device.nextCount = timerIn(device.driver.api_, kCountInterval, &Callbacks::countDue, &device);
     }
 
@@ -291,7 +307,12 @@ PulseWaveInDriver::~PulseWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
+    for (pa_stream* stream : abandoned_) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+    }
     freeTimer(api_, reconnect_);
+    freeTimer(api_, dropping_);
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -547,6 +568,7 @@ void PulseWaveInDriver::contextGone()
     if (!context_)
         return; // told already (a failed connect reports both ways)
     const std::string why = pa_strerror(pa_context_errno(context_));
+    freeTimer(api_, dropping_);
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     for (auto& [id, device] : devices_) {
@@ -651,7 +673,8 @@ void PulseWaveInDriver::dropStream(Device& device)
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
         // the stream ends itself when the answer comes (or the connection goes).
-        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, nullptr);
+        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, this);
+        abandoned_.insert(device.stream);
         break;
     case PA_STREAM_READY:
         pa_stream_set_state_callback(device.stream, nullptr, nullptr);
@@ -731,6 +754,18 @@ void PulseWaveInDriver::reckon(Device& device)
         device.backlogThen = timing->write_index - static_cast<std::int64_t>(device.taken);
     }
     device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
+}
+
+bool PulseWaveInDriver::gaveUp()
+{
+    if (!context_ || pa_context_errno(context_) != PA_ERR_TIMEOUT)
+        return false;
+    // libpulse stopped waiting for an answer that the server may still give, and carry
+    // out, later: only the end of the connection makes sure nothing of it stays behind.
+    // Ended from a call of its own, not from inside libpulse's handling of the timeout.
+    if (!dropping_)
+        dropping_ = timerIn(api_, 0, &Callbacks::dropConnection, this);
+    return true;
 }
 
 void PulseWaveInDriver::tell(const std::string& line)

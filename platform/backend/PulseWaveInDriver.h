@@ -53,11 +53,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 struct pa_context;
 struct pa_mainloop_api;
+struct pa_stream;
 struct pa_time_event;
 
 namespace quavera {
@@ -132,6 +134,9 @@ private:
     void pump(Device& device);
     void askCount(Device& device); // the server's count of what it has recorded
     void reckon(Device& device);
+    // Whether the current connection's last request timed out; then the connection is
+    // dropped, as when the server goes away.
+    bool gaveUp();
     void tell(const std::string& line);
     void settleFirstAnswer();
 
@@ -147,6 +152,7 @@ private:
     pa_context* context_ = nullptr;
     pa_context* retired_ = nullptr; // a failed connection, released before the next try
     pa_time_event* reconnect_ = nullptr;
+    pa_time_event* dropping_ = nullptr; // the connection ends at once, a request having timed out
     bool connected_ = false;
     bool outageTold_ = false;
     unsigned attempts_ = 0;         // connection attempts since the server last answered
@@ -160,6 +166,7 @@ private:
     bool listingInFlight_ = false;
     bool relist_ = false;
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
+    std::set<pa_stream*> abandoned_; // given up before the server answered their creation
     std::uintptr_t lastHandle_ = 0;
 
     // Changes reach the listeners through a hidden window: they run after libpulse's

@@ -49,32 +49,14 @@ int peakBin(const std::uint8_t* samples)
     return best;
 }
 
-// The entries of a `pactl list ...` listing ("Source Output #7", "Client #3", ...) that
-// carry application.id = "org.quavera.Quavera": each entry's properties, name to value.
-using Properties = std::map<std::string, std::string>;
-std::vector<Properties> entriesOfQuavera(const std::string& listing)
+// The entries of `pactl list WHAT` that carry application.id = "org.quavera.Quavera".
+using Properties = PrivatePulse::Properties;
+std::vector<Properties> entriesOfQuavera(const std::optional<std::vector<Properties>>& listed)
 {
     std::vector<Properties> entries;
-    Properties entry;
-    const auto keep = [&] {
-        if (entry.count("application.id") && entry["application.id"] == "org.quavera.Quavera")
+    for (const auto& entry : listed.value_or(std::vector<Properties>{}))
+        if (entry.count("application.id") && entry.at("application.id") == "org.quavera.Quavera")
             entries.push_back(entry);
-        entry.clear();
-    };
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
-            keep(); // the heading of the next entry
-            continue;
-        }
-        // Properties read: \t\tname = "value"
-        const auto equals = line.find(" = \"");
-        if (equals == std::string::npos || line.back() != '"')
-            continue;
-        const auto start = line.find_first_not_of("\t ");
-        entry[line.substr(start, equals - start)] = line.substr(equals + 4, line.size() - equals - 5);
-    }
-    keep();
     return entries;
 }
 
@@ -417,9 +399,9 @@ TEST_F(RealCapture, ClientAndStreamCarryTheProgramsIdentityForMixers)
     makeDriver("Quavera");
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
-    const auto streams = entriesOfQuavera(pulse->output("timeout 5 pactl list source-outputs"));
+    const auto streams = entriesOfQuavera(pulse->listed("source-outputs"));
     ASSERT_EQ(streams.size(), 1u) << "one recording stream of the program";
-    const auto clients = entriesOfQuavera(pulse->output("timeout 5 pactl list clients"));
+    const auto clients = entriesOfQuavera(pulse->listed("clients"));
     ASSERT_EQ(clients.size(), 1u) << "one client of the program";
     const Properties expected = {
         {"application.name", "Quavera"},
