@@ -1,5 +1,6 @@
 #include "platform/backend/PulseWaveInDriver.h"
 
+#include "platform/backend/FragmentPump.h"
 #include "platform/backend/PulseEventLoop.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
@@ -23,7 +24,8 @@ struct PulseWaveInDriver::Device {
     Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
            bool mapper, std::optional<std::string> source)
         : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
-          source(std::move(source))
+          source(std::move(source)),
+          fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec))
     {
     }
 
@@ -38,28 +40,12 @@ struct PulseWaveInDriver::Device {
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
-    std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
-
-    // The backlog: what the server has recorded for the stream and it has not handed over
-    // yet, wherever it waits (the stream, the socket, the server). While the GUI thread
-    // is held up nothing is read, so the backlog is reckoned from the server's own count:
-    // every second the server says how much it has written (its write index), and in
-    // between the backlog grows with the time that passes and shrinks with what is taken.
-    std::uint64_t taken = 0;          // bytes taken from the stream: placed, dropped, gaps
-    bool reckoned = false;            // a count of the server's is in
-    std::int64_t backlogThen = 0;     // the backlog at that count
-    pa_usec_t reckonedAt = 0;
-    std::uint64_t takenThen = 0;
+    // The fragments' road into the buffers; the backlog is reckoned from the server's count
+    // of what it recorded, asked every kCountInterval (while the GUI thread is held up
+    // nothing is read, and the recording waits in the socket and on the server).
+    FragmentPump fragments;
     pa_time_event* nextCount = nullptr;
     pa_operation* countAsked = nullptr;
-
-    std::int64_t backlog() const
-    {
-        if (!reckoned)
-            return 0;
-        const auto recorded = static_cast<std::int64_t>(pa_usec_to_bytes(pa_rtclock_now() - reckonedAt, &spec));
-        return backlogThen + recorded - static_cast<std::int64_t>(taken - takenThen);
-    }
     pa_time_event* retry = nullptr;
 };
 
@@ -110,12 +96,28 @@ void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
     timer = nullptr;
 }
 
-// Bytes the stream holds for reading (0 when it cannot tell).
-std::size_t waitingIn(pa_stream* stream)
-{
-    const std::size_t waiting = pa_stream_readable_size(stream);
-    return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
-}
+// A recording stream's fragments as libpulse holds them.
+class StreamFragments : public RecordedFragments {
+public:
+    explicit StreamFragments(pa_stream* stream) : stream_(stream) {}
+    bool front(const char*& bytes, std::size_t& length) override
+    {
+        const void* data = nullptr;
+        if (pa_stream_peek(stream_, &data, &length) < 0 || length == 0)
+            return false;
+        bytes = static_cast<const char*>(data);
+        return true;
+    }
+    void dropFront() override { pa_stream_drop(stream_); }
+    std::size_t waiting() const override
+    {
+        const std::size_t waiting = pa_stream_readable_size(stream_);
+        return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
+    }
+
+private:
+    pa_stream* stream_;
+};
 
 void release(pa_operation* operation)
 {
@@ -443,6 +445,17 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
     });
 }
 
+std::optional<PulseWaveInDriver::StreamBuffering> PulseWaveInDriver::streamBuffering(HWAVEIN handle)
+{
+    const Device* device = find(handle);
+    if (!device || !device->stream || pa_stream_get_state(device->stream) != PA_STREAM_READY)
+        return std::nullopt;
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(device->stream);
+    if (!attributes)
+        return std::nullopt;
+    return StreamBuffering{attributes->fragsize, attributes->maxlength};
+}
+
 bool PulseWaveInDriver::serverAnswers() const
 {
     return connected_;
@@ -687,9 +700,7 @@ void PulseWaveInDriver::dropStream(Device& device)
         break;
     }
     device.stream = nullptr;
-    device.placed = 0;
-    device.taken = 0;
-    device.reckoned = false;
+    device.fragments.restart();
     noteRecordingSource(device);
 }
 
@@ -706,34 +717,8 @@ void PulseWaveInDriver::pump(Device& device)
     pa_stream* stream = device.stream;
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    const void* data = nullptr;
-    std::size_t length = 0;
-    // A backlog beyond its bound loses its oldest bytes, counted: before any reach a
-    // buffer, the fragments that arrive while the rest is still beyond it.
-    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
-    while (waitingIn(stream) > bound + device.placed || device.backlog() > static_cast<std::int64_t>(bound)) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        lost_ += length - (data ? device.placed : 0);
-        device.taken += length;
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
-    while (device.queue.queuedCount() > 0) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        if (!data) { // a gap the server left: those bytes are lost
-            lost_ += length;
-        } else {
-            device.placed += device.queue.fill(static_cast<const char*>(data) + device.placed,
-                                               length - device.placed);
-            if (device.placed < length)
-                break; // every buffer is full: the rest of the fragment waits
-        }
-        device.taken += length;
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
+    StreamFragments fragments(stream);
+    device.fragments.pump(fragments, device.queue, pa_rtclock_now());
 }
 
 void PulseWaveInDriver::askCount(Device& device)
@@ -747,12 +732,8 @@ void PulseWaveInDriver::askCount(Device& device)
 void PulseWaveInDriver::reckon(Device& device)
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    if (timing && !timing->write_index_corrupt) {
-        device.reckoned = true;
-        device.reckonedAt = pa_rtclock_now();
-        device.takenThen = device.taken;
-        device.backlogThen = timing->write_index - static_cast<std::int64_t>(device.taken);
-    }
+    if (timing && !timing->write_index_corrupt)
+        device.fragments.reckon(timing->write_index, pa_rtclock_now());
     device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
 }
 

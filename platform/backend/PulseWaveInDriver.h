@@ -53,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,15 @@ public:
     MMRESULT reset(HWAVEIN handle) override;
     MMRESULT close(HWAVEIN handle) override;
     std::uint64_t lostBytes() const override { return lost_; }
+
+    // The buffer attributes the server gave the device's recording stream (as libpulse
+    // reads them back): fragments of one block and room for twice the backlog's bound, as
+    // the stream asks. None while the device has no ready stream.
+    struct StreamBuffering {
+        std::uint32_t fragmentBytes;
+        std::uint32_t maxBytes;
+    };
+    std::optional<StreamBuffering> streamBuffering(HWAVEIN handle);
 
     bool serverAnswers() const override;
     bool sourcesListed() const override;

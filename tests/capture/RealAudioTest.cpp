@@ -503,4 +503,29 @@ TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWh
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName().empty(); }, 1000));
 }
 
+// The stream asks for fragments of one block and room for twice the backlog's bound (4 s
+// of audio), as docs/capture.md says; libpulse reads back what the server gave.
+TEST_F(RealCapture, StreamAsksForFragmentsOfOneBlockAndRoomForFourSeconds)
+{
+    struct Case {
+        std::int32_t rate;
+        std::int32_t block;
+        std::uint32_t maxBytes; // 4 s of 8-bit mono
+    };
+    for (const Case& c : {Case{22050, 2048, 88200}, Case{44100, 512, 176400}, Case{8000, 1024, 32000}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, blocks of " + std::to_string(c.block));
+        waveIn->setSamples(c.rate);
+        waveIn->setBufferSize(c.block);
+        waveIn->Open();
+        ASSERT_TRUE(waitForData(5000));
+        const auto handle = reinterpret_cast<HWAVEIN>(static_cast<std::intptr_t>(waveIn->DeviceID()));
+        const auto buffering = driver->streamBuffering(handle);
+        ASSERT_TRUE(buffering.has_value());
+        EXPECT_EQ(buffering->fragmentBytes, static_cast<std::uint32_t>(c.block));
+        EXPECT_EQ(buffering->maxBytes, c.maxBytes);
+        waveIn->Close();
+    }
+}
+
 } // namespace
+
