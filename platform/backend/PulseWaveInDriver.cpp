@@ -1,5 +1,6 @@
 #include "platform/backend/PulseWaveInDriver.h"
 
+#include "platform/backend/FragmentPump.h"
 #include "platform/backend/PulseEventLoop.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
@@ -23,7 +24,8 @@ struct PulseWaveInDriver::Device {
     Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
            bool mapper, std::optional<std::string> source)
         : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
-          source(std::move(source))
+          source(std::move(source)),
+          fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec))
     {
     }
 
@@ -38,28 +40,12 @@ struct PulseWaveInDriver::Device {
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
-    std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
-
-    // The backlog: what the server has recorded for the stream and it has not handed over
-    // yet, wherever it waits (the stream, the socket, the server). While the GUI thread
-    // is held up nothing is read, so the backlog is reckoned from the server's own count:
-    // every second the server says how much it has written (its write index), and in
-    // between the backlog grows with the time that passes and shrinks with what is taken.
-    std::uint64_t taken = 0;          // bytes taken from the stream: placed, dropped, gaps
-    bool reckoned = false;            // a count of the server's is in
-    std::int64_t backlogThen = 0;     // the backlog at that count
-    pa_usec_t reckonedAt = 0;
-    std::uint64_t takenThen = 0;
+    // The fragments' road into the buffers; the backlog is reckoned from the server's count
+    // of what it recorded, asked every kCountInterval (while the GUI thread is held up
+    // nothing is read, and the recording waits in the socket and on the server).
+    FragmentPump fragments;
     pa_time_event* nextCount = nullptr;
     pa_operation* countAsked = nullptr;
-
-    std::int64_t backlog() const
-    {
-        if (!reckoned)
-            return 0;
-        const auto recorded = static_cast<std::int64_t>(pa_usec_to_bytes(pa_rtclock_now() - reckonedAt, &spec));
-        return backlogThen + recorded - static_cast<std::int64_t>(taken - takenThen);
-    }
     pa_time_event* retry = nullptr;
 };
 
@@ -110,12 +96,28 @@ void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
     timer = nullptr;
 }
 
-// Bytes the stream holds for reading (0 when it cannot tell).
-std::size_t waitingIn(pa_stream* stream)
-{
-    const std::size_t waiting = pa_stream_readable_size(stream);
-    return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
-}
+// A recording stream's fragments as libpulse holds them.
+class StreamFragments : public RecordedFragments {
+public:
+    explicit StreamFragments(pa_stream* stream) : stream_(stream) {}
+    bool front(const char*& bytes, std::size_t& length) override
+    {
+        const void* data = nullptr;
+        if (pa_stream_peek(stream_, &data, &length) < 0 || length == 0)
+            return false;
+        bytes = static_cast<const char*>(data);
+        return true;
+    }
+    void dropFront() override { pa_stream_drop(stream_); }
+    std::size_t waiting() const override
+    {
+        const std::size_t waiting = pa_stream_readable_size(stream_);
+        return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
+    }
+
+private:
+    pa_stream* stream_;
+};
 
 void release(pa_operation* operation)
 {
@@ -135,6 +137,14 @@ struct PulseWaveInDriver::Callbacks {
         case PA_CONTEXT_TERMINATED: driver.contextGone(); break;
         default: break;
         }
+    }
+
+    static void dropConnection(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        freeTimer(driver.api_, driver.dropping_);
+        if (driver.context_)
+            pa_context_disconnect(driver.context_); // contextGone follows, and the reconnection
     }
 
     static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
@@ -157,6 +167,8 @@ struct PulseWaveInDriver::Callbacks {
     static void serverInfo(pa_context*, const pa_server_info* info, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        if (!info && driver.gaveUp())
+            return;
         const std::string name = info && info->default_source_name ? info->default_source_name : "";
         if (name != driver.defaultSource_) {
             driver.defaultSource_ = name;
@@ -172,7 +184,7 @@ struct PulseWaveInDriver::Callbacks {
                 driver.listing_.emplace_back(info->name);
             driver.allListing_.push_back({info->name, info->description ? info->description : ""});
         }
-        if (!eol)
+        if (!eol || (eol < 0 && driver.gaveUp()))
             return;
         if (eol > 0) {
             driver.sources_ = std::move(driver.listing_);
@@ -207,7 +219,7 @@ struct PulseWaveInDriver::Callbacks {
             PulseWaveInDriver& driver = device.driver;
             const bool noSuchSource = driver.context_ && pa_context_errno(driver.context_) == PA_ERR_NOENTITY;
             driver.dropStream(device);
-            if (!device.started || !driver.connected_)
+            if (driver.gaveUp() || !device.started || !driver.connected_)
                 break;
             if (device.mapper && device.source && noSuchSource) {
                 device.source.reset(); // the chosen source is not there: the default records
@@ -228,14 +240,20 @@ struct PulseWaveInDriver::Callbacks {
         device.driver.noteRecordingSource(device);
     }
 
-    // A stream given up while the server had not yet answered its creation.
-    static void endWhenCreated(pa_stream* stream, void*)
+    // A stream given up while the server had not yet answered its creation. Should libpulse
+    // stop waiting for that answer, the server may still carry the creation out later: the
+    // connection goes, and with it every stream of it on the server.
+    static void endWhenCreated(pa_stream* stream, void* self)
     {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY: pa_stream_disconnect(stream); break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             pa_stream_set_state_callback(stream, nullptr, nullptr);
+            driver.abandoned_.erase(stream);
+            if (pa_stream_get_context(stream) == driver.context_)
+                driver.gaveUp();
             pa_stream_unref(stream);
             break;
         default: break;
@@ -248,7 +266,7 @@ struct PulseWaveInDriver::Callbacks {
         pa_operation_unref(std::exchange(device.countAsked, nullptr));
         if (success)
             device.driver.reckon(device);
-        else
+        else if (!device.driver.gaveUp())
             device.nextCount = timerIn(device.driver.api_, kCountInterval, &Callbacks::countDue, &device);
     }
 
@@ -291,7 +309,12 @@ PulseWaveInDriver::~PulseWaveInDriver()
         device->queue.returnAll();
     }
     devices_.clear();
+    for (pa_stream* stream : abandoned_) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+    }
     freeTimer(api_, reconnect_);
+    freeTimer(api_, dropping_);
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -422,6 +445,17 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
     });
 }
 
+std::optional<PulseWaveInDriver::StreamBuffering> PulseWaveInDriver::streamBuffering(HWAVEIN handle)
+{
+    const Device* device = find(handle);
+    if (!device || !device->stream || pa_stream_get_state(device->stream) != PA_STREAM_READY)
+        return std::nullopt;
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(device->stream);
+    if (!attributes)
+        return std::nullopt;
+    return StreamBuffering{attributes->fragsize, attributes->maxlength};
+}
+
 bool PulseWaveInDriver::serverAnswers() const
 {
     return connected_;
@@ -547,6 +581,7 @@ void PulseWaveInDriver::contextGone()
     if (!context_)
         return; // told already (a failed connect reports both ways)
     const std::string why = pa_strerror(pa_context_errno(context_));
+    freeTimer(api_, dropping_);
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     for (auto& [id, device] : devices_) {
@@ -651,7 +686,8 @@ void PulseWaveInDriver::dropStream(Device& device)
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
         // the stream ends itself when the answer comes (or the connection goes).
-        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, nullptr);
+        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, this);
+        abandoned_.insert(device.stream);
         break;
     case PA_STREAM_READY:
         pa_stream_set_state_callback(device.stream, nullptr, nullptr);
@@ -664,9 +700,7 @@ void PulseWaveInDriver::dropStream(Device& device)
         break;
     }
     device.stream = nullptr;
-    device.placed = 0;
-    device.taken = 0;
-    device.reckoned = false;
+    device.fragments.restart();
     noteRecordingSource(device);
 }
 
@@ -683,34 +717,8 @@ void PulseWaveInDriver::pump(Device& device)
     pa_stream* stream = device.stream;
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    const void* data = nullptr;
-    std::size_t length = 0;
-    // A backlog beyond its bound loses its oldest bytes, counted: before any reach a
-    // buffer, the fragments that arrive while the rest is still beyond it.
-    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
-    while (waitingIn(stream) > bound + device.placed || device.backlog() > static_cast<std::int64_t>(bound)) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        lost_ += length - (data ? device.placed : 0);
-        device.taken += length;
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
-    while (device.queue.queuedCount() > 0) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        if (!data) { // a gap the server left: those bytes are lost
-            lost_ += length;
-        } else {
-            device.placed += device.queue.fill(static_cast<const char*>(data) + device.placed,
-                                               length - device.placed);
-            if (device.placed < length)
-                break; // every buffer is full: the rest of the fragment waits
-        }
-        device.taken += length;
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
+    StreamFragments fragments(stream);
+    device.fragments.pump(fragments, device.queue, pa_rtclock_now());
 }
 
 void PulseWaveInDriver::askCount(Device& device)
@@ -724,13 +732,21 @@ void PulseWaveInDriver::askCount(Device& device)
 void PulseWaveInDriver::reckon(Device& device)
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    if (timing && !timing->write_index_corrupt) {
-        device.reckoned = true;
-        device.reckonedAt = pa_rtclock_now();
-        device.takenThen = device.taken;
-        device.backlogThen = timing->write_index - static_cast<std::int64_t>(device.taken);
-    }
+    if (timing && !timing->write_index_corrupt)
+        device.fragments.reckon(timing->write_index, pa_rtclock_now());
     device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
+}
+
+bool PulseWaveInDriver::gaveUp()
+{
+    if (!context_ || pa_context_errno(context_) != PA_ERR_TIMEOUT)
+        return false;
+    // libpulse stopped waiting for an answer that the server may still give, and carry
+    // out, later: only the end of the connection makes sure nothing of it stays behind.
+    // Ended from a call of its own, not from inside libpulse's handling of the timeout.
+    if (!dropping_)
+        dropping_ = timerIn(api_, 0, &Callbacks::dropConnection, this);
+    return true;
 }
 
 void PulseWaveInDriver::tell(const std::string& line)

@@ -53,11 +53,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 struct pa_context;
 struct pa_mainloop_api;
+struct pa_stream;
 struct pa_time_event;
 
 namespace quavera {
@@ -97,6 +100,15 @@ public:
     MMRESULT close(HWAVEIN handle) override;
     std::uint64_t lostBytes() const override { return lost_; }
 
+    // The buffer attributes the server gave the device's recording stream (as libpulse
+    // reads them back): fragments of one block and room for twice the backlog's bound, as
+    // the stream asks. None while the device has no ready stream.
+    struct StreamBuffering {
+        std::uint32_t fragmentBytes;
+        std::uint32_t maxBytes;
+    };
+    std::optional<StreamBuffering> streamBuffering(HWAVEIN handle);
+
     bool serverAnswers() const override;
     bool sourcesListed() const override;
     std::vector<AudioSource> sources() const override;
@@ -132,6 +144,9 @@ private:
     void pump(Device& device);
     void askCount(Device& device); // the server's count of what it has recorded
     void reckon(Device& device);
+    // Whether the current connection's last request timed out; then the connection is
+    // dropped, as when the server goes away.
+    bool gaveUp();
     void tell(const std::string& line);
     void settleFirstAnswer();
 
@@ -147,6 +162,7 @@ private:
     pa_context* context_ = nullptr;
     pa_context* retired_ = nullptr; // a failed connection, released before the next try
     pa_time_event* reconnect_ = nullptr;
+    pa_time_event* dropping_ = nullptr; // the connection ends at once, a request having timed out
     bool connected_ = false;
     bool outageTold_ = false;
     unsigned attempts_ = 0;         // connection attempts since the server last answered
@@ -160,6 +176,7 @@ private:
     bool listingInFlight_ = false;
     bool relist_ = false;
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
+    std::set<pa_stream*> abandoned_; // given up before the server answered their creation
     std::uintptr_t lastHandle_ = 0;
 
     // Changes reach the listeners through a hidden window: they run after libpulse's

@@ -118,6 +118,8 @@ quiet "--peaks | head -n 3"
 # SIGINT and SIGTERM end it cleanly: status 0, every line whole. (Not under timeout, which
 # would take the signal for itself; the test's exit kills a program that hangs.)
 for signal in INT TERM; do
+    # Emptied first: the signal goes only once the program itself has printed.
+    : >"$work/out"
     "$quavera" --peaks >"$work/out" 2>"$work/err" &
     run_pid=$!
     for _ in $(seq 100); do [ -s "$work/out" ] && break; sleep 0.1; done
