@@ -18,9 +18,11 @@ RealTransform::RealTransform(int size) : size_(size)
         release();
         throw std::bad_alloc();
     }
-    // FFTW_MEASURE tries the algorithms on these arrays (and overwrites them), so plan first.
+    // FFTW_ESTIMATE: measured, its plans run as fast as FFTW_MEASURE's at these sizes, and it
+    // plans 8192 points in 3 ms where FFTW_MEASURE takes a quarter of a second
+    // (bench/MeterBench.cpp); its plan is also the same on every run, and so are the spectra.
     plan_ = fftw_plan_dft_r2c_1d(size, input_, reinterpret_cast<fftw_complex*>(output_),
-                                 FFTW_MEASURE);
+                                 FFTW_ESTIMATE);
     if (!plan_) {
         release();
         throw std::runtime_error("no transform plan for this size");

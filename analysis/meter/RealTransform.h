@@ -1,7 +1,7 @@
 #pragma once
 // A forward real-input transform of one size, planned once: FFTW's r2c on arrays it owns.
-// Planning (FFTW_MEASURE) takes milliseconds and belongs where the user changes a setting;
-// execute() runs the plan on the same arrays and allocates nothing.
+// Planning allocates and belongs where the user changes a setting; execute() runs the plan on
+// the same arrays and allocates nothing.
 // FFTW's planner is not thread-safe: make, move and destroy transforms on one thread.
 
 #include <complex>

@@ -16,6 +16,8 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# shellcheck source=../../tests/support/env-lines.sh
+. "$root/tests/support/env-lines.sh"
 build="$1"; shift
 servers=("$@"); [ "${#servers[@]}" -gt 0 ] || servers=(pulseaudio pipewire)
 probe="$build/quavera_probe"
@@ -38,7 +40,7 @@ other_tone=5512.5  # bin 64 at 44100 per second
 start_server() {
     local lines
     lines="$("$helper" start "$work/server" "$main_tone")" || die "the $server server did not start"
-    while IFS= read -r line; do export "${line?}"; done <<<"$lines"
+    import_env "$lines"
 }
 pactl_() { timeout 5 pactl "$@" >/dev/null || die "pactl $* failed on $server"; }
 load_source() {

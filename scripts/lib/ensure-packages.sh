@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs whatever the given package lists (scripts/packages/*.txt) name and is missing;
 # silent when all is present. Sourced by scripts/run, scripts/test, scripts/bench and scripts/fuzz.
 ensure_packages() { # LIST...

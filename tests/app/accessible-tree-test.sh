@@ -15,6 +15,7 @@ private_x="$support/private-x.sh" private_pulse="$support/private-pulse.sh"
 work="$(mktemp -d /tmp/quavera-accessible.XXXXXX)"
 app_pid="" bus_pid="" launcher_pid=""
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -31,10 +32,10 @@ require_tools Xvfb xdotool dbus-daemon dbus-send /usr/libexec/at-spi-bus-launche
 "$python" -c 'import pyatspi' 2>/dev/null || fail "$python has no pyatspi (python3-pyatspi)"
 
 env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 # 2756.25 Hz: bin 64 of a spectrum at 22050 samples a second.
 env_lines="$("$private_pulse" start "$work/pulse" 2756.25)" || fail "the audio server did not start"
-while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+import_env "$env_lines"
 
 # A session bus of the test's own, then the accessibility bus, switched on. Without the
 # launcher and IsEnabled the registry lists no application at all, and nothing says why.

@@ -21,6 +21,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=../support/window-check.sh
 . "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/window-check.sh"
 
 for tool in xdotool xwininfo xprop openbox; do
@@ -73,7 +74,7 @@ centred() { # label window [wm]
 
 # One server: first without a window manager, then with openbox managing the program.
 env_lines="$("$private_x" start "$work/x")" || fail "Xvfb did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 for mode in none openbox; do
     if [ "$mode" = openbox ]; then
         openbox --sm-disable >"$work/openbox.log" 2>&1 &

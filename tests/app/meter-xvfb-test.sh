@@ -16,6 +16,7 @@ quavera="$1" plot_check="$2" private_pulse="$support/private-pulse.sh" private_x
 work="$(mktemp -d /tmp/quavera-meter.XXXXXX)"
 app_pid="" wm_pid=""
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 cleanup() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
@@ -27,10 +28,10 @@ require_tools Xvfb xdotool xwininfo import convert openbox
 
 # A screen wide enough for both windows side by side.
 env_lines="$("$private_x" start "$work/x" 1920x1080x24)" || fail "the X server did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 # 2756.25 Hz at 22050 per second: bin 64 of the main window's spectrum, its column 65.
 env_lines="$("$private_pulse" start "$work/pulse" 2756.25)" || fail "the audio server did not start"
-while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+import_env "$env_lines"
 
 shot() { import -window root "$work/$1.png" || fail "no screenshot"; }
 spectrum_ok() { near "$(value peak_column "$result")" 65 1 && [ "$(value peak_row "$result")" -le 110 ]; }

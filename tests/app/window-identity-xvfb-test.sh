@@ -16,6 +16,7 @@ private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-identity.XXXXXX)"
 app_pid=""
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 trap 'clean_up "$private_x" "$work/x"' EXIT
 require_tools Xvfb xdotool xprop convert /usr/bin/python3
@@ -25,7 +26,7 @@ wm_class="$(sed -n 's/^StartupWMClass=//p' "$entry")"
 [ "$wm_class" = quavera ] || fail "the desktop entry's StartupWMClass is '$wm_class', not quavera"
 
 env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 PULSE_SERVER="unix:$work/no-server" "$quavera" >"$work/quavera.log" 2>&1 &
 app_pid=$!
 find_window

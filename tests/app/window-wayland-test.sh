@@ -20,6 +20,7 @@ work="$(mktemp -d /tmp/quavera-wayland.XXXXXX)"
 chmod 755 "$work"
 app_pid=""
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 trap 'clean_up -KILL "$private_sway" "$work/sway" "$private_audio" "$work/audio"' EXIT
 

@@ -21,6 +21,7 @@ private_x="$support/private-x.sh"
 work="$(mktemp -d /tmp/quavera-window.XXXXXX)"
 app_pid="" cover_pid=""
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 cleanup() {
     [ -n "$cover_pid" ] && kill "$cover_pid" 2>/dev/null
@@ -33,12 +34,12 @@ require_tools Xvfb xdotool import convert xmessage ipcs
 # --- A private X server ---
 env_lines="$("$private_x" start "$work/x" "$((1024 * (scale + 1) / 2))x$((768 * (scale + 1) / 2))x24")" \
     || fail "the X server did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 
 # --- A private audio server: 344.53 Hz, 64 samples a period at 22050 per second ---
 time_hz=344.53125 freq_hz=2756.25
 env_lines="$("$private_pulse" start "$work/pulse" "$time_hz")" || fail "the audio server did not start"
-while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+import_env "$env_lines"
 
 # --- The program ---
 [ "$scale" = 1 ] || export QT_SCALE_FACTOR="$scale"

@@ -153,6 +153,19 @@ struct CursorCase {
     std::set<int> solidColumns;
 };
 
+void PrintTo(const CursorCase& c, std::ostream* os)
+{
+    *os << "cursor at " << c.position << ", solid columns";
+    for (int column : c.solidColumns) *os << ' ' << column;
+}
+
+// "At128", "AtMinus5": the cursor's position names the case.
+std::string cursorCaseName(const ::testing::TestParamInfo<CursorCase>& info)
+{
+    const std::int32_t position = info.param.position;
+    return (position < 0 ? "AtMinus" : "At") + std::to_string(position < 0 ? -position : position);
+}
+
 class SpectrumCursor : public SpectrumPlot, public ::testing::WithParamInterface<CursorCase> {};
 
 TEST_P(SpectrumCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
@@ -164,7 +177,8 @@ TEST_P(SpectrumCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
 INSTANTIATE_TEST_SUITE_P(Spectrum, SpectrumCursor,
                          ::testing::Values(CursorCase{0, {0, 255}}, CursorCase{1, {0, 1, 255}},
                                            CursorCase{128, {0, 128, 255}}, CursorCase{255, {0, 255}},
-                                           CursorCase{256, {0, 255}}, CursorCase{-5, {0, 255}}));
+                                           CursorCase{256, {0, 255}}, CursorCase{-5, {0, 255}}),
+                         cursorCaseName);
 
 TEST_F(SpectrumPlot, CoversTheStartupPicture)
 {
@@ -209,6 +223,8 @@ struct ByteRowCase {
     int row;
 };
 
+void PrintTo(const ByteRowCase& c, std::ostream* os) { *os << "byte " << int(c.byte) << " on row " << c.row; }
+
 class WaveformRounding : public WaveformPlot, public ::testing::WithParamInterface<ByteRowCase> {};
 
 TEST_P(WaveformRounding, ByteLandsOnItsRow)
@@ -223,7 +239,10 @@ INSTANTIATE_TEST_SUITE_P(Waveform, WaveformRounding,
                          ::testing::Values(ByteRowCase{128, 80}, ByteRowCase{129, 80}, ByteRowCase{131, 78},
                                            ByteRowCase{133, 78}, ByteRowCase{127, 80}, ByteRowCase{125, 82},
                                            ByteRowCase{255, 16}, ByteRowCase{0, 144}, ByteRowCase{1, 144},
-                                           ByteRowCase{192, 48}));
+                                           ByteRowCase{192, 48}),
+                         [](const auto& info) {
+                             return "Byte" + std::to_string(info.param.byte) + "OnRow" + std::to_string(info.param.row);
+                         });
 
 TEST_F(WaveformPlot, FirstSegmentRisesFromTheZeroLine)
 {
@@ -286,7 +305,8 @@ TEST_P(WaveformCursor, DrawsAFullHeightLineOnTheSurfaceOnly)
 // Column 0 is solid only under the cursor: the grid lines start blue on the outline.
 INSTANTIATE_TEST_SUITE_P(Waveform, WaveformCursor,
                          ::testing::Values(CursorCase{0, {0, 255}}, CursorCase{128, {128, 255}},
-                                           CursorCase{255, {255}}, CursorCase{256, {255}}));
+                                           CursorCase{255, {255}}, CursorCase{256, {255}}),
+                         cursorCaseName);
 
 // ---- A plot over the plot before it ----
 

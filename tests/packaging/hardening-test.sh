@@ -40,10 +40,8 @@ imported() { grep -qx -- "$1" <<<"$imports"; }
 imported __stack_chk_fail || fail "__stack_chk_fail is not imported: no stack protector"
 # The no-display message goes out through fprintf: a fortified build calls its checked
 # variant instead.
-for call in fprintf; do
-    imported "__${call}_chk" || fail "__${call}_chk is not imported"
-    imported "$call" && fail "the plain $call is imported: not every call is checked"
-done
+imported __fprintf_chk || fail "__fprintf_chk is not imported"
+imported fprintf && fail "the plain fprintf is imported: not every call is checked"
 fortified="$(grep -cE '^__[a-z]+_chk$' <<<"$imports")"
 [ "$fortified" -ge 1 ] || fail "no checked C library call is imported"
 # Control-flow protection (CET): every function the compiler made starts with an endbr64.

@@ -25,6 +25,7 @@ app_pid="" installed=0
 sudo=()
 [ "$(id -u)" = 0 ] || sudo=(sudo -n)
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 remove_package() {
     # apt waits for a package manager that runs meanwhile; dpkg alone would give up at once.
@@ -90,9 +91,9 @@ installed=1
 
 # --- A private X server and a private audio server: bin 64 at 11025 Hz ---
 env_lines="$("$private_x" start "$work/x")" || fail "the X server did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+import_env "$env_lines"
 env_lines="$("$private_pulse" start "$work/pulse" 1378.125)" || fail "the audio server did not start"
-while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+import_env "$env_lines"
 
 # --- The installed program, started from PATH in a folder of its own ---
 mkdir "$work/elsewhere"

@@ -11,13 +11,17 @@ run_list="$1"
 work="$(mktemp -d /tmp/quavera-run-list.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
+# The three lists are read by name, through ${!kind} below.
+# shellcheck disable=SC2034
 audio_servers="pulseaudio pipewire pipewire-bin pipewire-pulse pipewire-alsa pipewire-jack
     wireplumber pipewire-media-session jackd jackd1 jackd2"
+# shellcheck disable=SC2034
 display_servers="xvfb xserver-common xserver-xorg-core xserver-xephyr xnest xwayland weston
     sway cage"
+# shellcheck disable=SC2034
 test_tools="googletest libgtest-dev libgmock-dev pulseaudio-utils sox xdotool imagemagick
     x11-utils grim wtype openbox libbenchmark-dev clang libclang-rt-14-dev
-    hyperfine stress-ng linux-perf lintian desktop-file-utils appstream"
+    hyperfine stress-ng linux-perf lintian desktop-file-utils appstream shellcheck"
 
 names() { sed 's/#.*//' "$1" | tr -s '[:space:]' '\n' | sed '/^$/d'; }
 
@@ -40,7 +44,7 @@ forbidden_in() { # LIST
 status=0
 found="$(forbidden_in "$run_list")"
 if [ -n "$found" ]; then
-    echo "FAIL: $run_list names or pulls in: $(echo $found)" >&2
+    echo "FAIL: $run_list names or pulls in: ${found//$'\n'/ }" >&2
     status=1
 fi
 

@@ -20,6 +20,7 @@ work="$(mktemp -d /tmp/quavera-start.XXXXXX)"
 app_pid=""
 failures=0
 
+# shellcheck source=../support/window-check.sh
 . "$support/window-check.sh"
 # Unlike `fail`, a failed expectation lets the test go on.
 expect() { # condition-status message
@@ -34,8 +35,9 @@ require_tools Xvfb xdotool import
 unused=90
 while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
 for display in "" ":$unused"; do
-    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${display:+DISPLAY=$display} \
-        $([ -z "$display" ] && echo -u DISPLAY) HOME="$work" \
+    display_env=(-u DISPLAY)
+    [ -n "$display" ] && display_env=(DISPLAY="$display")
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${display_env[@]}" HOME="$work" \
         timeout 20 "$quavera" >"$work/out" 2>"$work/err"
     status=$?
     what="without a display${display:+ (DISPLAY=$display)}"
@@ -47,11 +49,11 @@ done
 
 # --- A file-size limit ---
 x_lines="$("$private_x" start "$work/x")" || fail "Xvfb did not start"
-while IFS= read -r line; do export "${line?}"; done <<<"$x_lines"
+import_env "$x_lines"
 
 # 344.53 Hz: a period of 64 samples at 22050 per second, 8 columns of the waveform.
 env_lines="$("$private_pulse" start "$work/pulse" 344.53125)" || fail "the audio server did not start"
-while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+import_env "$env_lines"
 
 # The program's home is the test's own: nothing it writes reaches the user's files.
 export QT_QPA_PLATFORM=xcb HOME="$work"

@@ -27,6 +27,7 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=pulse-server.sh
 . "$here/pulse-server.sh"
 die() { echo "private-pipewire: $*" >&2; exit 1; }
 

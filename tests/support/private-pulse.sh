@@ -38,6 +38,7 @@
 set -uo pipefail
 
 die() { echo "private-pulse: $*" >&2; exit 1; }
+# shellcheck source=pulse-server.sh
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pulse-server.sh"
 
 cmd="${1:-}"; dir="${2:-}"

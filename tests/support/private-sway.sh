@@ -68,7 +68,10 @@ start)
     echo $! >"$dir/sway.pid"
     up=0
     for _ in $(seq 100); do
-        display="$(cd "$runtime" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1)"
+        display=""
+        for socket in "$runtime"/wayland-*; do
+            case "$socket" in *.lock) ;; *) [ -e "$socket" ] && { display="${socket##*/}"; break; } ;; esac
+        done
         if [ -n "$display" ] && ls "$runtime"/sway-ipc.*.sock >/dev/null 2>&1; then
             echo "$display" >"$dir/display"
             as_user swaymsg -t get_outputs >/dev/null 2>&1 && { up=1; break; }

@@ -13,6 +13,8 @@
 #
 # Use in a shell:  eval "$(tests/support/private-x.sh start /tmp/x.$$ | sed 's/^/export /')"
 set -uo pipefail
+# shellcheck source=env-lines.sh
+. "$(dirname "${BASH_SOURCE[0]}")/env-lines.sh"
 
 die() { echo "private-x: $*" >&2; exit 1; }
 
@@ -62,7 +64,7 @@ run)
     dir="$(mktemp -d /tmp/quavera-x.XXXXXX)" || die "cannot make a temporary folder"
     trap 'stop "$dir"' EXIT
     env_lines="$(start "$dir")" || exit 1
-    while IFS= read -r line; do export "${line?}"; done <<<"$env_lines"
+    import_env "$env_lines"
     "$@"
     ;;
 *) die "usage: $0 start|env|stop DIR, or run COMMAND..." ;;

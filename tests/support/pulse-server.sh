@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions shared by private-pulse.sh and private-pipewire.sh (source it). They
 # talk to the server through the client environment (PULSE_SERVER, PULSE_CLIENTCONFIG),
 # which the caller exports first.

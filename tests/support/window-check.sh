@@ -1,9 +1,13 @@
+# shellcheck shell=bash disable=SC2154 # work, plot_check and scale are the sourcing test's
 # Shell functions for the tests that drive the program in a real window and read its plot
 # from screenshots (source it). The test defines `work` (its folder, where the program's
 # output goes to quavera.log), `plot_check` (the plot-check program), `app_pid` (the
 # program) and, for `check`, `shot NAME`, which writes "$work/NAME.png" from the screen;
 # `scale`, if set, is the screen's scale factor (a whole number), at which each plot pixel
 # must show as a crisp scale x scale block.
+
+# shellcheck source=env-lines.sh
+. "$(dirname "${BASH_SOURCE[0]}")/env-lines.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
