@@ -24,7 +24,6 @@ const QColor kGridLine(218, 218, 214);
 const QColor kGridText(70, 70, 70);
 const QColor kFrame(120, 120, 120);
 const QColor kLiveColour(31, 119, 180);
-const QColor kPaleLiveColour(150, 190, 225);
 const QColor kAverageColour(20, 20, 20);
 const QColor kHoldColour(214, 39, 40);
 const QColor kPeakMark(230, 140, 0);
@@ -99,7 +98,9 @@ const std::vector<double>& MeterPlot::mainTrace() const
 void MeterPlot::paintBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    background_ = QImage(size() * ratio, QImage::Format_RGB32);
+    // In the window system's own format (on X, premultiplied ARGB), so that each picture
+    // copies it as it is instead of converting every pixel.
+    background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     background_.setDevicePixelRatio(ratio);
     background_.fill(kBackground);
     QPainter painter(&background_);
@@ -181,10 +182,8 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
-    const bool averaged = !traces_.average.empty();
     drawTrace(painter, traces_.hold, kHoldColour);
-    drawTrace(painter, traces_.live, averaged ? kPaleLiveColour : kLiveColour);
-    drawTrace(painter, traces_.average, kAverageColour);
+    drawTrace(painter, mainTrace(), traces_.average.empty() ? kLiveColour : kAverageColour);
     if (peak_) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;

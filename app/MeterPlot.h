@@ -27,8 +27,9 @@ public:
         bool operator==(const Scale&) const = default;
     };
     // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
-    // SpectrumAnalyser gives them; empty traces are not drawn. The main trace is the
-    // average when there is one, else the live spectrum.
+    // SpectrumAnalyser gives them. The main trace, the one drawn and read under the mouse,
+    // is the average when there is one, else the live spectrum; the hold is drawn when it
+    // is not empty.
     struct Traces {
         double binHz = 0;
         std::vector<double> live;

@@ -26,10 +26,12 @@ namespace {
 
 constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192};
 constexpr double kRangesDb[] = {48, 72, 96};
-// The view follows the blocks at up to 25 pictures a second; the readouts and the status
-// line change about four times a second, slowly enough to be read.
-constexpr auto kViewInterval = std::chrono::milliseconds(40);
-constexpr int kViewsPerStatus = 6;
+// Every block is analysed (the average and the hold take them all), and the view shows
+// the latest ten times a second: a picture of the plot costs about as much as the analysis
+// of eight blocks, and the measuring window's whole cost stays under 1 % of a core. The
+// readouts and the status line change about three times a second, slowly enough to read.
+constexpr auto kViewInterval = std::chrono::milliseconds(100);
+constexpr int kViewsPerStatus = 3;
 
 // Numbers as a typesetter writes them: a true minus sign.
 QString withMinus(QString text)
@@ -159,7 +161,10 @@ void MeterWindow::showEvent(QShowEvent* event)
                                                               kTransformSizes[sizeBox->currentIndex()]);
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
+    gathered_.clear();
     applySettings();
+    refreshReadouts();
+    refreshStatus();
     refresh_.start();
 }
 
@@ -175,6 +180,8 @@ void MeterWindow::applySettings()
     timeConstantBox->setEnabled(averagingMode == 1);
     blocksBox->setEnabled(averagingMode == 2);
     if (analyser_) {
+        // What was gathered under the old settings goes into the history first.
+        analyseGathered();
         analyser_->setTransformSize(kTransformSizes[sizeBox->currentIndex()]);
         analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
         meter::Averaging averaging;
@@ -204,6 +211,7 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     sinceBlock_.start();
     if (analyser_ && isVisible()) {
         analyser_->setSampleRate(samplesPerSecond);
+        gathered_.clear();
         applySettings();
     }
     refreshStatus();
@@ -215,12 +223,34 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
     clippedSamples_ += meter::countClipped({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen())
         return;
-    analyser_->takeBlock({bytes, count});
+    // A power average over N blocks takes every block as one; otherwise blocks are gathered
+    // until a quarter of the transform is new (2048 samples of 8192): each sample still
+    // enters four transforms, the view still changes more often than it is shown, and a
+    // large transform costs a quarter of what one every block would.
+    if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
+        analyser_->takeBlock({bytes, count});
+        viewStale_ = true;
+        return;
+    }
+    gathered_.insert(gathered_.end(), bytes, bytes + count);
+    if (gathered_.size() >= std::size_t(analyser_->transformSize() / 4))
+        analyseGathered();
+}
+
+void MeterWindow::analyseGathered()
+{
+    if (gathered_.empty() || !analyser_)
+        return;
+    analyser_->takeBlock(gathered_);
+    gathered_.clear();
     viewStale_ = true;
 }
 
 void MeterWindow::recordingClosed()
 {
+    // The recording's last samples are in the view too.
+    if (!freezeBox->isChecked())
+        analyseGathered();
     recording_ = false;
     refreshStatus();
 }

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavera {
 
@@ -64,6 +65,7 @@ protected:
 private:
     void connectControls();
     void applySettings();
+    void analyseGathered();
     void refreshView();
     void refreshReadouts();
     void refreshStatus();
@@ -98,6 +100,8 @@ private:
     QLabel* lostStatus_;
     QLabel* clipStatus_;
 
+    // Recorded samples not yet analysed (see blockArrived).
+    std::vector<std::uint8_t> gathered_;
     bool placed_ = false;
     bool viewStale_ = false;
     int ticks_ = 0;

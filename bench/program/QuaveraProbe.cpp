@@ -16,7 +16,7 @@
 // its presents were paced (ProbePresenters.h); paced, the program's own way, is the default.
 // With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
 // With --meter the measuring window is open beside it, as the plot's menu opens it, set to
-// a transform of 8192 points and a power average of 16 blocks; the counts stay those of the
+// a transform of 8192 points and an exponential average (time constant 1 s); the counts stay those of the
 // main window's handler, which the measuring window's tap follows.
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     if (options.meter) {
         meter.emplace(form1, driver, driver);
         meter->sizeBox->setCurrentText(QStringLiteral("8192"));
-        meter->averagingBox->setCurrentText(QStringLiteral("Power"));
+        meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
         meter->open();
     }
     quavera::probe::PresentLog presents;

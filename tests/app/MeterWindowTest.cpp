@@ -145,6 +145,7 @@ private slots:
     void powerAveragingKeepsTheLastBlocksTones();
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
+    void aRecordingsLastSamplesReachTheView();
     void rangeAndAxisPlaceTheGrid_data();
     void rangeAndAxisPlaceTheGrid();
     void theCrosshairReadsTheTraceUnderTheMouse();
@@ -377,6 +378,21 @@ void MeterWindowTest::freezeKeepsTheView()
     QTest::mouseClick(f.meter->freezeBox, Qt::LeftButton);
     f.feedTone(2000, -6);
     QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+}
+
+void MeterWindowTest::aRecordingsLastSamplesReachTheView()
+{
+    // With 8192 points the window gathers blocks until 2048 samples are new; one block of
+    // 512 and "Stop": the block is analysed all the same.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    QTest::qWait(500); // readouts change three times a second
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.stop();
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
 }
 
 void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()
