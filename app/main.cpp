@@ -3,8 +3,11 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/CommandLine.h"
+#include "app/InputMenu.h"
 #include "app/MeterWindow.h"
+#include "app/PeakRun.h"
 #include "app/PlotMenu.h"
+#include "app/SourceRuns.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -36,6 +39,14 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::ShowVersion:
         print(stdout, quavera::VersionText());
         return quavera::kStatusDone;
+    case Action::ListSources:
+    case Action::PrintPeaks: {
+        quavera::ServerLines serverLines;
+        quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
+        return commandLine.action == Action::ListSources
+                   ? quavera::ListSources(driver)
+                   : quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+    }
     case Action::Refuse:
     case Action::OpenWindow:
         break;
@@ -63,6 +74,8 @@ int main(int argc, char** argv)
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.
     quavera::PulseWaveInDriver driver("Quavera");
+    if (const auto status = quavera::ChooseSource(commandLine, driver))
+        return *status;
     // The mouse software's part is there before the window's wheel component asks it for
     // the scroll lines; then the wheel over the window reaches the form as roll messages.
     quavera::MouseWheelSupport wheelSupport;
@@ -75,6 +88,8 @@ int main(int argc, char** argv)
     quavera::MeterWindow meter(form1, driver, driver);
     QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
                      quavera::Guarded([&meter] { meter.open(); }));
+    // Which source the next "Start" records.
+    quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 

@@ -12,22 +12,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "analysis/Fft.h"
 #include "analysis/meter/MeterAxes.h"
 #include "analysis/meter/Readouts.h"
 #include "analysis/meter/SpectrumAnalyser.h"
+#include "bench/FastestRun.h"
 
 namespace {
 
 using namespace quavera;
+using namespace quavera::bench;
 using namespace quavera::meter;
 
 constexpr int kRateHz = 44100;
@@ -81,26 +79,13 @@ void runTransform(benchmark::State& state, const std::vector<double>& samples, R
     }
 }
 
-void BM_FftwRealMeasure(benchmark::State& state)
+void fftwReal(benchmark::State& state, unsigned planning)
 {
     const int size = static_cast<int>(state.range(0));
     const auto samples = windowedSamples(size);
     double* in = fftw_alloc_real(size);
     fftw_complex* out = fftw_alloc_complex(size / 2 + 1);
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(size, in, out, FFTW_MEASURE);
-    runTransform(state, samples, in, out, plan, fftw_execute, false);
-    fftw_destroy_plan(plan);
-    fftw_free(in);
-    fftw_free(out);
-}
-
-void BM_FftwRealEstimate(benchmark::State& state)
-{
-    const int size = static_cast<int>(state.range(0));
-    const auto samples = windowedSamples(size);
-    double* in = fftw_alloc_real(size);
-    fftw_complex* out = fftw_alloc_complex(size / 2 + 1);
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(size, in, out, planning);
     runTransform(state, samples, in, out, plan, fftw_execute, false);
     fftw_destroy_plan(plan);
     fftw_free(in);
@@ -207,21 +192,6 @@ void BM_MeterViewNumbers(benchmark::State& state)
     }
 }
 
-constexpr int kRepetitions = 15;
-constexpr double kRepetitionSeconds = 0.1;
-
-double fastestOf(const std::vector<double>& times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
-void perBlock(benchmark::internal::Benchmark* b)
-{
-    b->Unit(benchmark::kMicrosecond)
-        ->Repetitions(kRepetitions)
-        ->MinTime(kRepetitionSeconds)
-        ->ComputeStatistics("min", fastestOf);
-}
 
 void bothSizes(benchmark::internal::Benchmark* b)
 {
@@ -229,8 +199,8 @@ void bothSizes(benchmark::internal::Benchmark* b)
     b->Arg(kSmallestTransform)->Arg(kLargeTransform);
 }
 
-BENCHMARK(BM_FftwRealMeasure)->Apply(bothSizes);
-BENCHMARK(BM_FftwRealEstimate)->Apply(bothSizes);
+BENCHMARK_CAPTURE(fftwReal, Estimate, FFTW_ESTIMATE)->Apply(bothSizes);
+BENCHMARK_CAPTURE(fftwReal, Measure, FFTW_MEASURE)->Apply(bothSizes);
 BENCHMARK(BM_FftwComplexMeasure)->Apply(bothSizes);
 BENCHMARK(BM_FftwSingleRealMeasure)->Apply(bothSizes);
 BENCHMARK(BM_OwnRadix2)->Apply(perBlock);
@@ -238,29 +208,6 @@ BENCHMARK(BM_AnalyserExponential)->Apply(perBlock);
 BENCHMARK(BM_AnalyserBlockMean)->Apply(perBlock);
 BENCHMARK(BM_MeterViewNumbers)->Apply(perBlock);
 
-// Shows the aggregates and keeps each benchmark's fastest repetition, in microseconds.
-class FastestRunReporter : public benchmark::ConsoleReporter {
-public:
-    FastestRunReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                fastest_[run.run_name.args.empty() ? run.run_name.function_name
-                                                   : run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
-    }
-    double fastest(const std::string& name) const
-    {
-        const auto found = fastest_.find(name);
-        return found == fastest_.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
-    }
-
-private:
-    std::map<std::string, double> fastest_;
-};
 
 // Milliseconds FFTW takes to plan a size the process has not planned before: what a change of
 // the transform size costs once.
@@ -284,24 +231,16 @@ int main(int argc, char** argv)
     const double estimatePlanning = planningMilliseconds(kLargeTransform, FFTW_ESTIMATE);
     const double measurePlanning = planningMilliseconds(kLargeTransform, FFTW_MEASURE);
 
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char onlyAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, onlyAggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runInterleaved(argc, argv, reporter)) return 1;
 
     const double blockUs = 1e6 * kBlockSamples / kRateHz;
     std::printf("\nmeasuring window, fastest repetition:\n");
     std::printf("transform of a windowed block, power of every bin (us):\n");
     std::printf("  %-34s %10s %10s\n", "", "512", "8192");
     const std::pair<const char*, const char*> transforms[] = {
-        {"fftw r2c, FFTW_ESTIMATE (chosen)", "BM_FftwRealEstimate"},
-        {"fftw r2c, FFTW_MEASURE", "BM_FftwRealMeasure"},
+        {"fftw r2c, FFTW_ESTIMATE (chosen)", "fftwReal/Estimate"},
+        {"fftw r2c, FFTW_MEASURE", "fftwReal/Measure"},
         {"fftw complex, FFTW_MEASURE", "BM_FftwComplexMeasure"},
         {"fftw single precision r2c", "BM_FftwSingleRealMeasure"},
     };

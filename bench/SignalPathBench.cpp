@@ -9,21 +9,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "analysis/Spectrum.h"
 #include "analysis/WideVectors.h"
 #include "display/Plots.h"
+#include "bench/FastestRun.h"
 
 namespace {
 
 using namespace quavera;
+using namespace quavera::bench;
 
 constexpr int kRateHz = 44100;
 constexpr int kSampleStep = 1;
@@ -119,24 +117,6 @@ void BM_FftwSpectrum(benchmark::State& state)
     fftw_free(out);
 }
 
-// Many short repetitions, interleaved at random across the benchmarks (see main), so that
-// a busy moment of the machine spoils a few repetitions of each rather than one benchmark;
-// the fastest repetition is the one least disturbed.
-constexpr int kRepetitions = 15;
-constexpr double kRepetitionSeconds = 0.1;
-
-double fastestOf(const std::vector<double>& times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
-void perBlock(benchmark::internal::Benchmark* b)
-{
-    b->Unit(benchmark::kMicrosecond)
-        ->Repetitions(kRepetitions)
-        ->MinTime(kRepetitionSeconds)
-        ->ComputeStatistics("min", fastestOf);
-}
 
 BENCHMARK(BM_ComputeSpectrum)->Apply(perBlock);
 BENCHMARK(BM_ComputeSpectrumPlain)->Apply(perBlock);
@@ -144,44 +124,13 @@ BENCHMARK(BM_SpectrumAndPlot)->Apply(perBlock);
 BENCHMARK(BM_DrawWaveform)->Apply(perBlock);
 BENCHMARK(BM_FftwSpectrum)->Apply(perBlock);
 
-// Shows the aggregates and keeps each benchmark's fastest repetition, in microseconds.
-class FastestRunReporter : public benchmark::ConsoleReporter {
-public:
-    FastestRunReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    double fastest(const std::string& name) const
-    {
-        const auto found = fastest_.find(name);
-        return found == fastest_.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
-    }
-
-private:
-    std::map<std::string, double> fastest_;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Interleaving is the default here; arguments given on the command line come after it
-    // and win.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char onlyAggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, onlyAggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runInterleaved(argc, argv, reporter)) return 1;
 
     const double spectrum = reporter.fastest("BM_ComputeSpectrum");
     const double plainSpectrum = reporter.fastest("BM_ComputeSpectrumPlain");

@@ -38,8 +38,10 @@ std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDe
     text += "# averaging: " + averagingText(analyser.averaging()) + std::string(kEnd);
     text += analyser.frozen() ? "# view: frozen" : "# view: live";
     text += kEnd;
-    text += "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; " + shortDecimal(kSilenceDb, 0) +
-            " = no power";
+    const double bandwidthBins = analyser.figures().noiseBandwidthBins;
+    text += "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth " +
+            fixedDecimal(bandwidthBins, 2) + " bins = " + fixedDecimal(bandwidthBins * analyser.binHz(), 2) +
+            " Hz; " + shortDecimal(kSilenceDb, 0) + " = no power";
     text += kEnd;
     text += "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)";
     text += kEnd;

@@ -44,12 +44,23 @@ void SpectrumAnalyser::setTransformSize(int size)
     if (size == transform_.size()) return;
     transform_ = transformOfSize(size);
     prepareWindow();
+    showHistory();
 }
 
 void SpectrumAnalyser::setWindow(WindowFunction window)
 {
     window_ = window;
     prepareWindow();
+    showHistory();
+}
+
+// The recorded history under the new size or window at once, frozen or not: a frozen view
+// can be looked at through another window. The restarted hold starts from it.
+void SpectrumAnalyser::showHistory()
+{
+    if (recordedSamples_ == 0) return;
+    transformHistory();
+    if (historyFull()) held_ = power_;
 }
 
 void SpectrumAnalyser::setAveraging(Averaging averaging)
@@ -82,6 +93,7 @@ void SpectrumAnalyser::reset()
 void SpectrumAnalyser::prepareWindow()
 {
     weights_ = windowWeights(window_, transform_.size());
+    figures_ = windowFigures(weights_);
     double sum = 0;
     for (const double w : weights_) sum += w;
     for (double& w : weights_) w *= 2 / sum;

@@ -46,8 +46,9 @@ public:
                               WindowFunction window = WindowFunction::Hann);
 
     // Each of these starts the average and the hold afresh (their bins or their scale change);
-    // the transform size plans a new transform. The history of samples stays, so a larger size
-    // shows at once what was recorded. A new rate is a new recording: the history is cleared.
+    // the transform size plans a new transform. The history of samples stays: a new size or
+    // window transforms it at once, also while frozen, and the hold starts from that spectrum
+    // (once the history is full). A new rate is a new recording: the history is cleared.
     void setSampleRate(double hz);
     void setTransformSize(int size);
     void setWindow(WindowFunction window);
@@ -70,6 +71,10 @@ public:
     const Averaging& averaging() const { return averaging_; }
     int binCount() const { return transform_.size() / 2 + 1; }
     double binHz() const { return sampleRate_ / transform_.size(); }
+    // The window's coherent gain (divided out already) and its noise bandwidth in bins: a
+    // noise floor read per bin lies 10 log10(noiseBandwidthBins * binHz()) dB above the same
+    // noise's level in 1 Hz.
+    const WindowFigures& figures() const { return figures_; }
 
     // The history holds transformSize() recorded samples; before that the transform sees
     // silence before the first sample, and the average and the hold take nothing.
@@ -86,6 +91,7 @@ public:
 
 private:
     void prepareWindow();
+    void showHistory();
     void restartAverage();
     void transformHistory();
     void average(double blockSeconds);
@@ -96,6 +102,7 @@ private:
     bool frozen_ = false;
     RealTransform transform_;
     std::vector<double> weights_;     // the window, scaled so that |X_k|^2 is the bin's power
+    WindowFigures figures_{};
     std::vector<double> history_;     // kLargestTransform samples, a ring; next_ is the oldest
     int next_ = 0;
     int recordedSamples_ = 0;         // up to kLargestTransform

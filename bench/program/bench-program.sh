@@ -8,7 +8,7 @@
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
 #                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30]
-#                    [--figures=startup,cpu,lost,loaded,present,wayland,latency,meter]
+#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -23,7 +23,7 @@ root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
 cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
 present_runs=3 present_seconds=12
-figures=startup,cpu,lost,loaded,present,wayland,latency,meter
+figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -362,6 +362,46 @@ if wanted present; then
     figure "presents a second, 44100 Hz Frequency" "$rate" "/s" "target <= ${refresh_hz:-60} (one a refresh)" "$(met stat less "$rate" "$(stat sub "${refresh_hz:-60}" -0.5)")"
     lost_all="$(stat sum_column 5 < <(grep '^probe paced' "$rows"))"
     figure "blocks dropped for Busy + bytes lost, all paced runs" "$lost_all" "" "target 0" "$(met test "$lost_all" = 0)"
+fi
+
+# --- where the time goes, thread by thread: the probe and the floor at 44100 Hz "Frequency"
+# with the 100 ms player, each thread's CPU and voluntary wake-ups a block over
+# present_seconds ---
+# Lines "TID NAME NS WAKEUPS" of every thread of PID: its time on a CPU in nanoseconds
+# (schedstat), its voluntary context switches.
+thread_counts() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        [ -r "$task/schedstat" ] || continue
+        echo "${task##*/} $(tr ' ' '_' <"$task/comm") $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" \
+            "$(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$task/status" 2>/dev/null)"
+    done
+}
+# Runs COMMAND for present_seconds + 3 s and prints its threads' figures over
+# present_seconds; BLOCKS_OF prints how many blocks the command's output counts, and over
+# how many seconds.
+thread_figures() { # label blocks_of command...
+    local label="$1" blocks_of="$2"; shift 2
+    "$@" >"$work/threads.out" 2>"$work/threads.err" &
+    local pid=$! t0 t1 blocks
+    sleep 2
+    t0="$(now_ns)"; thread_counts "$pid" >"$work/threads.0"
+    sleep "$present_seconds"
+    t1="$(now_ns)"; thread_counts "$pid" >"$work/threads.1"
+    wait "$pid" || die "$label failed: $(tail -3 "$work/threads.err")"
+    # shellcheck disable=SC2046 # the count and its seconds, two words
+    blocks="$(stat blocks_in $("$blocks_of" "$(cat "$work/threads.out")") "$present_seconds")"
+    echo "$label at 44100 Hz Frequency, 100 ms player, ${present_seconds} s ($blocks blocks), by thread:"
+    join -o 1.1,1.2,1.3,1.4,2.3,2.4 <(sort "$work/threads.0") <(sort "$work/threads.1") \
+        | stat threads $((t1 - t0)) "$blocks"
+}
+probe_blocks() { echo "$(value blocks_arrived "$1") $(value first_to_last_block_s "$1")"; }
+floor_blocks() { echo "$(value blocks "$1") $((present_seconds + 3))"; }
+if wanted threads; then
+    play 100
+    thread_figures "The program (the probe)" probe_blocks \
+        "$probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
+    thread_figures "The floor" floor_blocks "$floor" "$((present_seconds + 3))"
 fi
 
 # --- on Wayland: the probe as a client of a private headless sway, interleaved with the

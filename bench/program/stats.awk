@@ -14,6 +14,8 @@
 #                             BLOCK_BYTES - SPAN_BLOCKS (the probe's arrival span, the input
 #                             clock's factor against the system's)
 #   ppm FACTOR                (FACTOR - 1) in parts per million, signed
+#   blocks_in N SPAN_S SECONDS  of N blocks that arrived over SPAN_S seconds, how many in
+#                             SECONDS
 # On standard input:
 #   spread                    numbers one a line: "min/median/max"
 #   median | max              numbers one a line
@@ -27,6 +29,9 @@
 #                             one a line
 #   reads                     the reference's onset lines: its median and largest read in ms
 #                             of 16-bit samples at 44100 Hz
+#   threads NS BLOCKS         lines "TID NAME CPU_NS0 WAKEUPS0 CPU_NS1 WAKEUPS1", each thread
+#                             counted at the start and the end of NS nanoseconds: per thread
+#                             its CPU in % of a core, its microseconds and wake-ups a block
 function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
 function sort_numbers(v, n,    i, j, t) {
     for (i = 2; i <= n; ++i) {
@@ -48,6 +53,7 @@ BEGIN {
     else if (op == "latency_target") printf "%.1f\n", a[2] + 1000 / (a[1] + 0 > 0 ? a[1] : 60) + 10
     else if (op == "recorded") printf "%.2f\n", a[1] + a[2] * a[4] * a[6] / a[5] - a[3]
     else if (op == "ppm") printf "%+.0f ppm\n", (a[1] - 1) * 1e6
+    else if (op == "blocks_in") printf "%.0f\n", a[2] + 0 ? a[1] * a[3] / a[2] : 0
     else answered = 0
     if (answered) exit status
     FS = op == "column" || op == "sum_column" ? "|" : " "
@@ -63,6 +69,11 @@ op == "factor" && /^rate_samples_per_second=/ { sub(/.*=/, ""); printf "%.6f\n",
 op == "latencies" && $1 == "onset" { onsets[++n] = $2 }
 op == "latencies" && $1 == "drawn" { drawn[++m] = $2 }
 op == "reads" && $1 == "onset" { med = $3; big = $4 }
+op == "threads" {
+    busy = $5 - $3; wakeups = $6 - $4; total += busy; all_wakeups += wakeups
+    printf "  %-18s %6.2f %% of a core %7.1f us a block %6.2f wake-ups a block\n", $2, 100 * busy / a[1],
+        busy / 1e3 / a[2], wakeups / a[2]
+}
 END {
     if (answered) exit status
     if (op == "spread" || op == "median" || op == "max") {
@@ -81,6 +92,9 @@ END {
             while (j <= m && drawn[j] < onsets[i]) ++j
             if (j <= m && drawn[j] - onsets[i] < 500e6) { printf "%.2f\n", (drawn[j] - onsets[i]) / 1e6; ++j }
         }
+    } else if (op == "threads") {
+        printf "  %-18s %6.2f %% of a core %7.1f us a block %6.2f wake-ups a block\n", "all threads", 100 * total / a[1],
+            total / 1e3 / a[2], all_wakeups / a[2]
     } else if (op == "reads") {
         sub(/.*=/, "", med); sub(/.*=/, "", big)
         printf "median %.2f ms, largest %.2f ms\n", med / 88.2, big / 88.2

@@ -1,19 +1,21 @@
 #include "platform/backend/PulseWaveInDriver.h"
 
+#include "platform/backend/FragmentPump.h"
+#include "platform/backend/PulseEventLoop.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace quavera {
@@ -22,7 +24,8 @@ struct PulseWaveInDriver::Device {
     Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
            bool mapper, std::optional<std::string> source)
         : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
-          source(std::move(source))
+          source(std::move(source)),
+          fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec))
     {
     }
 
@@ -37,7 +40,12 @@ struct PulseWaveInDriver::Device {
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
-    std::size_t placed = 0; // bytes of the stream's current fragment already in buffers
+    // The fragments' road into the buffers; the backlog is reckoned from the server's count
+    // of what it recorded, asked every kCountInterval (while the GUI thread is held up
+    // nothing is read, and the recording waits in the socket and on the server).
+    FragmentPump fragments;
+    pa_time_event* nextCount = nullptr;
+    pa_operation* countAsked = nullptr;
     pa_time_event* retry = nullptr;
 };
 
@@ -47,17 +55,7 @@ constexpr unsigned kQuickRetries = 8;
 constexpr pa_usec_t kQuickRetryDelay = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kSlowRetryDelay = 1000 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kStreamRetryDelay = 1000 * PA_USEC_PER_MSEC;
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+constexpr pa_usec_t kCountInterval = 1000 * PA_USEC_PER_MSEC;
 
 std::optional<pa_sample_format_t> sampleFormatOf(WORD bits)
 {
@@ -82,23 +80,44 @@ Proplist applicationProperties(const std::string& name)
     return properties;
 }
 
-pa_time_event* timerIn(pa_threaded_mainloop* loop, pa_usec_t delay, pa_time_event_cb_t callback,
+pa_time_event* timerIn(pa_mainloop_api* api, pa_usec_t delay, pa_time_event_cb_t callback,
                        void* userdata)
 {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), delay);
     return api->time_new(api, &when, callback, userdata);
 }
 
-void freeTimer(pa_threaded_mainloop* loop, pa_time_event*& timer)
+void freeTimer(pa_mainloop_api* api, pa_time_event*& timer)
 {
     if (!timer)
         return;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     api->time_free(timer);
     timer = nullptr;
 }
+
+// A recording stream's fragments as libpulse holds them.
+class StreamFragments : public RecordedFragments {
+public:
+    explicit StreamFragments(pa_stream* stream) : stream_(stream) {}
+    bool front(const char*& bytes, std::size_t& length) override
+    {
+        const void* data = nullptr;
+        if (pa_stream_peek(stream_, &data, &length) < 0 || length == 0)
+            return false;
+        bytes = static_cast<const char*>(data);
+        return true;
+    }
+    void dropFront() override { pa_stream_drop(stream_); }
+    std::size_t waiting() const override
+    {
+        const std::size_t waiting = pa_stream_readable_size(stream_);
+        return waiting == static_cast<std::size_t>(-1) ? 0 : waiting;
+    }
+
+private:
+    pa_stream* stream_;
+};
 
 void release(pa_operation* operation)
 {
@@ -120,10 +139,18 @@ struct PulseWaveInDriver::Callbacks {
         }
     }
 
+    static void dropConnection(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
+    {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        freeTimer(driver.api_, driver.dropping_);
+        if (driver.context_)
+            pa_context_disconnect(driver.context_); // contextGone follows, and the reconnection
+    }
+
     static void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
-        freeTimer(driver.loop_, driver.reconnect_);
+        freeTimer(driver.api_, driver.reconnect_);
         driver.connectContext();
     }
 
@@ -140,6 +167,8 @@ struct PulseWaveInDriver::Callbacks {
     static void serverInfo(pa_context*, const pa_server_info* info, void* self)
     {
         auto& driver = *static_cast<PulseWaveInDriver*>(self);
+        if (!info && driver.gaveUp())
+            return;
         const std::string name = info && info->default_source_name ? info->default_source_name : "";
         if (name != driver.defaultSource_) {
             driver.defaultSource_ = name;
@@ -155,7 +184,7 @@ struct PulseWaveInDriver::Callbacks {
                 driver.listing_.emplace_back(info->name);
             driver.allListing_.push_back({info->name, info->description ? info->description : ""});
         }
-        if (!eol)
+        if (!eol || (eol < 0 && driver.gaveUp()))
             return;
         if (eol > 0) {
             driver.sources_ = std::move(driver.listing_);
@@ -179,6 +208,7 @@ struct PulseWaveInDriver::Callbacks {
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
             device.driver.noteRecordingSource(device);
+            device.driver.askCount(device);
             device.driver.pump(device);
             break;
         case PA_STREAM_FAILED:
@@ -189,7 +219,7 @@ struct PulseWaveInDriver::Callbacks {
             PulseWaveInDriver& driver = device.driver;
             const bool noSuchSource = driver.context_ && pa_context_errno(driver.context_) == PA_ERR_NOENTITY;
             driver.dropStream(device);
-            if (!device.started || !driver.connected_)
+            if (driver.gaveUp() || !device.started || !driver.connected_)
                 break;
             if (device.mapper && device.source && noSuchSource) {
                 device.source.reset(); // the chosen source is not there: the default records
@@ -210,18 +240,40 @@ struct PulseWaveInDriver::Callbacks {
         device.driver.noteRecordingSource(device);
     }
 
-    // A stream given up while the server had not yet answered its creation.
-    static void endWhenCreated(pa_stream* stream, void*)
+    // A stream given up while the server had not yet answered its creation. Should libpulse
+    // stop waiting for that answer, the server may still carry the creation out later: the
+    // connection goes, and with it every stream of it on the server.
+    static void endWhenCreated(pa_stream* stream, void* self)
     {
+        auto& driver = *static_cast<PulseWaveInDriver*>(self);
         switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY: pa_stream_disconnect(stream); break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             pa_stream_set_state_callback(stream, nullptr, nullptr);
+            driver.abandoned_.erase(stream);
+            if (pa_stream_get_context(stream) == driver.context_)
+                driver.gaveUp();
             pa_stream_unref(stream);
             break;
         default: break;
         }
+    }
+
+    static void counted(pa_stream*, int success, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+        if (success)
+            device.driver.reckon(device);
+        else if (!device.driver.gaveUp())
+            device.nextCount = timerIn(device.driver.api_, kCountInterval, &Callbacks::countDue, &device);
+    }
+
+    static void countDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
+    {
+        auto& device = *static_cast<Device*>(userdata);
+        device.driver.askCount(device);
     }
 
     static void streamRead(pa_stream*, std::size_t, void* userdata)
@@ -233,7 +285,7 @@ struct PulseWaveInDriver::Callbacks {
     static void streamRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata)
     {
         auto& device = *static_cast<Device*>(userdata);
-        freeTimer(device.driver.loop_, device.retry);
+        freeTimer(device.driver.api_, device.retry);
         device.driver.connectStream(device);
     }
 };
@@ -241,44 +293,37 @@ struct PulseWaveInDriver::Callbacks {
 PulseWaveInDriver::PulseWaveInDriver(std::string clientName, MessageSink messages)
     : clientName_(std::move(clientName)), messages_(std::move(messages))
 {
+    loop_ = std::make_unique<PulseEventLoop>();
+    api_ = loop_->api();
     changeWindow_ = AllocateHWnd([this](TMessage&) { tellListeners(); });
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_)
-        throw std::runtime_error("cannot make the audio client's loop");
-    pa_threaded_mainloop_set_name(loop_, "wave-input");
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        throw std::runtime_error("cannot start the audio client's thread");
-    }
-    {
-        LoopLock lock(loop_);
-        connectContext();
-    }
-    std::unique_lock wait(firstAnswerLock_);
-    firstAnswer_.wait_for(wait, kFirstAnswerWait, [this] { return answered_; });
+    connectContext();
+    // The server's first answer, or kFirstAnswerWait, whichever comes first; the window's
+    // own events wait meanwhile.
+    loop_->runAlone(kFirstAnswerWait, [this] { return answered_; });
 }
 
 PulseWaveInDriver::~PulseWaveInDriver()
 {
-    {
-        LoopLock lock(loop_);
-        for (auto& [id, device] : devices_) {
-            endRecording(*device);
-            device->queue.returnAll();
-        }
-        devices_.clear();
-        freeTimer(loop_, reconnect_);
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        if (retired_)
-            pa_context_unref(retired_);
+    for (auto& [id, device] : devices_) {
+        endRecording(*device);
+        device->queue.returnAll();
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    devices_.clear();
+    for (pa_stream* stream : abandoned_) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+    }
+    freeTimer(api_, reconnect_);
+    freeTimer(api_, dropping_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (retired_)
+        pa_context_unref(retired_);
+    loop_.reset();
     DeallocateHWnd(changeWindow_);
 }
 
@@ -290,14 +335,12 @@ PulseWaveInDriver::Device* PulseWaveInDriver::find(HWAVEIN handle)
 
 UINT PulseWaveInDriver::deviceCount()
 {
-    LoopLock lock(loop_);
     return static_cast<UINT>(sources_.size());
 }
 
 MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX& format,
                                  HWND callbackWindow)
 {
-    LoopLock lock(loop_);
     std::optional<std::string> source;
     if (deviceId == WAVE_MAPPER) {
         if (!chosen_.empty())
@@ -331,7 +374,6 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
 template <typename Operation>
 MMRESULT PulseWaveInDriver::onDevice(HWAVEIN handle, Operation operation)
 {
-    LoopLock lock(loop_);
     Device* device = find(handle);
     return device ? operation(*device) : MMSYSERR_INVALHANDLE;
 }
@@ -403,33 +445,39 @@ MMRESULT PulseWaveInDriver::close(HWAVEIN handle)
     });
 }
 
+std::optional<PulseWaveInDriver::StreamBuffering> PulseWaveInDriver::streamBuffering(HWAVEIN handle)
+{
+    const Device* device = find(handle);
+    if (!device || !device->stream || pa_stream_get_state(device->stream) != PA_STREAM_READY)
+        return std::nullopt;
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(device->stream);
+    if (!attributes)
+        return std::nullopt;
+    return StreamBuffering{attributes->fragsize, attributes->maxlength};
+}
+
 bool PulseWaveInDriver::serverAnswers() const
 {
-    LoopLock lock(loop_);
     return connected_;
 }
 
 bool PulseWaveInDriver::sourcesListed() const
 {
-    LoopLock lock(loop_);
     return listed_;
 }
 
 std::vector<AudioSource> PulseWaveInDriver::sources() const
 {
-    LoopLock lock(loop_);
     return allSources_;
 }
 
 std::string PulseWaveInDriver::defaultSourceName() const
 {
-    LoopLock lock(loop_);
     return defaultSource_;
 }
 
 void PulseWaveInDriver::chooseSource(std::string name)
 {
-    LoopLock lock(loop_);
     if (name == chosen_)
         return;
     chosen_ = std::move(name);
@@ -438,13 +486,11 @@ void PulseWaveInDriver::chooseSource(std::string name)
 
 std::string PulseWaveInDriver::chosenSource() const
 {
-    LoopLock lock(loop_);
     return chosen_;
 }
 
 std::string PulseWaveInDriver::recordingSourceName() const
 {
-    LoopLock lock(loop_);
     for (auto it = devices_.rbegin(); it != devices_.rend(); ++it)
         if (it->second->mapper)
             return it->second->recording;
@@ -461,7 +507,7 @@ void PulseWaveInDriver::removeChangeListener(ListenerId id) { listeners_.erase(i
 
 void PulseWaveInDriver::changed()
 {
-    if (!changePosted_.exchange(true))
+    if (!std::exchange(changePosted_, true))
         PostMessageA(changeWindow_, WM_USER, 0, 0);
 }
 
@@ -500,15 +546,14 @@ void PulseWaveInDriver::connectContext()
         retired_ = nullptr;
     }
     const Proplist properties = applicationProperties(clientName_);
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), clientName_.c_str(),
-                                            properties.get());
+    context_ = pa_context_new_with_proplist(api_, clientName_.c_str(), properties.get());
     if (!context_) {
         scheduleReconnect();
         return;
     }
     pa_context_set_state_callback(context_, &Callbacks::contextState, this);
     // No autospawn: starting a server is the desktop's business, and the spawn would hold
-    // the loop lock (and so the GUI thread) while it runs.
+    // up the GUI thread while it runs.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         contextGone();
 }
@@ -523,8 +568,9 @@ void PulseWaveInDriver::contextReady()
     release(pa_context_subscribe(
         context_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
         nullptr, nullptr));
-    listSources();
+    // The server answers in order: the default is known once the first listing is in.
     askServerInfo();
+    listSources();
     changed();
     for (auto& [id, device] : devices_)
         connectStream(*device);
@@ -535,6 +581,7 @@ void PulseWaveInDriver::contextGone()
     if (!context_)
         return; // told already (a failed connect reports both ways)
     const std::string why = pa_strerror(pa_context_errno(context_));
+    freeTimer(api_, dropping_);
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     for (auto& [id, device] : devices_) {
@@ -568,7 +615,7 @@ void PulseWaveInDriver::scheduleReconnect()
         return;
     const pa_usec_t delay = attempts_ < kQuickRetries ? kQuickRetryDelay : kSlowRetryDelay;
     ++attempts_;
-    reconnect_ = timerIn(loop_, delay, &Callbacks::reconnect, this);
+    reconnect_ = timerIn(api_, delay, &Callbacks::reconnect, this);
 }
 
 void PulseWaveInDriver::listSources()
@@ -630,11 +677,17 @@ void PulseWaveInDriver::dropStream(Device& device)
         return;
     pa_stream_set_read_callback(device.stream, nullptr, nullptr);
     pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked) {
+        pa_operation_cancel(device.countAsked);
+        pa_operation_unref(std::exchange(device.countAsked, nullptr));
+    }
     switch (pa_stream_get_state(device.stream)) {
     case PA_STREAM_CREATING:
         // The server has not answered yet, and a stream can be ended only once it has:
         // the stream ends itself when the answer comes (or the connection goes).
-        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, nullptr);
+        pa_stream_set_state_callback(device.stream, &Callbacks::endWhenCreated, this);
+        abandoned_.insert(device.stream);
         break;
     case PA_STREAM_READY:
         pa_stream_set_state_callback(device.stream, nullptr, nullptr);
@@ -647,51 +700,53 @@ void PulseWaveInDriver::dropStream(Device& device)
         break;
     }
     device.stream = nullptr;
-    device.placed = 0;
+    device.fragments.restart();
     noteRecordingSource(device);
 }
 
 void PulseWaveInDriver::scheduleStreamRetry(Device& device)
 {
     if (!device.retry)
-        device.retry = timerIn(loop_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
+        device.retry = timerIn(api_, kStreamRetryDelay, &Callbacks::streamRetry, &device);
 }
 
-void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(loop_, device.retry); }
+void PulseWaveInDriver::cancelStreamRetry(Device& device) { freeTimer(api_, device.retry); }
 
 void PulseWaveInDriver::pump(Device& device)
 {
     pa_stream* stream = device.stream;
     if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
         return;
-    const void* data = nullptr;
-    std::size_t length = 0;
-    while (device.queue.queuedCount() > 0) {
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        if (!data) { // a gap the server left: those bytes are lost
-            lost_ += length;
-        } else {
-            device.placed += device.queue.fill(static_cast<const char*>(data) + device.placed,
-                                               length - device.placed);
-            if (device.placed < length)
-                break; // every buffer is full: the rest of the fragment waits
-        }
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
-    // A backlog beyond its bound loses its oldest bytes, counted.
-    const std::size_t bound = kBacklogSeconds * pa_bytes_per_second(&device.spec);
-    for (;;) {
-        const std::size_t waiting = pa_stream_readable_size(stream);
-        if (waiting == static_cast<std::size_t>(-1) || waiting <= bound + device.placed)
-            break;
-        if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
-            break;
-        lost_ += length - (data ? device.placed : 0);
-        pa_stream_drop(stream);
-        device.placed = 0;
-    }
+    StreamFragments fragments(stream);
+    device.fragments.pump(fragments, device.queue, pa_rtclock_now());
+}
+
+void PulseWaveInDriver::askCount(Device& device)
+{
+    freeTimer(api_, device.nextCount);
+    if (device.countAsked || !device.stream)
+        return;
+    device.countAsked = pa_stream_update_timing_info(device.stream, &Callbacks::counted, &device);
+}
+
+void PulseWaveInDriver::reckon(Device& device)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    if (timing && !timing->write_index_corrupt)
+        device.fragments.reckon(timing->write_index, pa_rtclock_now());
+    device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
+}
+
+bool PulseWaveInDriver::gaveUp()
+{
+    if (!context_ || pa_context_errno(context_) != PA_ERR_TIMEOUT)
+        return false;
+    // libpulse stopped waiting for an answer that the server may still give, and carry
+    // out, later: only the end of the connection makes sure nothing of it stays behind.
+    // Ended from a call of its own, not from inside libpulse's handling of the timeout.
+    if (!dropping_)
+        dropping_ = timerIn(api_, 0, &Callbacks::dropConnection, this);
+    return true;
 }
 
 void PulseWaveInDriver::tell(const std::string& line)
@@ -702,11 +757,6 @@ void PulseWaveInDriver::tell(const std::string& line)
         std::fprintf(stderr, "%s: %s\n", clientName_.c_str(), line.c_str());
 }
 
-void PulseWaveInDriver::settleFirstAnswer()
-{
-    std::lock_guard guard(firstAnswerLock_);
-    answered_ = true;
-    firstAnswer_.notify_all();
-}
+void PulseWaveInDriver::settleFirstAnswer() { answered_ = true; }
 
 } // namespace quavera

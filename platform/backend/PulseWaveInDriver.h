@@ -23,12 +23,13 @@
 // - A format outside the server's range (rate, channels, 8/16/32 bits) gives WAVERR_BADFORMAT.
 //
 // Recording: the stream asks for fragments of the first queued buffer's length, so the
-// server hands over one block at a time. The read callback, on libpulse's own thread,
-// copies into the queued buffers and posts one MM_WIM_DATA per full buffer. It reads only
-// into a queued buffer: while none is queued the bytes wait in the stream (up to
-// kBacklogSeconds of audio), and the next buffer added takes them at once. Bytes beyond
-// that backlog (the oldest), and gaps the server leaves in the stream, are what
-// lostBytes() counts.
+// server hands over one block at a time. The read callback copies into the queued buffers
+// and posts one MM_WIM_DATA per full buffer. It reads only
+// into a queued buffer: while none is queued the bytes wait in the stream, and while the
+// GUI thread is held up they wait in the socket and on the server; the next buffer added
+// takes them at once. The backlog is bounded at kBacklogSeconds of audio: what waits in
+// the stream beyond it (the oldest), what arrives after a hold-up beyond it, and
+// gaps the server leaves in the stream, are what lostBytes() counts.
 //
 // Faults: a stream that cannot start (no such source, a server that does not answer in
 // time) is tried again every second while recording is started; a suspended source or a
@@ -38,34 +39,38 @@
 // connection. One line goes to the message sink when the server goes away (or does not
 // answer at first) and one when it answers again.
 //
-// Every call belongs to the GUI thread and returns without waiting for the server: the only
-// wait is for libpulse's loop lock, which its thread holds only while it handles a message
-// or calls back. The constructor alone waits, at most kFirstAnswerWait, for the server's
-// first answer, so that the device list is there from the start.
+// One thread: libpulse runs on the GUI thread's own Qt event loop (PulseEventLoop), so its
+// callbacks, the driver's calls and the component's messages all take turns on that thread
+// and nothing is locked. Every call returns without waiting for the server (every request
+// to it is asynchronous). The constructor alone waits, running libpulse's events only, at
+// most kFirstAnswerWait, for the server's first answer, so that the device list is there
+// from the start.
 #include "platform/backend/SourceDirectory.h"
 #include "platform/standin/wavein/WaveInDriver.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 struct pa_context;
-struct pa_threaded_mainloop;
+struct pa_mainloop_api;
+struct pa_stream;
 struct pa_time_event;
 
 namespace quavera {
 
+class PulseEventLoop;
+
 class PulseWaveInDriver : public WaveInDriver, public SourceDirectory {
 public:
-    // Receives each line about the server (without a line break), usually on libpulse's
-    // thread, always with the driver's lock held.
+    // Receives each line about the server (without a line break), from inside libpulse's
+    // callbacks.
     using MessageSink = std::function<void(const std::string& line)>;
 
     static constexpr auto kFirstAnswerWait = std::chrono::milliseconds(200);
@@ -95,6 +100,15 @@ public:
     MMRESULT close(HWAVEIN handle) override;
     std::uint64_t lostBytes() const override { return lost_; }
 
+    // The buffer attributes the server gave the device's recording stream (as libpulse
+    // reads them back): fragments of one block and room for twice the backlog's bound, as
+    // the stream asks. None while the device has no ready stream.
+    struct StreamBuffering {
+        std::uint32_t fragmentBytes;
+        std::uint32_t maxBytes;
+    };
+    std::optional<StreamBuffering> streamBuffering(HWAVEIN handle);
+
     bool serverAnswers() const override;
     bool sourcesListed() const override;
     std::vector<AudioSource> sources() const override;
@@ -108,11 +122,10 @@ public:
 private:
     struct Device;
 
-    // Runs operation(device) with the loop lock held; MMSYSERR_INVALHANDLE for no device.
+    // Runs operation(device); MMSYSERR_INVALHANDLE for no device.
     template <typename Operation>
     MMRESULT onDevice(HWAVEIN handle, Operation operation);
 
-    // All of these run with the loop lock held, on either thread.
     Device* find(HWAVEIN handle);
     void endRecording(Device& device); // stops and forgets the stream
     void connectContext();
@@ -129,21 +142,27 @@ private:
     void scheduleStreamRetry(Device& device);
     void cancelStreamRetry(Device& device);
     void pump(Device& device);
+    void askCount(Device& device); // the server's count of what it has recorded
+    void reckon(Device& device);
+    // Whether the current connection's last request timed out; then the connection is
+    // dropped, as when the server goes away.
+    bool gaveUp();
     void tell(const std::string& line);
     void settleFirstAnswer();
 
-    struct Callbacks; // libpulse's calls into the driver, on its thread
+    struct Callbacks; // libpulse's calls into the driver
     friend struct Callbacks;
 
     const std::string clientName_;
     const MessageSink messages_;
-    std::atomic<std::uint64_t> lost_{0};
-    pa_threaded_mainloop* loop_ = nullptr;
+    std::uint64_t lost_ = 0;
+    std::unique_ptr<PulseEventLoop> loop_;
+    pa_mainloop_api* api_ = nullptr;
 
-    // Under the loop lock.
     pa_context* context_ = nullptr;
     pa_context* retired_ = nullptr; // a failed connection, released before the next try
     pa_time_event* reconnect_ = nullptr;
+    pa_time_event* dropping_ = nullptr; // the connection ends at once, a request having timed out
     bool connected_ = false;
     bool outageTold_ = false;
     unsigned attempts_ = 0;         // connection attempts since the server last answered
@@ -157,18 +176,17 @@ private:
     bool listingInFlight_ = false;
     bool relist_ = false;
     std::map<std::uintptr_t, std::unique_ptr<Device>> devices_;
+    std::set<pa_stream*> abandoned_; // given up before the server answered their creation
     std::uintptr_t lastHandle_ = 0;
 
-    // The change listeners, on the GUI thread; changes reach it through a hidden window.
+    // Changes reach the listeners through a hidden window: they run after libpulse's
+    // callback, one call for the changes it made.
     HWND changeWindow_ = nullptr;
-    std::atomic<bool> changePosted_{false};
+    bool changePosted_ = false;
     std::map<ListenerId, std::function<void()>> listeners_;
     ListenerId lastListener_ = 0;
 
-    // The constructor's wait for the first answer.
-    std::mutex firstAnswerLock_;
-    std::condition_variable firstAnswer_;
-    bool answered_ = false;
+    bool answered_ = false; // the server answered, or the first connection failed
 };
 
 } // namespace quavera

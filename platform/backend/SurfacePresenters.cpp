@@ -1,5 +1,6 @@
 #include "platform/backend/SurfacePresenters.h"
 
+#include "platform/backend/ChildWindowPresenter.h"
 #include "platform/backend/QtSurfacePresenter.h"
 #include "platform/backend/XcbSurfacePresenter.h"
 
@@ -17,6 +18,10 @@ std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
     }
     // A Wayland compositor keeps the picture of every window: nothing ever uncovers the
     // plot there, so every repaint of the window shows the plot once there is one.
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        if (auto child = ChildWindowPresenter::Create(surface))
+            return child;
+    }
     const auto repaints = platform.startsWith(QLatin1String("wayland")) ? QtSurfacePresenter::Repaints::ShowThePlot
                                                                        : QtSurfacePresenter::Repaints::ShowBeneath;
     return std::make_unique<QtSurfacePresenter>(surface, repaints);

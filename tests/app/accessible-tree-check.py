@@ -5,7 +5,8 @@ session bus with accessibility on and a private audio server playing a tone of 2
 (bin 64 at 22050 samples a second). Drives the window as a screen reader's user would, by
 the controls' actions and values (keys only for the About box, whose modal showing would hold
 an action's answer back), and checks the names, roles, descriptions, values and relations
-at each step. Prints the tree it found first. Exit status 0 when every check holds.
+at each step, and the change events that tell a screen reader's cache of them. Prints the
+tree it found first. Exit status 0 when every check holds.
 
     accessible-tree-check.py
 """
@@ -15,8 +16,42 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 failures = []
+
+# The change events the program sends, as (type, role, name) of their source; a screen
+# reader keeps what it read until one of these says it changed.
+events = []
+watched = ["object:property-change:accessible-description", "object:property-change:accessible-name",
+           "object:property-change:accessible-value"]
+
+
+def note_event(event):
+    try:
+        events.append((event.type, event.source.getRoleName(), event.source.name))
+    except Exception:  # a source gone meanwhile
+        pass
+
+
+def pause(seconds):
+    """Waits, handing the events that arrive meanwhile to note_event."""
+    deadline = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+
+
+def expect_event(label, kind, role, name, since):
+    """An event of kind from the role and name given arrived after events[since], for a while."""
+    deadline = time.monotonic() + 5.0
+    while time.monotonic() < deadline:
+        if (kind, role, name) in events[since:]:
+            return
+        pause(0.1)
+    fail(f"{label}: no {kind} from {role} {name!r}; seen: {events[since:]}")
 
 
 def fail(message):
@@ -70,7 +105,7 @@ def wait_for(what, read, timeout=15.0):
             if result is None:
                 fail(f"timed out waiting for {what}")
             return result
-        time.sleep(0.1)
+        pause(0.1)
 
 
 def application():
@@ -109,7 +144,7 @@ def expect_eventually(label, read, want, timeout=10.0):
         got = read()
         if (want.fullmatch(got) if isinstance(want, re.Pattern) else got == want):
             return
-        time.sleep(0.1)
+        pause(0.1)
     fail(f"{label}: {got!r}, not {want.pattern if isinstance(want, re.Pattern) else want!r}")
 
 
@@ -131,6 +166,7 @@ for label, node in [("the readout, a text named Cursor", readout),
         fail(f"no {label}")
 if failures:
     sys.exit(1)
+pyatspi.Registry.registerEventListener(note_event, *watched)
 
 # The readout is labelled by "Cursor" and says its unit.
 labels = [relation.getTarget(index)
@@ -175,10 +211,13 @@ expect_eventually("the plot's description after Increase", lambda: plot.descript
 
 # A value set through the spin button moves the cursor onto the tone's column; the bounds
 # hold for a value set out of them.
+mark = len(events)
 spin.queryValue().currentValue = 65
 expect_eventually("the readout at column 65", lambda: text_of(readout), "2799")
 expect_eventually("the plot's description at column 65", lambda: plot.description,
                   "Cursor at column 65, 2799 Hz." + tone)
+expect_event("the value set", "object:property-change:accessible-value", "spin button", "Cursor column", mark)
+expect_event("the cursor moved", "object:property-change:accessible-description", "chart", "Spectrum plot", mark)
 spin.queryValue().currentValue = 300
 expect_eventually("the spin button's value set to 300", lambda: spin.queryValue().currentValue, 256.0)
 press(spin, "Decrease")
@@ -194,20 +233,63 @@ press(find(app, "radio button", "Time"), "Toggle")
 expect_eventually("the readout's description back in Time", lambda: readout.description,
                   "Time at the cursor, in ms")
 expect("the plot's name while it still shows the spectrum", plot.name, "Spectrum plot")
+mark = len(events)
 press(find(app, "push button", "Start"), "Press")
 expect_eventually("the plot's name once a waveform is drawn", lambda: plot.name, "Waveform plot")
+expect_event("the waveform drawn", "object:property-change:accessible-name", "chart", "Waveform plot", mark)
 expect_eventually("the plot's description of the waveform", lambda: plot.description,
                   re.compile(r"Cursor at column 64, 23 ms, sample [-+]?[0-9]+\. Waveform of 93 ms\."))
 press(find(app, "push button", "Stop"), "Press")
+expect_eventually("Start enabled after the second Stop",
+                  lambda: find(app, "push button", "Start").getState().contains(pyatspi.STATE_ENABLED), True)
 
-# The About box, opened from the Help menu by its keys: a dialog, with its lines.
-window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quavera$"],
-                        capture_output=True, text=True).stdout.split()
-subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
-subprocess.run(["xdotool", "key", "alt+h"], check=True)
-time.sleep(0.4)
-subprocess.run(["xdotool", "key", "a"], check=True)
-about = wait_for("the About box, a dialog named About Quavera", lambda: find(app, "dialog", "About Quavera"))
+# The About box, opened from the Help menu by its keys: a dialog, with its lines. "a" goes
+# once the menu shows, not at a guess.
+help_menu = find(app, "menu item", "Help").getChildAtIndex(0)
+
+
+def help_menu_showing():
+    help_menu.clearCache()
+    return True if help_menu.getState().contains(pyatspi.STATE_SHOWING) else None
+
+
+def frame_active():
+    frame.clearCache()
+    return True if frame.getState().contains(pyatspi.STATE_ACTIVE) else None
+
+
+def open_help_menu():
+    """Alt+H once the program has taken the focus the X server gave its window (the frame
+    says so when it is active). Now and then the program never sees the first Alt+H on
+    this server, so it is sent again, at most three times in all."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quavera$"],
+                            capture_output=True, text=True).stdout.split()
+    for attempt in range(1, 4):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+        if not wait_for("the main window active", frame_active, timeout=5.0):
+            return False
+        subprocess.run(["xdotool", "key", "alt+h"], check=True)
+        deadline = time.monotonic() + 3.0
+        while time.monotonic() < deadline:
+            if help_menu_showing():
+                if attempt > 1:
+                    print(f"the Help menu showed after Alt+H number {attempt}")
+                return True
+            pause(0.1)
+    fail("the Help menu did not show after Alt+H, sent three times")
+    return False
+
+
+if open_help_menu():
+    subprocess.run(["xdotool", "key", "a"], check=True)
+# With a listener registered the client library caches what it read; the new window is
+# among the application's children only once that cache is dropped.
+def about_box():
+    app.clearCache()
+    return find(app, "dialog", "About Quavera")
+
+
+about = wait_for("the About box, a dialog named About Quavera", about_box)
 if about is not None:
     print_tree(about)
     expect("the About box showing", about.getState().contains(pyatspi.STATE_SHOWING), True)

@@ -58,7 +58,9 @@ for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
     program_env+=("$name=$options")
 done
 
-as_user env "${program_env[@]}" QT_QPA_PLATFORM=wayland "$work/quavera" >"$work/quavera.log" 2>&1 &
+# The client's requests are logged (to see how the plot reaches the compositor).
+as_user env "${program_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$work/quavera" \
+    >"$work/quavera.log" 2>&1 &
 app_pid=$!
 # Whether sway gives the focus to a window titled $1 within 10 s.
 focus_goes_to() {
@@ -72,7 +74,7 @@ focus_goes_to() {
     done
     return 1
 }
-focus_goes_to Quavera || { cat "$work/quavera.log" >&2; fail "no focused window titled Quavera"; }
+focus_goes_to Quavera || { tail -n 40 "$work/quavera.log" >&2; fail "no focused window titled Quavera"; }
 
 shot() {
     as_user grim "$work/sway/runtime/shot.png" || fail "no screenshot"
@@ -96,6 +98,13 @@ spectrum_ok() {
 }
 check frequency spectrum spectrum_ok "Frequency at 22050 Hz, $tone_hz Hz tone" \
     "the spectrum does not peak at column 101"
+# The plot reaches the compositor in a surface of its own over the window, a subsurface
+# with shared-memory buffers, not through the window's repaints.
+grep -q 'wl_subcompositor@[0-9]*\.get_subsurface' "$work/quavera.log" \
+    || fail "the plot is not shown in a subsurface of its own"
+grep -q 'wl_shm_pool@[0-9]*\.create_buffer([^)]*, 256, 160, 1024,' "$work/quavera.log" \
+    || fail "no shared-memory buffer of the plot's size"
+echo "The plot is shown in a subsurface from buffers of 256 x 160"
 
 # "Start" gave its focus to the cursor readout; one Shift+Tab back is "Stop". Silence
 # afterwards would show as a flat trace if recording went on.

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <complex>
 #include <map>
-#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <unistd.h>
@@ -50,32 +49,14 @@ int peakBin(const std::uint8_t* samples)
     return best;
 }
 
-// The entries of a `pactl list ...` listing ("Source Output #7", "Client #3", ...) that
-// carry application.id = "org.quavera.Quavera": each entry's properties, name to value.
-using Properties = std::map<std::string, std::string>;
-std::vector<Properties> entriesOfQuavera(const std::string& listing)
+// The entries of `pactl list WHAT` that carry application.id = "org.quavera.Quavera".
+using Properties = PrivatePulse::Properties;
+std::vector<Properties> entriesOfQuavera(const std::optional<std::vector<Properties>>& listed)
 {
     std::vector<Properties> entries;
-    Properties entry;
-    const auto keep = [&] {
-        if (entry.count("application.id") && entry["application.id"] == "org.quavera.Quavera")
+    for (const auto& entry : listed.value_or(std::vector<Properties>{}))
+        if (entry.count("application.id") && entry.at("application.id") == "org.quavera.Quavera")
             entries.push_back(entry);
-        entry.clear();
-    };
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
-            keep(); // the heading of the next entry
-            continue;
-        }
-        // Properties read: \t\tname = "value"
-        const auto equals = line.find(" = \"");
-        if (equals == std::string::npos || line.back() != '"')
-            continue;
-        const auto start = line.find_first_not_of("\t ");
-        entry[line.substr(start, equals - start)] = line.substr(equals + 4, line.size() - equals - 5);
-    }
-    keep();
     return entries;
 }
 
@@ -156,7 +137,6 @@ protected:
         delete waveIn;
         driver.reset();
         driver = std::make_unique<PulseWaveInDriver>(clientName, [this](const std::string& line) {
-            std::lock_guard guard(linesLock);
             lines.push_back(line);
         });
         waveIn = new TEnhWaveIn(&owner, *driver);
@@ -199,14 +179,9 @@ protected:
             timeoutMs);
     }
 
-    std::vector<std::string> serverLines()
-    {
-        std::lock_guard guard(linesLock);
-        return lines;
-    }
+    std::vector<std::string> serverLines() { return lines; }
 
     static inline PrivatePulse* pulse = nullptr;
-    std::mutex linesLock; // the driver tells its lines on its own thread
     std::vector<std::string> lines;
     std::unique_ptr<PulseWaveInDriver> driver;
     QObject owner;
@@ -424,9 +399,9 @@ TEST_F(RealCapture, ClientAndStreamCarryTheProgramsIdentityForMixers)
     makeDriver("Quavera");
     waveIn->Open();
     ASSERT_TRUE(waitForData(5000));
-    const auto streams = entriesOfQuavera(pulse->output("timeout 5 pactl list source-outputs"));
+    const auto streams = entriesOfQuavera(pulse->listed("source-outputs"));
     ASSERT_EQ(streams.size(), 1u) << "one recording stream of the program";
-    const auto clients = entriesOfQuavera(pulse->output("timeout 5 pactl list clients"));
+    const auto clients = entriesOfQuavera(pulse->listed("clients"));
     ASSERT_EQ(clients.size(), 1u) << "one client of the program";
     const Properties expected = {
         {"application.name", "Quavera"},
@@ -528,4 +503,29 @@ TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWh
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName().empty(); }, 1000));
 }
 
+// The stream asks for fragments of one block and room for twice the backlog's bound (4 s
+// of audio), as docs/capture.md says; libpulse reads back what the server gave.
+TEST_F(RealCapture, StreamAsksForFragmentsOfOneBlockAndRoomForFourSeconds)
+{
+    struct Case {
+        std::int32_t rate;
+        std::int32_t block;
+        std::uint32_t maxBytes; // 4 s of 8-bit mono
+    };
+    for (const Case& c : {Case{22050, 2048, 88200}, Case{44100, 512, 176400}, Case{8000, 1024, 32000}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, blocks of " + std::to_string(c.block));
+        waveIn->setSamples(c.rate);
+        waveIn->setBufferSize(c.block);
+        waveIn->Open();
+        ASSERT_TRUE(waitForData(5000));
+        const auto handle = reinterpret_cast<HWAVEIN>(static_cast<std::intptr_t>(waveIn->DeviceID()));
+        const auto buffering = driver->streamBuffering(handle);
+        ASSERT_TRUE(buffering.has_value());
+        EXPECT_EQ(buffering->fragmentBytes, static_cast<std::uint32_t>(c.block));
+        EXPECT_EQ(buffering->maxBytes, c.maxBytes);
+        waveIn->Close();
+    }
+}
+
 } // namespace
+

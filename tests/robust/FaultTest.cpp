@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace quavera::test {
 namespace {
@@ -122,6 +123,34 @@ TEST_F(WindowFaults, StartOnASuspendedSourceLeavesTheWindowFree)
 TEST_F(WindowFaults, StartOnAStoppedServerLeavesTheWindowFree)
 {
     startWhileTheInputGivesNothing([&] { return pulse->stall(); }, [&] { return pulse->resume(); });
+}
+
+// Longer than libpulse waits for an answer (30 s): the requests it gives up on are still
+// carried out by the server once it runs again, so the driver must leave nothing of them
+// there. "Start", "Stop", "Start" while the server is stopped for 40 s.
+TEST_F(WindowFaults, StallLongerThanTheReplyTimeoutLeavesOneRecordingAndNoneAfterStop)
+{
+    constexpr int kStallMs = 40000;
+    ASSERT_TRUE(pulse->stall());
+    QElapsedTimer stalled;
+    stalled.start();
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(1000), kFrozenMs);
+    EXPECT_LT(stop(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(1000), kFrozenMs);
+    EXPECT_LT(start(), kFrozenMs);
+    EXPECT_LT(longestTickGapMs(static_cast<int>(kStallMs - stalled.elapsed())), kFrozenMs)
+        << "the window goes on through the stall";
+    ASSERT_TRUE(pulse->resume());
+
+    EXPECT_TRUE(blocksArrive(1, 2000)) << "recording within 2 s of the server running again";
+    QTest::qWait(1000); // what the server still had queued is carried out by now
+    EXPECT_EQ(pulse->programStreams(), std::optional<int>(1)) << "exactly one recording";
+    EXPECT_LT(stop(), kHangMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pulse->programStreams() == std::optional<int>(0); }, 3000))
+        << "no recording left after \"Stop\"";
+    QTest::qWait(2000);
+    EXPECT_EQ(pulse->programStreams(), std::optional<int>(0)) << "and none turns up later";
 }
 
 TEST_F(WindowFaults, RateTheDeviceRefuses)

@@ -115,6 +115,53 @@ std::string PrivatePulse::output(const std::string& command)
     return succeeded(pclose(out)) ? text : std::string();
 }
 
+std::optional<std::vector<PrivatePulse::Properties>> PrivatePulse::listed(const std::string& what)
+{
+    FILE* out = popen(("HOME=" + quoted(dir_) + " timeout 5 pactl list " + what + " 2>/dev/null").c_str(), "r");
+    if (!out)
+        return std::nullopt;
+    std::vector<Properties> entries;
+    bool inEntry = false;
+    char chunk[4096];
+    std::string line;
+    // Headings start at the margin ("Source Output #7"); properties read \t\tname = "value".
+    const auto take = [&] {
+        if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
+            entries.emplace_back();
+            inEntry = true;
+        } else if (const auto equals = line.find(" = \""); inEntry && equals != std::string::npos && line.back() == '"') {
+            const auto start = line.find_first_not_of("\t ");
+            entries.back()[line.substr(start, equals - start)] = line.substr(equals + 4, line.size() - equals - 5);
+        }
+        line.clear();
+    };
+    while (fgets(chunk, sizeof chunk, out)) {
+        line += chunk;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            take();
+        }
+    }
+    if (!line.empty())
+        take();
+    if (!succeeded(pclose(out)))
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<int> PrivatePulse::programStreams()
+{
+    const auto streams = listed("source-outputs");
+    if (!streams)
+        return std::nullopt;
+    int count = 0;
+    for (const auto& properties : *streams) {
+        const auto id = properties.find("application.id");
+        count += id != properties.end() && id->second == "org.quavera.Quavera";
+    }
+    return count;
+}
+
 bool PrivatePulse::setTone(double hz)
 {
     toneHz_ = hz;

@@ -14,7 +14,10 @@
 // QUAVERA_TEST_AUDIO_SERVER=pipewire makes it a private PipeWire instead (pipewire,
 // wireplumber and pipewire-pulse: tests/support/private-pipewire.sh), with the same sink,
 // source, tone and commands; unset or "pulseaudio" is PulseAudio.
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quavera::test {
 
@@ -59,6 +62,13 @@ public:
     bool shell(const std::string& command);
     // What `command` prints on stdout, run the same way ("" when it fails).
     std::string output(const std::string& command);
+    // The entries of `pactl list WHAT` (source-outputs, clients, sinks, ...), each as its
+    // properties, name to value; none when pactl fails (a server that does not answer).
+    using Properties = std::map<std::string, std::string>;
+    std::optional<std::vector<Properties>> listed(const std::string& what);
+    // How many recording streams Quavera has on the server (application.id
+    // org.quavera.Quavera); none when pactl fails.
+    std::optional<int> programStreams();
 
 private:
     bool start();

@@ -18,7 +18,6 @@
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 #include "platform/standin/wavein/WaveInDriver.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,7 +96,7 @@ private:
     UINT devices_;
     std::vector<Failure> failures_;
     std::vector<CallRecord> calls_;
-    std::atomic<std::uint64_t> lost_{0};
+    std::uint64_t lost_ = 0;
     std::unique_ptr<WaveInBufferQueue> device_;
     bool started_ = false;
     std::uintptr_t lastHandle_ = 0;

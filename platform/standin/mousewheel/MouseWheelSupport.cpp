@@ -35,9 +35,7 @@ void MouseWheelSupport::Watch(QWidget* window, HWND target)
 
 bool MouseWheelSupport::eventFilter(QObject* watched, QEvent* event)
 {
-    // Wheel events go to widgets; events posted to other objects from the audio thread stay
-    // unread here.
-    if (!watched->isWidgetType() || event->type() != QEvent::Wheel || !window_)
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType() || !window_)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window_)

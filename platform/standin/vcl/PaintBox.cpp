@@ -194,9 +194,7 @@ QRegion TPaintBox::shadowedPart(const QRegion& exposed)
 
 bool TPaintBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // Pop-ups are widgets; events posted to other objects from the audio thread stay unread
-    // here.
-    if (watched->isWidgetType() && event->type() == QEvent::Hide) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip))
             shadows_.push_back({widget->frameGeometry(), clock_.elapsed() + kShadowLifeMs});

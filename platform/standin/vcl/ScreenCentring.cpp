@@ -35,11 +35,6 @@ bool ScreenCentring::eventFilter(QObject* watched, QEvent* event)
 {
     // The window waits for its first exposure after a show; the mark lives on the window.
     static constexpr const char* kAwaitingExpose = "quaveraCentreWhenExposed";
-    // Only widgets and windows matter. Other objects receive events posted from the audio
-    // thread, whose hand-over through Qt's queue the thread checker cannot see: leave those
-    // events unread.
-    if (!watched->isWidgetType() && !watched->isWindowType())
-        return false;
     switch (event->type()) {
     case QEvent::Show:
         if (watched->isWidgetType()) {

@@ -6,21 +6,19 @@
 namespace quavera {
 
 WaveInBufferQueue::WaveInBufferQueue(HWAVEIN handle, HWND window,
-                                     std::atomic<std::uint64_t>& lostBytes)
+                                     std::uint64_t& lostBytes)
     : handle_(handle), window_(window), lostBytes_(lostBytes)
 {
 }
 
 MMRESULT WaveInBufferQueue::prepare(WAVEHDR& header)
 {
-    std::lock_guard guard(lock_);
     header.dwFlags |= WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WaveInBufferQueue::unprepare(WAVEHDR& header)
 {
-    std::lock_guard guard(lock_);
     if (header.dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     header.dwFlags &= ~WHDR_PREPARED;
@@ -29,7 +27,6 @@ MMRESULT WaveInBufferQueue::unprepare(WAVEHDR& header)
 
 MMRESULT WaveInBufferQueue::add(WAVEHDR& header)
 {
-    std::lock_guard guard(lock_);
     if (!(header.dwFlags & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
     if (header.dwFlags & WHDR_INQUEUE)
@@ -44,19 +41,12 @@ MMRESULT WaveInBufferQueue::add(WAVEHDR& header)
 
 std::size_t WaveInBufferQueue::record(const char* bytes, std::size_t count)
 {
-    std::lock_guard guard(lock_);
-    const std::size_t placed = fillLocked(bytes, count);
+    const std::size_t placed = fill(bytes, count);
     lostBytes_ += count - placed;
     return placed;
 }
 
 std::size_t WaveInBufferQueue::fill(const char* bytes, std::size_t count)
-{
-    std::lock_guard guard(lock_);
-    return fillLocked(bytes, count);
-}
-
-std::size_t WaveInBufferQueue::fillLocked(const char* bytes, std::size_t count)
 {
     std::size_t placed = 0;
     while (placed < count && !queue_.empty()) {
@@ -74,27 +64,23 @@ std::size_t WaveInBufferQueue::fillLocked(const char* bytes, std::size_t count)
 
 void WaveInBufferQueue::returnCurrent(bool evenIfEmpty)
 {
-    std::lock_guard guard(lock_);
     if (!queue_.empty() && (evenIfEmpty || queue_.front()->dwBytesRecorded > 0))
         handBack();
 }
 
 void WaveInBufferQueue::returnAll()
 {
-    std::lock_guard guard(lock_);
     while (!queue_.empty())
         handBack();
 }
 
 std::size_t WaveInBufferQueue::queuedCount() const
 {
-    std::lock_guard guard(lock_);
     return queue_.size();
 }
 
 DWORD WaveInBufferQueue::firstBufferLength() const
 {
-    std::lock_guard guard(lock_);
     return queue_.empty() ? 0 : queue_.front()->dwBufferLength;
 }
 
@@ -109,8 +95,6 @@ void WaveInBufferQueue::handBack()
     WAVEHDR* header = queue_.front();
     queue_.pop_front();
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    // The header's fields are written before the post, and the component reads them only
-    // after the message arrives, on the GUI thread.
     if (window_)
         PostMessageA(window_, MM_WIM_DATA, reinterpret_cast<WPARAM>(handle_),
                      reinterpret_cast<LPARAM>(header));

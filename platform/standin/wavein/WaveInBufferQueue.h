@@ -2,21 +2,19 @@
 // The buffers queued with one open wave-input device, and the header rules every driver
 // keeps: prepare and unprepare flags, queueing, filling in order, handing buffers back with
 // MM_WIM_DATA, counting bytes that find no buffer. Both drivers use it, so they behave
-// alike; record() may run on a capture thread while the other calls run on the GUI thread.
+// alike. Everything runs on the GUI thread.
 #include "platform/standin/wavein/WaveIn.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 namespace quavera {
 
 class WaveInBufferQueue {
 public:
     // Messages go to `window` (none when it is 0); lost bytes are added to `lostBytes`.
-    WaveInBufferQueue(HWAVEIN handle, HWND window, std::atomic<std::uint64_t>& lostBytes);
+    WaveInBufferQueue(HWAVEIN handle, HWND window, std::uint64_t& lostBytes);
 
     MMRESULT prepare(WAVEHDR& header);   // sets WHDR_PREPARED, also when already set
     MMRESULT unprepare(WAVEHDR& header); // WAVERR_STILLPLAYING while queued
@@ -37,13 +35,11 @@ public:
     void post(UINT message) const;   // MM_WIM_OPEN or MM_WIM_CLOSE to the window
 
 private:
-    void handBack(); // the first queued buffer; the lock is held
-    std::size_t fillLocked(const char* bytes, std::size_t count);
+    void handBack(); // the first queued buffer
 
     const HWAVEIN handle_;
     const HWND window_;
-    std::atomic<std::uint64_t>& lostBytes_;
-    mutable std::mutex lock_;
+    std::uint64_t& lostBytes_;
     std::deque<WAVEHDR*> queue_;
 };
 

@@ -5,70 +5,44 @@
 #include <QObject>
 
 #include <array>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
 namespace quavera {
 namespace {
 
-QEvent::Type wakeUpEventType()
+QEvent::Type postedMessageType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-struct PostedMessage {
+// A posted message on its way through Qt's event queue, in order with everything else
+// posted on the GUI thread.
+struct PostedMessage : QEvent {
+    PostedMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+        : QEvent(postedMessageType()), hwnd(hwnd), msg(msg), wParam(wParam), lParam(lParam)
+    {
+    }
     HWND hwnd;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
 };
 
-// Posted messages wait here, in order, under a lock of our own: whatever a poster on
-// another thread wrote before posting is visible to the procedure that handles the
-// message. Qt's event loop only carries one wake-up event per message.
-struct PostedQueue {
-    std::mutex lock;
-    std::deque<PostedMessage> messages;
-};
-
-PostedQueue& posted()
-{
-    static PostedQueue q;
-    return q;
-}
-
-// Receives the wake-ups on the GUI thread (the thread that created the first window) and
-// hands the next posted message to its window.
+// Receives the posted messages on the GUI thread and hands each to its window.
 class WindowReceiver : public QObject {
 protected:
     bool event(QEvent* e) override
     {
-        // The event is read under the queue's lock: a wake-up made on another thread was
-        // made before its poster let go of that lock, which the thread checker can see
-        // (Qt's own hand-over of the event it cannot).
-        bool wakeUp = false;
-        std::optional<PostedMessage> next;
-        {
-            auto& q = posted();
-            std::lock_guard guard(q.lock);
-            wakeUp = e->type() == wakeUpEventType();
-            if (wakeUp && !q.messages.empty()) {
-                next = q.messages.front();
-                q.messages.pop_front();
-            }
-        }
-        if (!wakeUp)
+        if (e->type() != postedMessageType())
             return QObject::event(e);
         // SendMessageA looks the window's current procedure up at this moment, and drops
         // the message if the window has gone meanwhile.
-        if (next)
-            SendMessageA(next->hwnd, next->msg, next->wParam, next->lParam);
+        const auto& posted = *static_cast<PostedMessage*>(e);
+        SendMessageA(posted.hwnd, posted.msg, posted.wParam, posted.lParam);
         return true;
     }
 };
@@ -81,7 +55,6 @@ struct Window {
 };
 
 struct WindowTable {
-    std::mutex lock;
     std::map<std::uintptr_t, Window> windows;
     std::uintptr_t lastId = 0;
     std::map<std::string, UINT> registeredMessages;
@@ -117,7 +90,6 @@ HWND insertWindow(Window window)
 {
     receiver();
     auto& t = table();
-    std::lock_guard guard(t.lock);
     const std::uintptr_t id = ++t.lastId;
     t.windows.emplace(id, std::move(window));
     return reinterpret_cast<HWND>(id);
@@ -136,21 +108,17 @@ LRESULT callMethod(const std::shared_ptr<TWndMethod>& method, UINT msg, WPARAM w
 // The procedure of every utility window: passes the message to that window's method.
 LRESULT utilityWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::shared_ptr<TWndMethod> method;
-    {
-        auto& t = table();
-        std::lock_guard guard(t.lock);
-        auto it = t.windows.find(idOf(hwnd));
-        if (it == t.windows.end())
-            return 0;
-        method = it->second.method;
-    }
+    auto& t = table();
+    auto it = t.windows.find(idOf(hwnd));
+    if (it == t.windows.end())
+        return 0;
+    // A copy: the method may destroy its own window.
+    const std::shared_ptr<TWndMethod> method = it->second.method;
     return callMethod(method, msg, wParam, lParam);
 }
 
 // The pool behind MakeObjectInstance: slot i is reached through trampoline<i>.
 struct ObjectInstances {
-    std::mutex lock;
     std::array<std::shared_ptr<TWndMethod>, kObjectInstances> methods;
 };
 
@@ -163,12 +131,8 @@ ObjectInstances& instances()
 template <std::size_t Slot>
 LRESULT trampoline(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::shared_ptr<TWndMethod> method;
-    {
-        auto& pool = instances();
-        std::lock_guard guard(pool.lock);
-        method = pool.methods[Slot];
-    }
+    // A copy: the method may free its own instance.
+    const std::shared_ptr<TWndMethod> method = instances().methods[Slot];
     return callMethod(method, msg, wParam, lParam);
 }
 
@@ -195,13 +159,13 @@ HWND CreateWindowA(const char* className, const char* windowName, WNDPROC proc)
 // Messages still queued for the window find it gone when they are dispatched.
 bool DestroyWindow(HWND hwnd)
 {
-    std::shared_ptr<TWndMethod> method; // released outside the lock: it may own anything
     auto& t = table();
-    std::lock_guard guard(t.lock);
     auto it = t.windows.find(idOf(hwnd));
     if (it == t.windows.end())
         return false;
-    method = std::move(it->second.method);
+    // Released once the window is out of the table: the method may own anything, even
+    // something that destroys other windows.
+    const std::shared_ptr<TWndMethod> method = std::move(it->second.method);
     t.windows.erase(it);
     return true;
 }
@@ -209,7 +173,6 @@ bool DestroyWindow(HWND hwnd)
 bool IsWindow(HWND hwnd)
 {
     auto& t = table();
-    std::lock_guard guard(t.lock);
     return t.windows.count(idOf(hwnd)) != 0;
 }
 
@@ -226,7 +189,6 @@ WNDPROC MakeObjectInstance(TWndMethod method)
     if (!method)
         return nullptr;
     auto& pool = instances();
-    std::lock_guard guard(pool.lock);
     for (std::size_t slot = 0; slot < pool.methods.size(); ++slot) {
         if (!pool.methods[slot]) {
             pool.methods[slot] = std::make_shared<TWndMethod>(std::move(method));
@@ -239,7 +201,6 @@ WNDPROC MakeObjectInstance(TWndMethod method)
 void FreeObjectInstance(WNDPROC proc)
 {
     auto& pool = instances();
-    std::lock_guard guard(pool.lock);
     for (std::size_t slot = 0; slot < kTrampolines.size(); ++slot)
         if (kTrampolines[slot] == proc)
             pool.methods[slot].reset();
@@ -249,29 +210,17 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!IsWindow(hwnd))
         return false;
-    // Made before the message is queued, so that the receiver, reading it under the lock,
-    // sees it complete (see WindowReceiver).
-    auto* wakeUp = new QEvent(wakeUpEventType());
-    {
-        auto& q = posted();
-        std::lock_guard guard(q.lock);
-        q.messages.push_back(PostedMessage{hwnd, msg, wParam, lParam});
-    }
-    QCoreApplication::postEvent(receiver(), wakeUp);
+    QCoreApplication::postEvent(receiver(), new PostedMessage(hwnd, msg, wParam, lParam));
     return true;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC proc;
-    {
-        auto& t = table();
-        std::lock_guard guard(t.lock);
-        auto it = t.windows.find(idOf(hwnd));
-        if (it == t.windows.end())
-            return 0;
-        proc = it->second.proc;
-    }
+    auto& t = table();
+    auto it = t.windows.find(idOf(hwnd));
+    if (it == t.windows.end())
+        return 0;
+    const WNDPROC proc = it->second.proc;
     return proc(hwnd, msg, wParam, lParam);
 }
 
@@ -285,7 +234,6 @@ UINT RegisterWindowMessageA(const char* name)
     if (!name || !*name)
         return 0;
     auto& t = table();
-    std::lock_guard guard(t.lock);
     const std::string key = lowerAscii(name);
     auto it = t.registeredMessages.find(key);
     if (it != t.registeredMessages.end())
@@ -300,7 +248,6 @@ UINT RegisterWindowMessageA(const char* name)
 HWND FindWindowA(const char* className, const char* windowName)
 {
     auto& t = table();
-    std::lock_guard guard(t.lock);
     const std::string wantedClass = className ? lowerAscii(className) : std::string();
     for (const auto& [id, window] : t.windows) {
         if (className && lowerAscii(window.className.c_str()) != wantedClass)
@@ -317,7 +264,6 @@ LONG_PTR GetWindowLongA(HWND hwnd, int index)
     if (index != GWL_WNDPROC)
         return 0;
     auto& t = table();
-    std::lock_guard guard(t.lock);
     auto it = t.windows.find(idOf(hwnd));
     if (it == t.windows.end())
         return 0;
@@ -329,7 +275,6 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR newValue)
     if (index != GWL_WNDPROC)
         return 0;
     auto& t = table();
-    std::lock_guard guard(t.lock);
     auto it = t.windows.find(idOf(hwnd));
     if (it == t.windows.end())
         return 0;

@@ -6,8 +6,8 @@
 // thread; PostMessageA queues the message on the GUI thread's Qt event loop (through
 // QCoreApplication::postEvent), and when the loop dispatches it, the procedure that the
 // window has at that moment handles it. A message posted to a window that is destroyed
-// before dispatch is dropped. PostMessageA may be called from any thread; everything else
-// belongs to the GUI thread, which must create and destroy the windows.
+// before dispatch is dropped. Everything belongs to the GUI thread, the one thread that
+// creates, destroys, posts to and dispatches for the windows, so nothing here is locked.
 //
 // Handles are never reused while the process runs, so a stale handle stays invalid.
 // Values are pointer-sized, as on a 64-bit Windows: a procedure stored with SetWindowLongA

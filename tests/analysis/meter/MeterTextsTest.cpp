@@ -129,7 +129,8 @@ TEST(MeterCsv, SettingsHeaderAndOneLinePerBin)
                           "# window: Hann",
                           "# averaging: power mean of the last 16 blocks",
                           "# view: live",
-                          "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; -200 = no power",
+                          "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth 1.50 bins = "
+                          "23.44 Hz; -200 = no power",
                           "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)",
                       }));
     EXPECT_EQ(lines[9], "0.000,3.04,3.04,3.04");
@@ -151,6 +152,9 @@ TEST(MeterCsv, HeaderNamesEverySetting)
     EXPECT_EQ(lines[4], "# window: Blackman-Harris");
     EXPECT_EQ(lines[5], "# averaging: exponential; time constant 0.25 s");
     EXPECT_EQ(lines[6], "# view: frozen");
+    // Blackman-Harris: 2.0044 bins of 5.383 Hz.
+    EXPECT_EQ(lines[7], "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth 2.00 bins = "
+                        "10.79 Hz; -200 = no power");
     EXPECT_EQ(lines[10], "5.383,-200.00,-200.00,-200.00");
     EXPECT_EQ(lines.back(), "22050.000,-200.00,-200.00,-200.00");
 

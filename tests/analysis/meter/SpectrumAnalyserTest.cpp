@@ -151,6 +151,34 @@ TEST(SpectrumAnalyser, ExponentialAverageMovesByOneMinusExpOfMinusOneOverTauR)
     EXPECT_NEAR(analyser.power()[kToneBin] / full, 1, 2e-3);
 }
 
+// The block rate r is the blocks' own: 1 - exp(-1/(tau r)) with r = rate / block length, for
+// a spectrum block, a time block (2048 bytes) and any rate; a time constant of 0 follows each
+// block.
+TEST(SpectrumAnalyser, ExponentialFactorFollowsTheBlocksOwnRate)
+{
+    struct Case {
+        double rate;
+        int blockLength;
+        double tau;
+        double factor;
+    };
+    const Case cases[] = {
+        {8000, 512, 0.5, 0.1201466}, {8000, 2048, 0.5, 0.4007042}, {44100, 512, 1.0, 0.0115428},
+        {22050, 1024, 0.1, 0.3714871}, {11025, 512, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SpectrumAnalyser analyser(c.rate, 512);
+        analyser.setAveraging({AveragingMode::Exponential, c.tau, 16});
+        // Long enough for 1/n to fall below every factor here.
+        for (int b = 0; b < 100; ++b) analyser.takeBlock(repeated({128}, c.blockLength));
+        // rate/8 falls on bin 64 at every rate.
+        Recording tone(c.rate, {{c.rate / 8, -6.0206}});
+        analyser.takeBlock(tone.next(c.blockLength));
+        EXPECT_NEAR(analyser.averagedPower()[kToneBin] / 0.25, c.factor, 2e-3)
+            << c.rate << " Hz, " << c.blockLength << " bytes, tau " << c.tau;
+    }
+}
+
 TEST(SpectrumAnalyser, ExponentialAverageStartsAsThePlainMean)
 {
     // While 1/n is larger than the factor, block n weighs 1/n: the mean of the blocks so far.
@@ -238,7 +266,7 @@ TEST(SpectrumAnalyser, FrozenItTakesNoBlock)
 }
 
 // Changing the size keeps the history, so the new size shows what was recorded at once; the
-// average and the hold start again, sized for the new bins.
+// average and the hold start again, sized for the new bins, the hold from that spectrum.
 TEST(SpectrumAnalyser, SizeChangeKeepsTheHistoryAndRestartsAverageAndHold)
 {
     SpectrumAnalyser analyser(44100, 512);
@@ -248,19 +276,46 @@ TEST(SpectrumAnalyser, SizeChangeKeepsTheHistoryAndRestartsAverageAndHold)
     for (const int size : {8192, 1024, 4096, 512}) {
         analyser.setTransformSize(size);
         EXPECT_TRUE(analyser.historyFull()) << size;
-        EXPECT_EQ(analyser.heldPower().size(), static_cast<std::size_t>(size / 2 + 1));
-        EXPECT_TRUE(std::all_of(analyser.heldPower().begin(), analyser.heldPower().end(),
-                                [](double p) { return p == 0; }));
-        analyser.takeBlock(recording.next(512));
         ASSERT_EQ(analyser.power().size(), static_cast<std::size_t>(size / 2 + 1));
+        ASSERT_EQ(analyser.heldPower().size(), static_cast<std::size_t>(size / 2 + 1));
         ASSERT_EQ(analyser.averagedPower().size(), static_cast<std::size_t>(size / 2 + 1));
-        const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
-        ASSERT_TRUE(peak);
-        // The parabola on a Hann window's peak: within 2.5 % of a bin.
-        EXPECT_NEAR(peak->frequencyHz, 1234.5, 0.025 * 44100 / size) << size;
-        EXPECT_NEAR(peak->levelDb, -10, 0.5) << size;
-        EXPECT_NEAR(levelDb(analyser.averagedPower()[peak->bin]), levelDb(analyser.power()[peak->bin]), 1e-9);
+        for (int pass = 0; pass < 2; ++pass) {
+            // Before the next block, then after it.
+            const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
+            ASSERT_TRUE(peak) << size << " pass " << pass;
+            // The parabola on a Hann window's peak: within 2.5 % of a bin.
+            EXPECT_NEAR(peak->frequencyHz, 1234.5, 0.025 * 44100 / size) << size;
+            EXPECT_NEAR(peak->levelDb, -10, 0.5) << size;
+            EXPECT_NEAR(levelDb(analyser.averagedPower()[peak->bin]), levelDb(analyser.power()[peak->bin]), 1e-9);
+            // The held bin itself, not interpolated: within Hann's 1.42 dB scalloping loss; the
+            // hold starts as the spectrum of the history and keeps the larger of each bin.
+            EXPECT_NEAR(levelDb(analyser.heldPower()[peak->bin]), -10, 1.5) << size;
+            for (std::size_t k = 0; k < analyser.power().size(); ++k) {
+                if (pass == 0) ASSERT_EQ(analyser.heldPower()[k], analyser.power()[k]) << size << " bin " << k;
+                else ASSERT_GE(analyser.heldPower()[k], analyser.power()[k]) << size << " bin " << k;
+            }
+            analyser.takeBlock(recording.next(512));
+        }
     }
+}
+
+// Frozen, another size or window still shows the frozen history: the same tone through
+// another window.
+TEST(SpectrumAnalyser, FrozenHistoryShowsThroughANewSizeOrWindow)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    Recording recording(8000, {{1000, -6.0206}});
+    for (int b = 0; b < 4; ++b) analyser.takeBlock(recording.next(512));
+    analyser.setFrozen(true);
+    analyser.takeBlock(repeated({128}, 2048));   // silence, not taken
+    analyser.setTransformSize(2048);
+    EXPECT_NEAR(levelDb(analyser.power()[4 * kToneBin]), -6.02, 0.05);
+    analyser.setWindow(WindowFunction::FlatTop);
+    EXPECT_NEAR(levelDb(analyser.power()[4 * kToneBin]), -6.02, 0.05);
+    EXPECT_NEAR(levelDb(analyser.heldPower()[4 * kToneBin]), -6.02, 0.05);
+    // A flat-top bin beside the tone: (0.41663158/2 / 0.21557895)^2 of it.
+    EXPECT_NEAR(analyser.power()[4 * kToneBin + 1] / 0.25, std::pow(0.41663158 / 2 / 0.21557895, 2), 2e-3);
+    EXPECT_EQ(analyser.blocksTaken(), 4u);
 }
 
 TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
@@ -271,12 +326,34 @@ TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
     analyser.takeBlock(recording.next(512));
     analyser.setWindow(WindowFunction::BlackmanHarris);
     EXPECT_EQ(analyser.window(), WindowFunction::BlackmanHarris);
-    EXPECT_EQ(analyser.heldPower()[kToneBin], 0);
+    // The hold starts from the history under the new window; the average has taken nothing.
+    EXPECT_NEAR(analyser.heldPower()[kToneBin], 0.25, 1e-3);
+    EXPECT_EQ(analyser.averagedPower().data(), analyser.power().data());
     analyser.takeBlock(recording.next(512));
     EXPECT_NEAR(analyser.averagedPower()[kToneBin], 0.25, 1e-3);
     // Blackman-Harris spreads the tone over its neighbours: bin 65 holds (0.48829/2 / 0.35875)^2
     // of it, against Hann's (0.25/0.5)^2.
     EXPECT_NEAR(analyser.power()[kToneBin + 1] / 0.25, std::pow(0.48829 / 2 / 0.35875, 2), 1e-3);
+}
+
+// White noise of sigma steps reads, per bin, its power spread over N/2 bins widened by the
+// window's noise bandwidth: (sigma/127.5)^2 * 2 / (N/2) * bandwidth, whatever the window.
+TEST(SpectrumAnalyser, NoiseFloorPerBinFollowsTheNoiseBandwidth)
+{
+    const double expectedBandwidth[] = {1.5, 1.3628, 2.0044, 3.7702};
+    for (std::size_t w = 0; w < 4; ++w) {
+        SpectrumAnalyser analyser(8000, 1024, kWindowFunctions[w]);
+        EXPECT_NEAR(analyser.figures().noiseBandwidthBins, expectedBandwidth[w], 1e-3);
+        analyser.setAveraging({AveragingMode::Blocks, 1, 256});
+        Recording noise(8000, {}, 20.0, 11);
+        for (int b = 0; b < 256; ++b) analyser.takeBlock(noise.next(1024));
+        double mean = 0;
+        for (int k = 20; k < 490; ++k) mean += analyser.averagedPower()[k];
+        mean /= 470;
+        const double sigma = std::sqrt(20.0 * 20.0 + 1.0 / 12);   // the noise and the rounding
+        const double expected = std::pow(sigma / 127.5, 2) * 2 / 512 * expectedBandwidth[w];
+        EXPECT_NEAR(levelDb(mean), levelDb(expected), 0.1) << windowName(kWindowFunctions[w]);
+    }
 }
 
 TEST(SpectrumAnalyser, RateChangeOrResetStartsANewRecording)

@@ -38,6 +38,11 @@ TEST(CommandLineTest, EachStartAsksForItsAction)
         {{"-platform", "xcb"}, Action::OpenWindow},
         {{"--platform=offscreen"}, Action::OpenWindow},
         {{"-display", ":3", "-style", "fusion", "-reverse"}, Action::OpenWindow},
+        {{"--source", "mic"}, Action::OpenWindow},
+        {{"--list-sources"}, Action::ListSources},
+        {{"--peaks"}, Action::PrintPeaks},
+        {{"--peaks", "--source", "mic", "--rate", "8000", "--seconds", "2", "--size", "1024"},
+         Action::PrintPeaks},
     };
     for (const ActionCase& test : cases) {
         const CommandLine line = read(test.arguments);
@@ -61,6 +66,34 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"-platform"}, "Missing value after '-platform'."},
         {{"recording.wav"}, "unexpected argument 'recording.wav'"},
         {{"--version", "extra"}, "unexpected argument 'extra'"},
+        {{"--source"}, "Missing value after '--source'."},
+        {{"--peaks", "--rate"}, "Missing value after '--rate'."},
+        {{"--source="}, "--source needs the name of a source"},
+        {{"--list-sources", "--peaks"}, "--list-sources and --peaks do not go together"},
+        {{"--list-sources", "--source", "mic"}, "--source does not go with --list-sources"},
+        // The settings of --peaks alone would be silently lost on the window.
+        {{"--rate", "8000"}, "--rate goes with --peaks only"},
+        {{"--seconds", "2"}, "--seconds goes with --peaks only"},
+        {{"--list-sources", "--size", "1024"}, "--size goes with --peaks only"},
+        {{"--peaks", "--meter"}, "--meter opens the window, which --list-sources and --peaks do not"},
+        // Rates: the six of the window, written as it writes them.
+        {{"--peaks", "--rate", "48000"},
+         "--rate takes 2000, 4000, 8000, 11025, 22050 or 44100, not '48000'"},
+        {{"--peaks", "--rate", "8000.0"},
+         "--rate takes 2000, 4000, 8000, 11025, 22050 or 44100, not '8000.0'"},
+        {{"--peaks", "--rate", "8k"},
+         "--rate takes 2000, 4000, 8000, 11025, 22050 or 44100, not '8k'"},
+        {{"--peaks", "--seconds", "0"}, "--seconds takes a number of seconds above 0, not '0'"},
+        {{"--peaks", "--seconds", "-1"}, "--seconds takes a number of seconds above 0, not '-1'"},
+        {{"--peaks", "--seconds", "inf"}, "--seconds takes a number of seconds above 0, not 'inf'"},
+        {{"--peaks", "--seconds", "nan"}, "--seconds takes a number of seconds above 0, not 'nan'"},
+        {{"--peaks", "--seconds", "2s"}, "--seconds takes a number of seconds above 0, not '2s'"},
+        // Sizes: powers of two from 512 to 8192, the first outside on either side refused.
+        {{"--peaks", "--size", "256"}, "--size takes a power of two from 512 to 8192, not '256'"},
+        {{"--peaks", "--size", "16384"},
+         "--size takes a power of two from 512 to 8192, not '16384'"},
+        {{"--peaks", "--size", "1000"}, "--size takes a power of two from 512 to 8192, not '1000'"},
+        {{"--peaks", "--size", "-512"}, "--size takes a power of two from 512 to 8192, not '-512'"},
     };
     for (const RefusalCase& test : cases) {
         const CommandLine line = read(test.arguments);
@@ -71,11 +104,41 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
     }
 }
 
+TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
+{
+    const CommandLine plain = read({"--peaks"});
+    EXPECT_EQ(plain.rate, 22050);
+    EXPECT_FALSE(plain.seconds.has_value());
+    EXPECT_EQ(plain.size, 512);
+    EXPECT_TRUE(plain.source.isEmpty());
+
+    const CommandLine given = read({"--peaks", "--source=Line In.2", "--rate", "2000",
+                                    "--seconds", "0.5", "--size", "8192"});
+    EXPECT_EQ(given.action, Action::PrintPeaks) << given.refusal.toStdString();
+    EXPECT_EQ(given.source.toStdString(), "Line In.2");
+    EXPECT_EQ(given.rate, 2000);
+    EXPECT_EQ(given.seconds, 0.5);
+    EXPECT_EQ(given.size, 8192);
+
+    for (const int rate : {2000, 4000, 8000, 11025, 22050, 44100}) {
+        const CommandLine line = read({"--peaks", "--rate", QString::number(rate)});
+        EXPECT_EQ(line.action, Action::PrintPeaks) << rate;
+        EXPECT_EQ(line.rate, rate);
+    }
+    for (const int size : {512, 1024, 2048, 4096, 8192}) {
+        const CommandLine line = read({"--peaks", "--size", QString::number(size)});
+        EXPECT_EQ(line.action, Action::PrintPeaks) << size;
+        EXPECT_EQ(line.size, size);
+    }
+}
+
 TEST(CommandLineTest, HelpListsTheOptionsAndHidesQtsOwn)
 {
     const std::string help = HelpText().toStdString();
     EXPECT_EQ(help.rfind("Usage: ", 0), 0u) << help;
-    for (const char* option : {"-h, --help", "--version", "--meter"})
+    for (const char* option : {"-h, --help", "--version", "--meter", "--source <NAME>",
+                               "--list-sources", "--peaks", "--rate <HZ>", "--seconds <S>",
+                               "--size <N>"})
         EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
     // Qt's options are named in the description, not listed one by one as ours are.
     EXPECT_EQ(help.find("--platform"), std::string::npos) << help;

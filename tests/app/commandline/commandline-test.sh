@@ -52,6 +52,8 @@ refused() { # first-line arguments...
 }
 refused "quavera: Unknown option 'bogus'." --bogus
 refused "quavera: Missing value after '-platform'." -platform
+refused "quavera: Missing value after '--source'." --source
+refused "quavera: --rate goes with --peaks only" --rate 8000
 refused "quavera: unexpected argument 'song.wav'" song.wav
 
 if [ "$failures" -gt 0 ]; then exit 1; fi

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace quavera;
@@ -66,20 +65,27 @@ TEST_F(WinMsg, MessagesToADestroyedWindowAreDropped)
     DestroyWindow(next);
 }
 
-TEST_F(WinMsg, MessagesPostedFromAnotherThreadRunOnTheGuiThreadInOrder)
+// Posted messages take their turn in the one event queue of the GUI thread: in the order
+// posted, between the other events posted meanwhile, and one posted while a message is
+// handled comes after everything posted before it.
+TEST_F(WinMsg, PostedMessagesRunOnTheGuiThreadInTheOrderPostedAmongOtherEvents)
 {
-    HWND w = CreateWindowA("Probe", "threads", procA);
-    dispatchThread = nullptr;
-    std::thread poster([w] {
-        for (UINT m = 1; m <= 100; ++m)
-            PostMessageA(w, m, 0, 0);
+    static HWND w = nullptr;
+    w = CreateWindowA("Probe", "order", [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == 1)
+            PostMessageA(w, 4, 0, 0);
+        return procA(hwnd, msg, wParam, lParam);
     });
-    poster.join();
-    QTest::qWait(10);
+    QObject other;
+    dispatchThread = nullptr;
+    for (UINT m = 1; m <= 3; ++m) {
+        ASSERT_TRUE(PostMessageA(w, m, 0, 0));
+        QMetaObject::invokeMethod(&other, [m] { seen.push_back("Qt:" + std::to_string(m)); },
+                                  Qt::QueuedConnection);
+    }
     dispatchPosted();
-    ASSERT_EQ(seen.size(), 100u);
-    for (UINT m = 1; m <= 100; ++m)
-        EXPECT_EQ(seen[m - 1], "A:" + std::to_string(m));
+    dispatchPosted(); // what the handlers posted
+    EXPECT_EQ(seen, (std::vector<std::string>{"A:1", "Qt:1", "A:2", "Qt:2", "A:3", "Qt:3", "A:4"}));
     EXPECT_EQ(dispatchThread, QThread::currentThreadId());
     DestroyWindow(w);
 }

@@ -1,0 +1,75 @@
+#include "app/PeakLines.h"
+
+#include "analysis/meter/Readouts.h"
+#include "app/Unit1.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace quavera {
+
+namespace {
+
+const RateChoice& choiceOf(int rate)
+{
+    for (const RateChoice& choice : kRateChoices) {
+        if (choice.samples / choice.sampleStep == rate)
+            return choice;
+    }
+    throw std::invalid_argument("not a rate of the window: " + std::to_string(rate));
+}
+
+void append(std::string& line, double value, int decimals)
+{
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value,
+                                   std::chars_format::fixed, decimals).ptr;
+    line.append(digits, end);
+}
+
+} // namespace
+
+PeakLines::PeakLines(int rate, int transformSize)
+    : recordingRate_(choiceOf(rate).samples), stride_(choiceOf(rate).sampleStep),
+      analyser_(rate, transformSize, meter::WindowFunction::Hann)
+{
+}
+
+std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t lostBytes)
+{
+    if (first_) {
+        first_ = false;
+        lostAtFirst_ = lostBytes;
+    }
+    lost_ = lostBytes;
+    const double seconds =
+        static_cast<double>(recordedBytes_ + (lostBytes - lostAtFirst_)) / recordingRate_;
+    recordedBytes_ += block.size();
+
+    // A short block (the driver's last before a stop) gives the samples it has.
+    std::size_t taken = 0;
+    for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
+         index += static_cast<std::size_t>(stride_))
+        samples_[taken++] = block[index];
+    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+
+    std::string line;
+    append(line, seconds, 3);
+    line += ',';
+    if (const auto peak = meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())) {
+        append(line, peak->frequencyHz, 2);
+        line += ',';
+        append(line, peak->levelDb, 2);
+    } else {
+        line += ',';
+    }
+    line += '\n';
+    return line;
+}
+
+double PeakLines::nextBlockSeconds() const
+{
+    return static_cast<double>(recordedBytes_ + (lost_ - lostAtFirst_)) / recordingRate_;
+}
+
+} // namespace quavera

@@ -1,0 +1,49 @@
+#pragma once
+// The lines of `quavera --peaks`: for every recorded block, the seconds since the first
+// block, the strongest peak's frequency between bins and its level in dBFS, separated by
+// commas ("0.064,1000.02,-6.03"); a block of pure silence has no peak and leaves both empty.
+//
+// A rate is one of the main window's six: 2000 and 4000 Hz record at 8000 and take every
+// 4th or 2nd sample, as the window's spectrum does, so that a block is always 512 samples
+// of the chosen rate. The transform runs over the latest transformSize of them, through a
+// Hann window.
+
+#include "analysis/meter/SpectrumAnalyser.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quavera {
+
+class PeakLines {
+public:
+    static constexpr int kBlockSamples = 512;
+
+    // rate: one of CommandLine's kPeakRates; transformSize: 512 to 8192, a power of two.
+    PeakLines(int rate, int transformSize);
+
+    // What the device records: samples per second and bytes per block.
+    int recordingRate() const { return recordingRate_; }
+    int blockBytes() const { return kBlockSamples * stride_; }
+
+    // One recorded block (8-bit unsigned mono at recordingRate(), up to blockBytes()) and
+    // the bytes the recording has lost so far; returns its line with the line break. The
+    // time counts every recorded and lost byte before the block.
+    std::string lineOf(std::span<const std::uint8_t> block, std::uint64_t lostBytes);
+
+    // Seconds from the first block to the start of the next one.
+    double nextBlockSeconds() const;
+
+private:
+    int recordingRate_;
+    int stride_;
+    meter::SpectrumAnalyser analyser_;
+    std::uint8_t samples_[kBlockSamples];
+    bool first_ = true;
+    std::uint64_t recordedBytes_ = 0; // since the first block
+    std::uint64_t lostAtFirst_ = 0;
+    std::uint64_t lost_ = 0;
+};
+
+} // namespace quavera

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The program's own choice of input and its window-less recording, on a private audio
+# server with two inputs of their own tones: the default "testmic" (1000 Hz) and "second"
+# (2756.25 Hz, described "Second Input"). No display is there: none of this may need one.
+# - --list-sources lists what the server lists, in its order, the default marked;
+# - --peaks prints one line per 512-sample block, the tone's frequency within 0.5 Hz, at
+#   8000 Hz about 15.6 lines a second, and --source records the other input;
+# - the errors: an unknown source (2), no server (1, within a bound), the reader of stdout
+#   going away (0, quietly), SIGINT and SIGTERM (0).
+# Fails when the audio server cannot start.
+#
+#   sources-test.sh QUAVERA AUDIO_SERVER_SCRIPT   (private-pulse.sh or private-pipewire.sh)
+set -uo pipefail
+
+quavera="$(realpath "$1")" private_pulse="$(realpath "$2")"
+work="$(mktemp -d /tmp/quavera-sources.XXXXXX)"
+run_pid=""
+trap '[ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null; "$private_pulse" stop "$work/pulse" >/dev/null 2>&1; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect() { # condition-status message
+    if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
+}
+
+env_lines="$("$private_pulse" start "$work/pulse" 1000)" || fail "the audio server did not start"
+while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
+"$private_pulse" add-source "$work/pulse" second 2756.25 "Second Input" || fail "cannot add the second input"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export HOME="$work"
+
+# Runs the program with a bound of 20 s; sets status, leaves stdout and stderr in files.
+run() {
+    timeout 20 "$quavera" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+}
+quiet() { [ ! -s "$work/err" ]; expect $? "$1: nothing on stderr: $(head -c 300 "$work/err")"; }
+one_line() { # what pattern
+    [ "$(wc -l <"$work/err")" = 1 ] && grep -q -- "$2" "$work/err"
+    expect $? "$1: one line on stderr: $(head -c 300 "$work/err")"
+}
+
+# --- --list-sources: what the server lists ---
+# The server's list and default, read before and after the program's: the same (a server
+# still settling after the new input may change its default once).
+for _ in 1 2 3; do
+    before="$(timeout 5 pactl list short sources | cut -f2; timeout 5 pactl get-default-source)"
+    run --list-sources
+    after="$(timeout 5 pactl list short sources | cut -f2; timeout 5 pactl get-default-source)"
+    [ "$before" = "$after" ] && break
+done
+[ "$status" = 0 ]; expect $? "--list-sources: status 0 (got $status)"
+quiet --list-sources
+listed="$(head -n -1 <<<"$after")" default="$(tail -n 1 <<<"$after")"
+[ "$(cut -f1 "$work/out")" = "$listed" ]; expect $? "--list-sources names what pactl names, in order: $(cut -f1 "$work/out" | tr '\n' ' ')"
+[ "$(grep -c $'\t(default)$' "$work/out")" = 1 ] && grep -qx "$default"$'\t.*\t(default)' "$work/out"
+expect $? "--list-sources marks the default, $default, and nothing else"
+grep -qx $'second\tSecond Input' "$work/out"; expect $? "--list-sources gives the description"
+grep -qx $'second_sink.monitor\tMonitor of Second Input sink' "$work/out"
+expect $? "--list-sources lists monitors of outputs"
+awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"; expect $? "--list-sources: name, tab, description on every line"
+
+# --- --peaks on each input ---
+# Every line three fields: seconds, frequency, level, the seconds one block (step, 512
+# samples) apart from 0; and four lines in five (rounded in favour) of the tone: hz within
+# tolerance (0.5 Hz unless given) at -20 to 0 dBFS. The exceptions are the tone's, not the
+# program's: the first block may begin with the silence before the stream's first sound,
+# and on a busy machine the private server's tone player misses beats (PipeWire's graph runs
+# on a dummy clock without realtime priority; parec records the same gaps then).
+peaks_ok() { # hz step [tolerance]
+    awk -F, -v hz="$1" -v step="$2" -v tolerance="${3:-0.5}" '
+        function bad(why) { print "line " NR " (" $0 "): " why > "/dev/stderr"; failed = 1; exit 1 }
+        NF != 3 { bad("not three fields") }
+        { t = $1 - (NR - 1) * step; if (t < -0.0006 || t > 0.0006) bad("time")
+          d = $2 - hz; if (d < 0) d = -d
+          if (d > tolerance || $3 > 0 || $3 < -20) { off++; print "line " NR " (" $0 "): not the tone" > "/dev/stderr" } }
+        END { if (failed) exit 1
+              if (NR == 0) { print "no line" > "/dev/stderr"; exit 1 }
+              if (off > int((NR + 4) / 5)) { print off " of " NR " lines not the tone" > "/dev/stderr"; exit 1 } }' "$work/out"
+}
+run --peaks --rate 8000 --seconds 2
+lines="$(wc -l <"$work/out")"
+[ "$status" = 0 ]; expect $? "--peaks --seconds 2: status 0 (got $status)"
+quiet "--peaks --seconds 2"
+# 2 s at 8000 per second in blocks of 512: 31.25 blocks, the last begun within the 2 s.
+[ "$lines" -ge 31 ] && [ "$lines" -le 32 ]; expect $? "--peaks --seconds 2 at 8000 Hz: about 15.6 lines a second ($lines in 2 s)"
+peaks_ok 1000 0.064; expect $? "--peaks at 8000 Hz: 1000 Hz within 0.5 Hz, a line per 64 ms: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
+
+run --peaks --source second --rate 22050 --seconds 1
+[ "$status" = 0 ]; expect $? "--peaks --source second: status 0 (got $status)"
+quiet "--peaks --source second"
+peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
+
+# 2000 Hz records at 8000 and takes every 4th sample: a line per 256 ms, and the tone where
+# it is (not at a quarter of it), within a bin of 512 points at 2000 Hz. The first lines'
+# transform of 2048 points still holds the silence before the first block.
+"$private_pulse" tone "$work/pulse" 440 || fail "cannot change the tone"
+run --peaks --rate 2000 --seconds 3 --size 2048
+[ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 12 ]; expect $? "--peaks --rate 2000 --seconds 3: 12 lines, status 0 (got $(wc -l <"$work/out"), $status)"
+peaks_ok 440 0.256 3.9; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
+
+# --- Refusals and failures ---
+# The window checks the name before it shows (on Qt's offscreen platform: no display here).
+for options in "--peaks --source nothing.here" "--source nothing.here -platform offscreen"; do
+    # shellcheck disable=SC2086
+    run $options
+    [ "$status" = 2 ]; expect $? "$options: status 2 (got $status)"
+    [ ! -s "$work/out" ]; expect $? "$options: nothing on stdout"
+    one_line "$options" "'nothing.here'.*--list-sources"
+done
+
+# The reader goes away: the program ends at its next line, quietly, with status 0.
+timeout 20 "$quavera" --peaks --rate 44100 2>"$work/err" | head -n 3 >"$work/out"
+status="${PIPESTATUS[0]}"
+[ "$status" = 0 ]; expect $? "--peaks | head -n 3: status 0 (got $status)"
+[ "$(wc -l <"$work/out")" = 3 ]; expect $? "--peaks | head -n 3: three lines"
+quiet "--peaks | head -n 3"
+
+# SIGINT and SIGTERM end it cleanly: status 0, every line whole. (Not under timeout, which
+# would take the signal for itself; the test's exit kills a program that hangs.)
+for signal in INT TERM; do
+    # Emptied first: the signal goes only once the program itself has printed.
+    : >"$work/out"
+    "$quavera" --peaks >"$work/out" 2>"$work/err" &
+    run_pid=$!
+    for _ in $(seq 100); do [ -s "$work/out" ] && break; sleep 0.1; done
+    kill -"$signal" "$run_pid"
+    for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$run_pid" 2>/dev/null && fail "--peaks did not end within 10 s of SIG$signal"
+    wait "$run_pid"; status=$?; run_pid=""
+    [ "$status" = 0 ]; expect $? "--peaks ended by SIG$signal: status 0 (got $status)"
+    [ -s "$work/out" ] && awk -F, 'NF != 3 { exit 1 }' "$work/out"; expect $? "--peaks ended by SIG$signal: whole lines"
+    quiet "--peaks ended by SIG$signal"
+done
+
+# No server: one line and status 1, well before the 20 s bound.
+export PULSE_SERVER="unix:$work/no-server-here"
+for options in --list-sources --peaks "--peaks --seconds 2"; do
+    started=$SECONDS
+    # shellcheck disable=SC2086
+    run $options
+    [ "$status" = 1 ] && [ $((SECONDS - started)) -le 10 ]
+    expect $? "$options without a server: status 1 within 10 s (got $status after $((SECONDS - started)) s)"
+    [ ! -s "$work/out" ]; expect $? "$options without a server: nothing on stdout"
+    one_line "$options without a server" "no sound server answers"
+done
+
+if [ "$failures" -gt 0 ]; then exit 1; fi
+echo "all passed"
