@@ -114,19 +114,6 @@ bool near(double value, double expected, double tolerance) { return std::abs(val
 // The level of a trace's power (1.0 = a full-scale sine) in dBFS; far below anything for none.
 double dbOf(double power) { return power > 0 ? 10 * std::log10(power) : -1000; }
 
-// What the main window's own controls show (not the save dialog it keeps hidden).
-QStringList captionsOf(TForm1& w)
-{
-    QStringList texts;
-    for (QLabel* label : w.centralWidget()->findChildren<QLabel*>())
-        texts << label->objectName() + '=' + label->text() + (label->isVisible() ? "" : " hidden");
-    texts << "Edit1=" + w.Edit1->text() << "title=" + w.windowTitle();
-    for (QAbstractButton* button : w.centralWidget()->findChildren<QAbstractButton*>())
-        texts << button->objectName() + (button->isEnabled() ? "" : " disabled") +
-                     (button->isChecked() ? " checked" : "");
-    return texts;
-}
-
 QLabel* status(MeterFixture& f, const char* name) { return f.meter->findChild<QLabel*>(QLatin1String(name)); }
 
 } // namespace
