@@ -28,13 +28,14 @@ SpectrumAnalyser::SpectrumAnalyser(double sampleRateHz, int transformSize, Windo
     : sampleRate_(sampleRateHz), window_(window), transform_(transformOfSize(transformSize)),
       history_(kLargestTransform, 0.0)
 {
-    if (!(sampleRateHz > 0)) throw std::invalid_argument("sample rate must be positive");
+    if (!(sampleRateHz > 0 && std::isfinite(sampleRateHz)))
+        throw std::invalid_argument("sample rate must be positive");
     prepareWindow();
 }
 
 void SpectrumAnalyser::setSampleRate(double hz)
 {
-    if (!(hz > 0)) throw std::invalid_argument("sample rate must be positive");
+    if (!(hz > 0 && std::isfinite(hz))) throw std::invalid_argument("sample rate must be positive");
     sampleRate_ = hz;
     reset();
 }

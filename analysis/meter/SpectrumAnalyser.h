@@ -41,7 +41,8 @@ struct Averaging {
 
 class SpectrumAnalyser {
 public:
-    // Throws std::invalid_argument for a size isTransformSize refuses or a rate <= 0.
+    // Throws std::invalid_argument for a size isTransformSize refuses or a rate not above 0
+    // and finite.
     explicit SpectrumAnalyser(double sampleRateHz, int transformSize = kSmallestTransform,
                               WindowFunction window = WindowFunction::Hann);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +27,8 @@ TEST(SpectrumAnalyser, RefusesSizesAndRatesItCannotTransform)
         EXPECT_THROW(SpectrumAnalyser(8000, size), std::invalid_argument) << size;
     EXPECT_THROW(SpectrumAnalyser(0, 512), std::invalid_argument);
     EXPECT_THROW(SpectrumAnalyser(-8000, 512), std::invalid_argument);
+    EXPECT_THROW(SpectrumAnalyser(std::numeric_limits<double>::infinity(), 512), std::invalid_argument);
+    EXPECT_THROW(SpectrumAnalyser(std::nan(""), 512), std::invalid_argument);
     SpectrumAnalyser analyser(8000, 512);
     EXPECT_THROW(analyser.setTransformSize(4096 + 512), std::invalid_argument);
     EXPECT_EQ(analyser.transformSize(), 512);
