@@ -1,5 +1,7 @@
 #include "app/MeterPlot.h"
 
+#include "analysis/meter/Readouts.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,20 +13,25 @@ namespace quavera {
 
 namespace {
 
-// Room for the level labels on the left, the frequency labels below.
+// Room for the level labels and the unit on the left, the frequency labels below.
 constexpr double kLeftMargin = 64;
 constexpr double kRightMargin = 14;
 constexpr double kTopMargin = 10;
 constexpr double kBottomMargin = 24;
-// A logarithmic axis starts here: the lowest frequency a listener hears.
-constexpr double kLowestLogHz = 20;
 
 const QColor kBackground(252, 252, 250);
 const QColor kGridLine(218, 218, 214);
 const QColor kGridText(70, 70, 70);
+const QColor kFrame(120, 120, 120);
 const QColor kLiveColour(31, 119, 180);
 const QColor kAverageColour(20, 20, 20);
 const QColor kHoldColour(214, 39, 40);
+const QColor kPeakMark(230, 140, 0);
+
+QString withMinus(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('-'), QChar(0x2212));
+}
 
 } // namespace
 
@@ -64,44 +71,23 @@ QRectF MeterPlot::grid() const
                   std::max(1.0, height() - kTopMargin - kBottomMargin));
 }
 
-double MeterPlot::xOf(double frequencyHz) const
+meter::FrequencyAxis MeterPlot::frequencyAxis() const
 {
     const QRectF g = grid();
-    double fraction;
-    if (scale_.logarithmic) {
-        fraction = std::log(std::max(frequencyHz, kLowestLogHz) / kLowestLogHz) /
-                   std::log(scale_.nyquistHz / kLowestLogHz);
-    } else {
-        fraction = frequencyHz / scale_.nyquistHz;
-    }
-    return g.left() + fraction * g.width();
+    return meter::FrequencyAxis::spanning(
+        scale_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+        scale_.nyquistHz, g.left(), g.width());
 }
 
-double MeterPlot::frequencyAt(double x) const
+meter::LevelAxis MeterPlot::levelAxis() const
 {
     const QRectF g = grid();
-    const double fraction = (x - g.left()) / g.width();
-    if (scale_.logarithmic)
-        return kLowestLogHz * std::pow(scale_.nyquistHz / kLowestLogHz, fraction);
-    return fraction * scale_.nyquistHz;
-}
-
-double MeterPlot::yOf(double levelDb) const
-{
-    const QRectF g = grid();
-    const double fraction = std::clamp(-levelDb / scale_.rangeDb, 0.0, 1.0);
-    return g.top() + fraction * g.height();
-}
-
-double MeterPlot::levelAt(double y) const
-{
-    const QRectF g = grid();
-    return -(y - g.top()) / g.height() * scale_.rangeDb;
+    return {0, scale_.rangeDb, g.top(), g.height()};
 }
 
 QPointF MeterPlot::placeOf(double frequencyHz, double levelDb) const
 {
-    return {xOf(frequencyHz), yOf(levelDb)};
+    return {frequencyAxis().xOf(frequencyHz), levelAxis().clampedYOf(levelDb)};
 }
 
 const std::vector<double>& MeterPlot::mainTrace() const
@@ -109,70 +95,42 @@ const std::vector<double>& MeterPlot::mainTrace() const
     return traces_.average.empty() ? traces_.live : traces_.average;
 }
 
-std::optional<double> MeterPlot::mainLevelAt(double frequencyHz) const
-{
-    const std::vector<double>& levels = mainTrace();
-    if (levels.empty() || traces_.binHz <= 0)
-        return std::nullopt;
-    const auto bin = static_cast<std::size_t>(
-        std::clamp(std::lround(frequencyHz / traces_.binHz), 0L, long(levels.size()) - 1));
-    return levels[bin];
-}
-
 void MeterPlot::paintBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    background_ = QImage(size() * ratio, QImage::Format_RGB32);
+    // In the window system's own format (on X, premultiplied ARGB), so that each picture
+    // copies it as it is instead of converting every pixel.
+    background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     background_.setDevicePixelRatio(ratio);
     background_.fill(kBackground);
     QPainter painter(&background_);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF g = grid();
-    painter.setPen(QPen(kGridLine, 1));
     painter.setFont(font());
     const QFontMetricsF metrics(font());
+    const QRectF g = grid();
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    const meter::LevelAxis level = levelAxis();
 
-    // Levels: a line every 6 dB for the narrow range, every 12 dB for the wider ones.
-    const double stepDb = scale_.rangeDb <= 48 ? 6 : 12;
-    for (double level = 0; level >= -scale_.rangeDb - 1e-9; level -= stepDb) {
-        const double y = std::round(yOf(level)) + 0.5;
+    // Lines on whole pixels, so that they stay one pixel wide and sharp.
+    const auto sharp = [](double at) { return std::round(at) + 0.5; };
+    for (const meter::Tick& tick : meter::levelTicks(level, 2.2 * metrics.height())) {
+        const double y = sharp(tick.position);
         painter.setPen(QPen(kGridLine, 1));
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
         painter.setPen(kGridText);
-        const QString text = QString::number(level, 'f', 0).replace(QLatin1Char('-'), QChar(0x2212));
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, text);
+                         Qt::AlignRight | Qt::AlignVCenter, withMinus(tick.label));
     }
-
-    // Frequencies.
-    std::vector<std::pair<double, bool>> lines; // frequency, labelled
-    if (scale_.logarithmic) {
-        for (double decade = 10; decade <= scale_.nyquistHz; decade *= 10)
-            for (int m = 1; m <= 9; ++m) {
-                const double f = decade * m;
-                if (f >= kLowestLogHz && f <= scale_.nyquistHz)
-                    lines.emplace_back(f, m == 1 || m == 2 || m == 5);
-            }
-    } else {
-        const double rough = scale_.nyquistHz / 8;
-        const double magnitude = std::pow(10, std::floor(std::log10(rough)));
-        double step = magnitude;
-        for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
-            if (magnitude * factor >= rough) {
-                step = magnitude * factor;
-                break;
-            }
-        for (double f = 0; f <= scale_.nyquistHz + 1e-9; f += step)
-            lines.emplace_back(f, true);
-    }
+    // Frequency labels at least a wide label's width apart, none over the unit at the left.
+    const double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
     double lastLabelRight = g.left() - 4;
-    for (const auto& [f, labelled] : lines) {
-        const double x = std::round(xOf(f)) + 0.5;
+    for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
+        const double x = sharp(tick.position);
         painter.setPen(QPen(kGridLine, 1));
         painter.drawLine(QPointF(x, g.top()), QPointF(x, g.bottom()));
-        if (!labelled)
+        if (tick.label.empty())
             continue;
-        const QString text = f >= 1000 ? QString::number(f / 1000, 'g', 3) + 'k' : QString::number(f, 'g', 4);
+        const QString text = QString::fromStdString(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)
@@ -191,40 +149,29 @@ void MeterPlot::paintBackground()
     painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("dBFS"));
     painter.restore();
-    painter.setPen(QPen(kGridText, 1));
+    painter.setPen(QPen(kFrame, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(g.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(QRectF(sharp(g.left()), sharp(g.top()), std::round(g.width()) - 1, std::round(g.height()) - 1));
 }
 
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& levels, const QPen& pen) const
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour)
 {
-    if (levels.empty() || traces_.binHz <= 0)
+    if (powers.empty() || traces_.binHz <= 0)
         return;
-    // One point for each pixel column at most: the highest level among the bins that fall
-    // into it, so no peak is lost to the width of the window.
-    QPolygonF points;
-    points.reserve(std::min<int>(int(levels.size()), 2 * width()));
-    const std::size_t first = scale_.logarithmic ? 1 : 0;
-    double column = -1e9;
-    for (std::size_t bin = first; bin < levels.size(); ++bin) {
-        const double f = double(bin) * traces_.binHz;
-        if (scale_.logarithmic && f < kLowestLogHz)
-            continue;
-        const double x = xOf(f);
-        const double y = yOf(levels[bin]);
-        if (std::floor(x) == column && !points.isEmpty()) {
-            points.back().setY(std::min(points.back().y(), y));
-        } else {
-            points.append(QPointF(x, y));
-            column = std::floor(x);
-        }
-    }
-    // A cosmetic pen: Qt draws its antialiased lines without stroking them into outlines
-    // first, several times faster.
-    QPen cosmetic = pen;
-    cosmetic.setCosmetic(true);
-    painter.setPen(cosmetic);
-    painter.drawPolyline(points);
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    if (!layout_.fits(powers.size(), traces_.binHz, frequency))
+        layout_ = meter::TraceLayout(powers.size(), traces_.binHz, frequency);
+    const std::vector<meter::TracePoint> points = layout_.points(powers, levelAxis());
+    QPolygonF line;
+    line.reserve(qsizetype(points.size()));
+    for (const meter::TracePoint& p : points)
+        line.append(QPointF(p.x, p.y));
+    // A one-pixel cosmetic pen: Qt antialiases such lines directly; a wider pen has every
+    // segment stroked into an outline first, ten times the cost of a picture.
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.drawPolyline(line);
 }
 
 void MeterPlot::paintEvent(QPaintEvent*)
@@ -235,25 +182,25 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
-    const bool averaged = !traces_.average.empty();
-    drawTrace(painter, traces_.hold, QPen(kHoldColour, 1));
-    drawTrace(painter, traces_.live, QPen(averaged ? kLiveColour.lighter(160) : kLiveColour, 1));
-    drawTrace(painter, traces_.average, QPen(kAverageColour, 1));
+    drawTrace(painter, traces_.hold, kHoldColour);
+    drawTrace(painter, mainTrace(), traces_.average.empty() ? kLiveColour : kAverageColour);
     if (peak_) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;
-        mark.moveTo(top);
-        mark.lineTo(top + QPointF(-5, -9));
-        mark.lineTo(top + QPointF(5, -9));
+        mark.moveTo(top + QPointF(0, -2));
+        mark.lineTo(top + QPointF(-5, -11));
+        mark.lineTo(top + QPointF(5, -11));
         mark.closeSubpath();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(230, 140, 0));
+        painter.setBrush(kPeakMark);
         painter.drawPath(mark);
     }
-    if (mouse_ && pointed_) {
+    if (pointed_) {
         const QRectF g = grid();
         const QPointF at = placeOf(pointed_->frequencyHz, pointed_->levelDb);
-        painter.setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+        QPen dashed(QColor(90, 90, 90), 1, Qt::DashLine);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
         painter.drawLine(QPointF(at.x(), g.top()), QPointF(at.x(), g.bottom()));
         painter.drawLine(QPointF(g.left(), at.y()), QPointF(g.right(), at.y()));
     }
@@ -262,6 +209,7 @@ void MeterPlot::paintEvent(QPaintEvent*)
 void MeterPlot::resizeEvent(QResizeEvent*)
 {
     background_ = {};
+    point(mouse_);
 }
 
 void MeterPlot::changeEvent(QEvent* event)
@@ -275,10 +223,11 @@ void MeterPlot::point(std::optional<QPointF> at)
 {
     mouse_ = at;
     std::optional<Point> now;
-    if (at && grid().contains(*at)) {
-        const double f = frequencyAt(at->x());
-        if (const std::optional<double> level = mainLevelAt(f))
-            now = Point{f, *level};
+    const std::vector<double>& trace = mainTrace();
+    if (at && grid().contains(*at) && !trace.empty() && traces_.binHz > 0) {
+        const meter::FrequencyAxis frequency = frequencyAxis();
+        const double hz = frequency.frequencyAt(at->x());
+        now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency)};
     }
     const bool changed = now.has_value() != pointed_.has_value() ||
                          (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb));

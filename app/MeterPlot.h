@@ -1,14 +1,16 @@
 #pragma once
 // The measuring window's spectrum: levels in dBFS over frequency, the live trace, the
-// average and the held peaks, on a labelled grid, drawn antialiased to fill the widget. It
-// keeps the levels it was last given; under the mouse it draws a crosshair and reports the
-// frequency and the level there.
+// average and the held peaks, on a labelled grid, drawn antialiased to fill the widget. The
+// axes, their ticks and the traces' points come from analysis/meter (MeterAxes.h); this
+// widget only paints them. Under the mouse it draws a crosshair and reports the frequency
+// there and the level the main trace shows at it.
+
+#include "analysis/meter/MeterAxes.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace quavera {
@@ -16,16 +18,18 @@ namespace quavera {
 class MeterPlot : public QWidget {
     Q_OBJECT
 public:
-    // How the axes run: 0 dBFS at the top, rangeDb below it at the bottom; frequency from 0
-    // (linear) or lowestHz (logarithmic) to nyquistHz.
+    // 0 dBFS at the top, rangeDb below it at the bottom; frequency from 0 (linear) or from
+    // where a logarithmic axis starts, to nyquistHz.
     struct Scale {
         double nyquistHz = 11025;
         bool logarithmic = true;
         double rangeDb = 96;
         bool operator==(const Scale&) const = default;
     };
-    // The traces, each one level in dBFS a bin, bins binHz apart from 0 Hz; empty ones are
-    // not drawn. The main trace is the average when there is one, else the live spectrum.
+    // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
+    // SpectrumAnalyser gives them. The main trace, the one drawn and read under the mouse,
+    // is the average when there is one, else the live spectrum; the hold is drawn when it
+    // is not empty.
     struct Traces {
         double binHz = 0;
         std::vector<double> live;
@@ -34,7 +38,7 @@ public:
     };
     struct Point {
         double frequencyHz;
-        double levelDb; // of the main trace at that frequency
+        double levelDb;
     };
 
     explicit MeterPlot(QWidget* parent = nullptr);
@@ -48,9 +52,10 @@ public:
     void setPeak(std::optional<Point> peak);
     const std::optional<Point>& peak() const { return peak_; }
 
-    // What lies under the mouse, none while it is outside the grid.
+    // What lies under the mouse: its frequency and the main trace's level there; none
+    // while the mouse is outside the grid or there is no trace.
     std::optional<Point> pointed() const { return pointed_; }
-    // Widget coordinates of a frequency and a level, on the grid.
+    // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
 
     QSize sizeHint() const override { return {720, 380}; }
@@ -69,14 +74,10 @@ protected:
 
 private:
     QRectF grid() const;
-    double xOf(double frequencyHz) const;
-    double frequencyAt(double x) const;
-    double yOf(double levelDb) const;
-    double levelAt(double y) const;
-    // The level of the main trace at a frequency: its nearest bin.
-    std::optional<double> mainLevelAt(double frequencyHz) const;
+    meter::FrequencyAxis frequencyAxis() const;
+    meter::LevelAxis levelAxis() const;
     const std::vector<double>& mainTrace() const;
-    void drawTrace(QPainter& painter, const std::vector<double>& levels, const QPen& pen) const;
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
     void paintBackground();
     void point(std::optional<QPointF> at);
 
@@ -85,6 +86,8 @@ private:
     std::optional<Point> peak_;
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
+    // Which bins make each point of a trace, for this size and axis.
+    meter::TraceLayout layout_;
     // The grid and its labels, drawn once for each size and scale.
     QImage background_;
 };

@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "app/export/SpectrumFile.h"
+#include "analysis/meter/MeterCsv.h"
+#include "analysis/meter/MeterStatus.h"
 #include "analysis/meter/Readouts.h"
 #include "platform/standin/vcl/Application.h"
 #include "platform/standin/vcl/ScreenCentring.h"
@@ -24,17 +26,12 @@ namespace {
 
 constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192};
 constexpr double kRangesDb[] = {48, 72, 96};
-// The view follows the blocks at up to 25 pictures a second; the readouts and the status
-// line change about four times a second, slowly enough to be read.
-constexpr auto kViewInterval = std::chrono::milliseconds(40);
-constexpr int kViewsPerStatus = 6;
-
-std::vector<double> levelsOf(std::span<const double> powers)
-{
-    std::vector<double> levels(powers.size());
-    std::transform(powers.begin(), powers.end(), levels.begin(), meter::levelDb);
-    return levels;
-}
+// Every block is analysed (the average and the hold take them all), and the view shows
+// the latest ten times a second: a picture of the plot costs about as much as the analysis
+// of eight blocks, and the measuring window's whole cost stays under 1 % of a core. The
+// readouts and the status line change about three times a second, slowly enough to read.
+constexpr auto kViewInterval = std::chrono::milliseconds(100);
+constexpr int kViewsPerStatus = 3;
 
 // Numbers as a typesetter writes them: a true minus sign.
 QString withMinus(QString text)
@@ -54,11 +51,14 @@ QString levelText(double db)
     return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
 }
 
-QLabel* statusLabel(QStatusBar* bar, const char* name, const char* accessibleName)
+// A label's accessible name is its text unless one is set, and a label offers a screen reader
+// nothing else to read: what the label is goes into the description, so that its figures stay
+// in the name (and each change of text is announced).
+QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
 {
     auto* label = new QLabel(bar);
     label->setObjectName(QLatin1String(name));
-    label->setAccessibleName(QLatin1String(accessibleName));
+    label->setAccessibleDescription(QLatin1String(description));
     label->hide();
     bar->addWidget(label);
     return label;
@@ -126,7 +126,8 @@ void MeterWindow::connectControls()
             analyser_->setFrozen(freezeBox->isChecked());
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
-    connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(); }));
+    connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
+    connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
         QMessageBox::about(this, QStringLiteral("About Quavera Meter"), VersionText());
@@ -161,9 +162,14 @@ void MeterWindow::showEvent(QShowEvent* event)
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               kTransformSizes[sizeBox->currentIndex()]);
+    else if (rate_ > 0)
+        analyser_->setSampleRate(rate_); // a Start while the window was closed may have changed it
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
+    gathered_.clear();
     applySettings();
+    refreshReadouts();
+    refreshStatus();
     refresh_.start();
 }
 
@@ -179,6 +185,8 @@ void MeterWindow::applySettings()
     timeConstantBox->setEnabled(averagingMode == 1);
     blocksBox->setEnabled(averagingMode == 2);
     if (analyser_) {
+        // What was gathered under the old settings goes into the history first.
+        analyseGathered();
         analyser_->setTransformSize(kTransformSizes[sizeBox->currentIndex()]);
         analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
         meter::Averaging averaging;
@@ -208,6 +216,7 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     sinceBlock_.start();
     if (analyser_ && isVisible()) {
         analyser_->setSampleRate(samplesPerSecond);
+        gathered_.clear();
         applySettings();
     }
     refreshStatus();
@@ -216,16 +225,37 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
 void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
-    clippedSamples_ += std::size_t(std::count_if(bytes, bytes + count,
-                                                 [](std::uint8_t b) { return b == 0 || b == 255; }));
+    clippedSamples_ += meter::countClipped({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen())
         return;
-    analyser_->takeBlock({bytes, count});
+    // A power average over N blocks takes every block as one; otherwise blocks are gathered
+    // until a quarter of the transform is new (2048 samples of 8192): each sample still
+    // enters four transforms, the view still changes more often than it is shown, and a
+    // large transform costs a quarter of what one every block would.
+    if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
+        analyser_->takeBlock({bytes, count});
+        viewStale_ = true;
+        return;
+    }
+    gathered_.insert(gathered_.end(), bytes, bytes + count);
+    if (gathered_.size() >= std::size_t(analyser_->transformSize() / 4))
+        analyseGathered();
+}
+
+void MeterWindow::analyseGathered()
+{
+    if (gathered_.empty() || !analyser_)
+        return;
+    analyser_->takeBlock(gathered_);
+    gathered_.clear();
     viewStale_ = true;
 }
 
 void MeterWindow::recordingClosed()
 {
+    // The recording's last samples are in the view too.
+    if (!freezeBox->isChecked())
+        analyseGathered();
     recording_ = false;
     refreshStatus();
 }
@@ -237,11 +267,12 @@ void MeterWindow::refreshView()
         return;
     MeterPlot::Traces traces;
     traces.binHz = analyser_->binHz();
-    traces.live = levelsOf(analyser_->power());
+    const auto copy = [](std::span<const double> powers) { return std::vector<double>(powers.begin(), powers.end()); };
+    traces.live = copy(analyser_->power());
     if (analyser_->averaging().mode != meter::AveragingMode::Off)
-        traces.average = levelsOf(analyser_->averagedPower());
+        traces.average = copy(analyser_->averagedPower());
     if (holdBox->isChecked())
-        traces.hold = levelsOf(analyser_->heldPower());
+        traces.hold = copy(analyser_->heldPower());
     plot->setTraces(std::move(traces));
     const std::optional<meter::Peak> peak =
         analyser_->blocksTaken() > 0
@@ -272,55 +303,64 @@ void MeterWindow::refreshReadouts()
         cursorLabel->clear();
 }
 
-QString MeterWindow::sourceDescription(const std::string& name) const
+std::string MeterWindow::descriptionOf(const std::string& name) const
 {
     const auto known = descriptions_.find(name);
-    return QString::fromStdString(known != descriptions_.end() ? known->second : name);
+    return known != descriptions_.end() ? known->second : name;
+}
+
+std::string MeterWindow::recordedDescription() const
+{
+    // What the open stream records; before the server says, what it was asked to record.
+    std::string name = directory_.recordingSourceName();
+    if (name.empty())
+        name = directory_.chosenSource().empty() ? directory_.defaultSourceName() : directory_.chosenSource();
+    return name.empty() ? std::string() : descriptionOf(name);
 }
 
 void MeterWindow::refreshStatus()
 {
     for (const AudioSource& source : directory_.sources())
         descriptions_[source.name] = source.description;
-    const bool answers = directory_.serverAnswers();
     const std::string recordingName = directory_.recordingSourceName();
     const std::string chosen = directory_.chosenSource();
-
-    QString source;
-    if (recording_) {
-        const std::string& name = recordingName.empty() ? (chosen.empty() ? directory_.defaultSourceName() : chosen)
-                                                        : recordingName;
-        source = (name.empty() ? QStringLiteral("Default input") : sourceDescription(name)) +
-                 QStringLiteral(" at %1 Hz").arg(rate_);
-    } else {
-        source = QStringLiteral("Not recording");
-    }
-    showText(sourceStatus_, source);
-
-    QString alert;
-    if (!answers)
-        alert = QStringLiteral("No audio server: retrying");
-    else if (recording_ && !chosen.empty() && !recordingName.empty() && recordingName != chosen)
-        alert = sourceDescription(chosen) + QStringLiteral(" went away: recording the server's fallback");
-    else if (recording_ && sinceBlock_.elapsed() >= std::chrono::milliseconds(kQuietWarning).count())
-        alert = QStringLiteral("No audio for %1 s").arg(sinceBlock_.elapsed() / 1000);
-    showText(alertStatus_, alert);
-
-    if (rate_ > 0) {
-        const std::uint64_t lost = driver_.lostBytes() - lostAtStart_ + form_.DroppedBytes() - droppedAtStart_;
-        const std::uint64_t lostMs = (lost * 1000 + std::uint64_t(rate_) / 2) / std::uint64_t(rate_);
-        showText(lostStatus_, lost > 0 ? QStringLiteral("Lost %1 ms of audio since Start").arg(lostMs) : QString());
-    }
-    showText(clipStatus_, clippedSamples_ > 0 ? QStringLiteral("Clipping: %1 samples").arg(clippedSamples_) : QString());
+    meter::StatusValues values;
+    values.recording = recording_;
+    values.serverAnswers = directory_.serverAnswers();
+    values.sourceDescription = recordedDescription();
+    values.chosenDescription = chosen.empty() ? std::string() : descriptionOf(chosen);
+    values.chosenMissing = !chosen.empty() && !recordingName.empty() && recordingName != chosen;
+    values.rateHz = rate_;
+    values.secondsSinceBlock = double(sinceBlock_.elapsed()) / 1000;
+    if (rate_ > 0)
+        values.lostBytes = driver_.lostBytes() - lostAtStart_ + form_.DroppedBytes() - droppedAtStart_;
+    values.clippedSamples = clippedSamples_;
+    const meter::StatusTexts texts = meter::statusTexts(values);
+    showText(sourceStatus_, QString::fromStdString(texts.source));
+    showText(alertStatus_, QString::fromStdString(texts.alert));
+    showText(lostStatus_, QString::fromStdString(texts.lost));
+    showText(clipStatus_, QString::fromStdString(texts.clipping));
 }
 
-void MeterWindow::chooseExport()
+void MeterWindow::chooseExport(bool csv)
 {
     const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export PNG"), QString(), QStringLiteral("PNG image (*.png)"), nullptr,
+        this, csv ? QStringLiteral("Export CSV") : QStringLiteral("Export PNG"), QString(),
+        csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("PNG image (*.png)"), nullptr,
         QFileDialog::DontUseNativeDialog);
-    if (!fileName.isEmpty())
+    if (fileName.isEmpty())
+        return;
+    if (csv)
+        exportCsv(fileName);
+    else
         exportPng(fileName);
+}
+
+void MeterWindow::exportCsv(const QString& fileName)
+{
+    if (!analyser_)
+        return;
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), meter::meterCsv(*analyser_, recordedDescription()));
 }
 
 void MeterWindow::exportPng(const QString& fileName)

@@ -5,7 +5,7 @@
 // window function, averaging, peak hold and freeze; the strongest peak's frequency, level
 // and note; what lies under the mouse; and a status line: what is being recorded at what
 // rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
-// its plot as a PNG picture.
+// its view as CSV and its plot as PNG. Its numbers and texts come from analysis/meter.
 //
 // It reads nothing of the main window's analysis state: the blocks come from the tap, the
 // bytes the main window dropped from TForm1::DroppedBytes(), the lost bytes from the driver,
@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavera {
 
@@ -46,16 +47,16 @@ public:
     // Shows the window, or brings it to the front when it is shown already.
     void open();
 
-    // Writes the plot as a PNG picture; what fails raises, for the application's error box.
+    // Write the view as CSV text (every bin's level, average and hold, after lines naming
+    // the settings) or the plot as a PNG picture; what fails raises, for the application's
+    // error box.
+    void exportCsv(const QString& fileName);
     void exportPng(const QString& fileName);
 
     // CaptureListener
     void recordingOpened(std::int32_t samplesPerSecond) override;
     void blockArrived(const std::uint8_t* bytes, std::size_t count) override;
     void recordingClosed() override;
-
-    // How long without a block before the status line says so.
-    static constexpr std::chrono::seconds kQuietWarning{1};
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,11 +65,15 @@ protected:
 private:
     void connectControls();
     void applySettings();
+    void analyseGathered();
     void refreshView();
     void refreshReadouts();
     void refreshStatus();
-    void chooseExport();
-    QString sourceDescription(const std::string& name) const;
+    void chooseExport(bool csv);
+    // A source's description as the server gave it, also once it is gone; the name if none.
+    std::string descriptionOf(const std::string& name) const;
+    // The description of what is recorded, "" for an unknown default.
+    std::string recordedDescription() const;
 
     TForm1& form_;
     WaveInDriver& driver_;
@@ -95,6 +100,8 @@ private:
     QLabel* lostStatus_;
     QLabel* clipStatus_;
 
+    // Recorded samples not yet analysed (see blockArrived).
+    std::vector<std::uint8_t> gathered_;
     bool placed_ = false;
     bool viewStale_ = false;
     int ticks_ = 0;

@@ -106,9 +106,10 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
             {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)},
             driver.lostBytes());
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            if (errno != EPIPE)
-                Say(std::string("cannot write the peaks: ") + std::strerror(errno));
-            end(errno == EPIPE ? kStatusDone : kStatusFailed);
+            const int error = errno;
+            if (error != EPIPE)
+                Say(std::string("cannot write the peaks: ") + std::strerror(error));
+            end(error == EPIPE ? kStatusDone : kStatusFailed);
             return;
         }
         if (line.seconds && peaks.nextBlockSeconds() >= *line.seconds)

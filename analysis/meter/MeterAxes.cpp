@@ -15,6 +15,15 @@ namespace {
 // a rounding error past the end.
 constexpr double kSlack = 1e-9;
 
+// An axis something can be laid out on: a positive width, a finite span upwards, and on a
+// logarithmic axis a start above 0. Anything else (a window shrunk to nothing) lays out nothing.
+bool laysOut(const FrequencyAxis& axis)
+{
+    return axis.width > 0 && std::isfinite(axis.width) && std::isfinite(axis.lowHz) &&
+           std::isfinite(axis.highHz) && axis.highHz > axis.lowHz &&
+           (axis.scale == FrequencyScale::Linear || axis.lowHz > 0);
+}
+
 } // namespace
 
 FrequencyAxis FrequencyAxis::spanning(FrequencyScale scale, double nyquistHz, double left, double width)
@@ -55,6 +64,7 @@ double LevelAxis::levelAt(double y) const
 std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
 {
     std::vector<Tick> ticks;
+    if (!laysOut(axis) || !(minSpacing > 0)) return ticks;
     if (axis.scale == FrequencyScale::Linear) {
         const double pixelsPerHz = axis.width / (axis.highHz - axis.lowHz);
         double step = std::pow(10, std::floor(std::log10(minSpacing / pixelsPerHz)));
@@ -97,6 +107,8 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
 
 std::vector<Tick> levelTicks(const LevelAxis& axis, double minSpacing)
 {
+    if (!(axis.height > 0 && axis.rangeDb > 0 && std::isfinite(axis.topDb) && std::isfinite(axis.rangeDb)))
+        return {};
     const double pixelsPerDb = axis.height / axis.rangeDb;
     double step = 48;
     for (const double candidate : {1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0})
@@ -127,7 +139,7 @@ std::string levelLabel(double db)
 TraceLayout::TraceLayout(std::size_t bins, double binHz, const FrequencyAxis& frequency)
     : bins_(bins), binHz_(binHz), frequency_(frequency)
 {
-    if (bins == 0 || !(binHz > 0)) return;
+    if (bins == 0 || !(binHz > 0) || !laysOut(frequency)) return;
     binX_.resize(bins);
     for (std::size_t k = 0; k < bins; ++k) binX_[k] = frequency.xOf(static_cast<double>(k) * binHz);
     const std::size_t lowest = frequency.scale == FrequencyScale::Logarithmic ? 1 : 0;

@@ -51,6 +51,7 @@ struct Tick {
     std::string label;
 };
 
+// No lines for an axis of no width or span (or from 0 on a logarithmic one).
 // Lines in Hz: linear at 1, 2 or 5 times a power of ten, every one labelled, at least
 // minSpacing apart; logarithmic at 1..9 times each decade, labelled at 1, 2 and 5 (or only at
 // 1, or all) as room allows labels minSpacing apart.

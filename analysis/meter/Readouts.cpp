@@ -19,7 +19,7 @@ std::optional<Peak> strongestPeak(std::span<const double> powers, double binHz, 
 std::optional<Peak> strongestPeakBetween(std::span<const double> powers, double binHz,
                                          WindowFunction window, double lowHz, double highHz)
 {
-    if (powers.empty() || !(binHz > 0)) return std::nullopt;
+    if (powers.empty() || !(binHz > 0) || !(lowHz <= highHz)) return std::nullopt;
     const double lastBin = static_cast<double>(powers.size() - 1);
     const auto first = static_cast<std::ptrdiff_t>(std::clamp(std::ceil(lowHz / binHz), 0.0, lastBin + 1));
     const auto end = static_cast<std::ptrdiff_t>(std::clamp(std::floor(highHz / binHz) + 1, 0.0, lastBin + 1));
@@ -44,7 +44,9 @@ std::optional<Peak> strongestPeakBetween(std::span<const double> powers, double 
     const double b = levelDb(twoSided(bin));
     const double c = levelDb(twoSided(bin + 1));
     const double curvature = a - 2 * b + c;
-    const double offset = curvature < 0 ? 0.5 * (a - c) / curvature : 0.0;
+    // In a range the largest bin may lie on the flank of a larger peak outside it: the
+    // parabola's top then stays within half a bin of it, on the flank's side.
+    const double offset = curvature < 0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
     const double level = window == WindowFunction::FlatTop ? levelDb(powers[bin]) : b - 0.25 * (a - c) * offset;
     return Peak{static_cast<int>(bin), (static_cast<double>(bin) + offset) * binHz, level};
 }

@@ -28,13 +28,14 @@ SpectrumAnalyser::SpectrumAnalyser(double sampleRateHz, int transformSize, Windo
     : sampleRate_(sampleRateHz), window_(window), transform_(transformOfSize(transformSize)),
       history_(kLargestTransform, 0.0)
 {
-    if (!(sampleRateHz > 0)) throw std::invalid_argument("sample rate must be positive");
+    if (!(sampleRateHz > 0 && std::isfinite(sampleRateHz)))
+        throw std::invalid_argument("sample rate must be positive");
     prepareWindow();
 }
 
 void SpectrumAnalyser::setSampleRate(double hz)
 {
-    if (!(hz > 0)) throw std::invalid_argument("sample rate must be positive");
+    if (!(hz > 0 && std::isfinite(hz))) throw std::invalid_argument("sample rate must be positive");
     sampleRate_ = hz;
     reset();
 }
@@ -44,12 +45,23 @@ void SpectrumAnalyser::setTransformSize(int size)
     if (size == transform_.size()) return;
     transform_ = transformOfSize(size);
     prepareWindow();
+    showHistory();
 }
 
 void SpectrumAnalyser::setWindow(WindowFunction window)
 {
     window_ = window;
     prepareWindow();
+    showHistory();
+}
+
+// The recorded history under the new size or window at once, frozen or not: a frozen view
+// can be looked at through another window. The restarted hold starts from it.
+void SpectrumAnalyser::showHistory()
+{
+    if (recordedSamples_ == 0) return;
+    transformHistory();
+    if (historyFull()) held_ = power_;
 }
 
 void SpectrumAnalyser::setAveraging(Averaging averaging)

@@ -41,13 +41,15 @@ struct Averaging {
 
 class SpectrumAnalyser {
 public:
-    // Throws std::invalid_argument for a size isTransformSize refuses or a rate <= 0.
+    // Throws std::invalid_argument for a size isTransformSize refuses or a rate not above 0
+    // and finite.
     explicit SpectrumAnalyser(double sampleRateHz, int transformSize = kSmallestTransform,
                               WindowFunction window = WindowFunction::Hann);
 
     // Each of these starts the average and the hold afresh (their bins or their scale change);
-    // the transform size plans a new transform. The history of samples stays, so a larger size
-    // shows at once what was recorded. A new rate is a new recording: the history is cleared.
+    // the transform size plans a new transform. The history of samples stays: a new size or
+    // window transforms it at once, also while frozen, and the hold starts from that spectrum
+    // (once the history is full). A new rate is a new recording: the history is cleared.
     void setSampleRate(double hz);
     void setTransformSize(int size);
     void setWindow(WindowFunction window);
@@ -90,6 +92,7 @@ public:
 
 private:
     void prepareWindow();
+    void showHistory();
     void restartAverage();
     void transformHistory();
     void average(double blockSeconds);

@@ -7,7 +7,7 @@
 // counting function that forwards to the window's own handler.
 //
 //   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
-//                 [--onset-bin K] [--arrivals FILE] [--present paced|every-plot]
+//                 [--onset-bin K] [--arrivals FILE] [--present paced|every-plot] [--meter]
 //
 // After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
 // and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
@@ -15,10 +15,14 @@
 // one that did not. --present every-plot shows every plot the way the program did before
 // its presents were paced (ProbePresenters.h); paced, the program's own way, is the default.
 // With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
+// With --meter the measuring window is open beside it, as the plot's menu opens it, set to
+// a transform of 8192 points and an exponential average (time constant 1 s); the counts stay those of the
+// main window's handler, which the measuring window's tap follows.
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
 
 #include "analysis/AnalysisState.h"
+#include "app/MeterWindow.h"
 #include "app/StartUp.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -35,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -56,6 +61,7 @@ struct Options {
     int onsetBin = -1;
     std::string arrivals;
     std::string present = "paced";
+    bool meter = false;
     std::vector<std::string> where;
 };
 
@@ -87,6 +93,8 @@ Options parse(int argc, char** argv)
             o.arrivals = value();
         else if (a == "--present")
             o.present = value();
+        else if (a == "--meter")
+            o.meter = true;
         else if (a == "--onset-bin")
             o.onsetBin = std::atoi(value().c_str());
         else if (a == "--where") {
@@ -194,6 +202,14 @@ int main(int argc, char** argv)
     };
 
     form1.show();
+    // Made after the counting handler, so that its tap follows it.
+    std::optional<quavera::MeterWindow> meter;
+    if (options.meter) {
+        meter.emplace(form1, driver, driver);
+        meter->sizeBox->setCurrentText(QStringLiteral("8192"));
+        meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
+        meter->open();
+    }
     quavera::probe::PresentLog presents;
     presents.onPresent = [&] {
         if (counts.peakWaiting)

@@ -8,7 +8,7 @@
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
 #                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30]
-#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency]
+#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -23,7 +23,7 @@ root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
 cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
 present_runs=3 present_seconds=12
-figures=startup,cpu,lost,loaded,present,threads,wayland,latency
+figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -45,6 +45,8 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 
 support="$root/tests/support"
+# shellcheck source=../../tests/support/env-lines.sh
+. "$support/env-lines.sh"
 program="$build/quavera" probe="$build/quavera_probe" floor="$build/bench_floor"
 for f in "$program" "$probe" "$floor" "$build/bench_onset_reader" "$build/bench_startup"; do
     [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
@@ -80,7 +82,6 @@ met() { "$@" && echo 1 || echo 0; } # a condition as figure's last argument
 now_ns() { date +%s%N; }
 ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
 value() { sed -n "s/^$1=//p" <<<"$2"; } # NAME's value in NAME=VALUE lines
-import_env() { local line; while IFS= read -r line; do export "${line?}"; done <<<"$1"; }
 trim() { local s="$1"; echo "${s#"${s%%[! ]*}"}"; } # without its leading blanks
 
 # CPU time in clock ticks: one process (all its threads), or every process of a group.
@@ -229,10 +230,10 @@ stop_reader() { # output file; waits for the reader's last line
     kill -- "-$reader_pid" 2>/dev/null; wait "$reader_pid" 2>/dev/null; reader_pid=""
     for _ in $(seq 40); do grep -q '^rate_samples_per_second=' "$1" && return 0; sleep 0.05; done
 }
-lost_run() { # mode rate seconds
+lost_run() { # mode rate seconds [probe option...]
     local out
     start_reader "$work/rate"
-    out="$("$probe" --mode "$1" --rate "$2" --seconds "$3" 2>"$work/probe.err")" \
+    out="$("$probe" --mode "$1" --rate "$2" --seconds "$3" "${@:4}" 2>"$work/probe.err")" \
         || die "the probe failed: $(tail -3 "$work/probe.err")"
     stop_reader "$work/rate"
     local handled recorded busy lost shortfall label factor
@@ -442,29 +443,68 @@ if wanted wayland; then
 fi
 
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
+# Measures into lat_med, lat_pairs, lat_onsets and lat_target; with probe options (--meter).
+latency_run() { # [probe option...]
+    stop_player # silence until the bursts
+    burst_seconds=0.75
+    local probe_seconds=$(( bursts * 3 / 4 + 5 )) probe_pid
+    # 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
+    "$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 "$@" \
+        >"$work/drawn" 2>"$work/probe.err" &
+    probe_pid=$!
+    start_reader "$work/onsets" 1000 100 44100
+    sleep 2
+    play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
+    wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
+    stop_player
+    stop_reader "$work/onsets"
+    # Each onset seen by the reference is paired with the first draw showing the peak after it.
+    cat "$work/onsets" "$work/drawn" | stat latencies | sort -n >"$work/latencies"
+    lat_pairs="$(wc -l <"$work/latencies")"
+    lat_onsets="$(grep -c '^onset' "$work/onsets" || true)"
+    [ "$lat_pairs" -gt 0 ] || die "latency: no burst was both heard and drawn ($lat_onsets heard)"
+    lat_med="$(stat median <"$work/latencies")"
+    refresh_hz="${refresh_hz:-$(value refresh_hz "$(cat "$work/drawn")")}"
+    # A block's duration (11.6 ms at 512 samples), one refresh of the screen, 10 ms for the rest.
+    lat_target="$(stat latency_target "$refresh_hz" 11.6)"
+}
+
+# --- the measuring window open beside the main window (8192 points, a power average of 16
+# blocks): interleaved runs of the probe without it and with it, then the main window's
+# lost blocks and latency with it open ---
+if wanted meter; then
+    play 100
+    f="Frequency 44100 Hz, meter"
+    meter_run() { # path [probe option...]
+        local path="$1"; shift
+        side_run "$path" "$f" "$x_group" "$probe" --mode Frequency --rate "44100 Hz" \
+            --seconds "$((present_seconds + 3))" "$@"
+    }
+    for run in $(seq "$present_runs"); do
+        if [ $((run % 2)) = 1 ]; then meter_run "meter closed"; meter_run "meter open" --meter
+        else meter_run "meter open" --meter; meter_run "meter closed"; fi
+    done
+    echo "The measuring window, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
+    side_heading "X server"
+    side_table "$f" "meter closed" "meter open"
+    closed_cpu="$(median_of "meter closed" "$f" 1)" open_cpu="$(median_of "meter open" "$f" 1)"
+    rise="$(stat sub "$open_cpu" "$closed_cpu")"
+    figure "measuring window open: program CPU rise, medians" "$rise" "%" "target < 1 % of one core" "$(met stat less "$rise" 1)"
+    lost_open="$(stat sum_column 5 < <(grep '^meter open' "$rows"))"
+    figure "  blocks dropped for Busy + bytes lost, meter open" "$lost_open" "" "target 0" "$(met test "$lost_open" = 0)"
+    echo "The main window with the measuring window open:"
+    play 20
+    lost_run Frequency "44100 Hz" "$run_seconds" --meter
+    latency_run
+    closed_latency="$lat_med"
+    latency_run --meter
+    latency_held() { stat less "$closed_latency" "$lat_target" && stat less "$lat_med" "$lat_target"; }
+    figure "latency to spectrum presented, meter closed / open" "$closed_latency / $lat_med" ms \
+        "target < $lat_target ms both" "$(met latency_held)"
+fi
+
 wanted latency || exit 0
-stop_player # silence until the bursts
-burst_seconds=0.75
-probe_seconds=$(( bursts * 3 / 4 + 5 ))
-# 5512.5 Hz is bin 64 of a 512-point spectrum at 44100 samples per second.
-"$probe" --mode Frequency --rate "44100 Hz" --seconds "$probe_seconds" --onset-bin 64 \
-    >"$work/drawn" 2>"$work/probe.err" &
-probe_pid=$!
-start_reader "$work/onsets" 1000 100 44100
-sleep 2
-play 20 "0.2 sine 5512.5 vol 0.5 pad 0.55 0 repeat $((bursts - 1))"
-wait "$probe_pid" || die "the latency probe failed: $(tail -3 "$work/probe.err")"
-stop_player
-stop_reader "$work/onsets"
-# Each onset seen by the reference is paired with the first draw showing the peak after it.
-cat "$work/onsets" "$work/drawn" | stat latencies | sort -n >"$work/latencies"
-lat_pairs="$(wc -l <"$work/latencies")"
-lat_onsets="$(grep -c '^onset' "$work/onsets" || true)"
-[ "$lat_pairs" -gt 0 ] || die "latency: no burst was both heard and drawn ($lat_onsets heard)"
-lat_med="$(stat median <"$work/latencies")"
-refresh_hz="${refresh_hz:-$(value refresh_hz "$(cat "$work/drawn")")}"
-# A block's duration (11.6 ms at 512 samples), one refresh of the screen, 10 ms for the rest.
-lat_target="$(stat latency_target "$refresh_hz" 11.6)"
+latency_run
 figure "latency input to spectrum presented, median" "$lat_med" ms "target < $lat_target ms" "$(met stat less "$lat_med" "$lat_target")"
 echo "  latency over $lat_pairs of $lat_onsets bursts (burst every $burst_seconds s): min $(head -1 "$work/latencies") ms," \
     "max $(tail -1 "$work/latencies") ms; the reference's reads: $(stat reads <"$work/onsets")"

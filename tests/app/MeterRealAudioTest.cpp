@@ -12,7 +12,7 @@
 
 #include <cmath>
 #include <memory>
-#include <regex>
+#include <string>
 
 namespace quavera::test {
 namespace {
@@ -54,9 +54,13 @@ protected:
     static std::string describedByServer(const std::string& name)
     {
         const std::string listing = pulse->output("pactl list sources");
-        const std::regex entry("Name: " + name + "\\s+Description: ([^\\n]*)");
-        std::smatch found;
-        return std::regex_search(listing, found, entry) ? found[1].str() : "";
+        const std::size_t entry = listing.find("Name: " + name + "\n");
+        const std::string label = "Description: ";
+        const std::size_t at = entry == std::string::npos ? entry : listing.find(label, entry);
+        if (at == std::string::npos)
+            return "";
+        const std::size_t from = at + label.size();
+        return listing.substr(from, listing.find('\n', from) - from);
     }
     static double numberIn(const QLabel* label)
     {

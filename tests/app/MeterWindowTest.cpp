@@ -6,6 +6,7 @@
 #include "app/PlotMenu.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -111,18 +112,8 @@ double numberIn(const QLabel* label)
 
 bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
 
-// What the main window's own controls show (not the save dialog it keeps hidden).
-QStringList captionsOf(TForm1& w)
-{
-    QStringList texts;
-    for (QLabel* label : w.centralWidget()->findChildren<QLabel*>())
-        texts << label->objectName() + '=' + label->text() + (label->isVisible() ? "" : " hidden");
-    texts << "Edit1=" + w.Edit1->text() << "title=" + w.windowTitle();
-    for (QAbstractButton* button : w.centralWidget()->findChildren<QAbstractButton*>())
-        texts << button->objectName() + (button->isEnabled() ? "" : " disabled") +
-                     (button->isChecked() ? " checked" : "");
-    return texts;
-}
+// The level of a trace's power (1.0 = a full-scale sine) in dBFS; far below anything for none.
+double dbOf(double power) { return power > 0 ? 10 * std::log10(power) : -1000; }
 
 QLabel* status(MeterFixture& f, const char* name) { return f.meter->findChild<QLabel*>(QLatin1String(name)); }
 
@@ -142,13 +133,16 @@ private slots:
     void powerAveragingKeepsTheLastBlocksTones();
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
+    void aRecordingsLastSamplesReachTheView();
+    void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
+    void aScreenReaderReadsTheFiguresOfTheReadouts();
     void rangeAndAxisPlaceTheGrid_data();
     void rangeAndAxisPlaceTheGrid();
     void theCrosshairReadsTheTraceUnderTheMouse();
     void theStatusLineSaysWhatIsRecordedAndWhatWentWrong();
     void theStatusLineSaysWhenAudioStops();
     void lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart();
-    void theExportWritesThePlot();
+    void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
 };
@@ -296,8 +290,8 @@ void MeterWindowTest::theWindowFunctionSetsTheLeakage()
     for (const char* window : {"Hamming", "Blackman-Harris"}) {
         f.choose(f.meter->windowBox, window);
         f.feedTone(64.5 * binHz, 0, 2);
-        QTRY_VERIFY(!f.meter->plot->traces().live.empty() && f.meter->plot->traces().live[64] > -6);
-        farLevel[window] = f.meter->plot->traces().live[64 + 16];
+        QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -6);
+        farLevel[window] = dbOf(f.meter->plot->traces().live[64 + 16]);
     }
     QVERIFY2(farLevel["Hamming"] > -75 && farLevel["Hamming"] < -45, qPrintable(QString::number(farLevel["Hamming"])));
     QVERIFY2(farLevel["Blackman-Harris"] < farLevel["Hamming"] - 12,
@@ -319,11 +313,11 @@ void MeterWindowTest::powerAveragingKeepsTheLastBlocksTones()
     f.feedTone(1500, -6);
     const MeterPlot::Traces& t = f.meter->plot->traces();
     const auto bin = [&](double hz) { return std::size_t(std::lround(hz / t.binHz)); };
-    QTRY_VERIFY(!t.average.empty() && t.average[bin(1500)] > -20);
-    QVERIFY2(near(t.average[bin(1000)], -9, 1), qPrintable(QString::number(t.average[bin(1000)])));
-    QVERIFY2(near(t.average[bin(1500)], -9, 1), qPrintable(QString::number(t.average[bin(1500)])));
-    QVERIFY(near(t.live[bin(1500)], -6, 1));
-    QVERIFY(t.live[bin(1000)] < -40);
+    QTRY_VERIFY(!t.average.empty() && dbOf(t.average[bin(1500)]) > -20);
+    QVERIFY2(near(dbOf(t.average[bin(1000)]), -9, 1), qPrintable(QString::number(dbOf(t.average[bin(1000)]))));
+    QVERIFY2(near(dbOf(t.average[bin(1500)]), -9, 1), qPrintable(QString::number(dbOf(t.average[bin(1500)]))));
+    QVERIFY(near(dbOf(t.live[bin(1500)]), -6, 1));
+    QVERIFY(dbOf(t.live[bin(1000)]) < -40);
     // Averaging off: no average trace.
     f.choose(f.meter->averagingBox, "Off");
     f.feedTone(1500, -6);
@@ -343,7 +337,7 @@ void MeterWindowTest::peakHoldKeepsEveryToneUntilReset()
     f.feedTone(1500, -20);
     const auto held = [&](double hz) {
         const MeterPlot::Traces& t = f.meter->plot->traces();
-        return t.hold.empty() ? -1000.0 : t.hold[std::size_t(std::lround(hz / t.binHz))];
+        return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]);
     };
     QTRY_VERIFY(held(1500) > -30);
     QVERIFY2(near(held(1000), -6, 1), qPrintable(QString::number(held(1000))));
@@ -374,6 +368,83 @@ void MeterWindowTest::freezeKeepsTheView()
     QTest::mouseClick(f.meter->freezeBox, Qt::LeftButton);
     f.feedTone(2000, -6);
     QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+}
+
+void MeterWindowTest::aRecordingsLastSamplesReachTheView()
+{
+    // With 8192 points the window gathers blocks until 2048 samples are new; one block of
+    // 512 and "Stop": the block is analysed all the same.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    QTest::qWait(500); // readouts change three times a second
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.stop();
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+}
+
+void MeterWindowTest::reopenedItAnalysesAtTheRateRecordedWhileItWasClosed()
+{
+    // Opened at 8000 Hz, closed, "Start" at 44100 Hz, opened again: a 1000 Hz tone reads
+    // 1000 Hz (analysed as if at 8000 Hz, it would read 181 Hz in bins of 15.6 Hz).
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    f.meter->close();
+    f.stop();
+    f.startFrequency(f.form->RadioButton6);
+    f.open();
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.feedTone(1000, -6, 4);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->traces().binHz, 44100.0 / 512);
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 44100 Hz"));
+}
+
+void MeterWindowTest::aScreenReaderReadsTheFiguresOfTheReadouts()
+{
+    // What a screen reader reads of a label is its accessible name (a label has no text of its
+    // own to offer): the figure shown; what the label is stands in its description.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    const auto read = [](QLabel* label) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+        return face ? std::pair{face->text(QAccessible::Name), face->text(QAccessible::Description)}
+                    : std::pair{QStringLiteral("(none)"), QString()};
+    };
+    const struct {
+        QLabel* label;
+        const char* description;
+        QString shows;
+    } readouts[] = {
+        {f.meter->peakFrequencyLabel, "Peak frequency", QStringLiteral("1000.0 Hz")},
+        {f.meter->peakLevelLabel, "Peak level", QStringLiteral("\u22126.0 dBFS")},
+        {f.meter->peakNoteLabel, "Peak note", QStringLiteral("B5 +21 cents")},
+        {status(f, "sourceStatus"), "Recording", QStringLiteral("Built-in Microphone at 8000 Hz")},
+    };
+    for (const auto& readout : readouts) {
+        QCOMPARE(readout.label->text(), readout.shows);
+        QCOMPARE(read(readout.label), std::pair(readout.shows, QString::fromLatin1(readout.description)));
+    }
+    // The crosshair's readout and an alert of the status line, which come and go.
+    MeterPlot& plot = *f.meter->plot;
+    const QPoint at = plot.placeOf(1000, -50).toPoint();
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    QTRY_VERIFY(!f.meter->cursorLabel->text().isEmpty());
+    QCOMPARE(read(f.meter->cursorLabel), std::pair(f.meter->cursorLabel->text(), QStringLiteral("Cursor")));
+    f.directory.answers = false;
+    f.directory.changed();
+    QCOMPARE(read(status(f, "alertStatus")), std::pair(QStringLiteral("No audio server: retrying"), QStringLiteral("Audio")));
 }
 
 void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()
@@ -424,7 +495,7 @@ void MeterWindowTest::theCrosshairReadsTheTraceUnderTheMouse()
     f.choose(f.meter->axisBox, "Linear");
     f.startFrequency(f.form->RadioButton3);
     f.feedTone(1000, -6, 2);
-    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && f.meter->plot->traces().live[64] > -20);
+    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -20);
     MeterPlot& plot = *f.meter->plot;
     const auto moveTo = [&plot](QPoint at) {
         QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -531,7 +602,7 @@ void MeterWindowTest::lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceSt
     QTRY_VERIFY(status(f, "lostStatus")->isHidden());
 }
 
-void MeterWindowTest::theExportWritesThePlot()
+void MeterWindowTest::exportsWriteTheViewAndThePlot()
 {
     MeterFixture f;
     f.open();
@@ -540,7 +611,7 @@ void MeterWindowTest::theExportWritesThePlot()
     f.meter->holdBox->setChecked(true);
     f.startFrequency(f.form->RadioButton3);
     f.feedTone(1000, -6, 2);
-    QTRY_VERIFY(!f.meter->plot->traces().average.empty());
+    QTRY_VERIFY(!f.meter->plot->traces().average.empty() && dbOf(f.meter->plot->traces().average[64]) > -20);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
 
@@ -549,6 +620,29 @@ void MeterWindowTest::theExportWritesThePlot()
     QImage image(png, "PNG");
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), f.meter->plot->size() * f.meter->plot->devicePixelRatioF());
+
+    // The view: lines naming the settings, a header, then every bin's frequency, level,
+    // average and hold, each line ended by CR LF.
+    const QString csv = dir.filePath(QStringLiteral("view.csv"));
+    f.meter->exportCsv(csv);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList settings = lines.filter(QRegularExpression(QStringLiteral("^#")));
+    QVERIFY2(settings.filter(QStringLiteral("8000 Hz")).size() == 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("512")).size() >= 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("Hann")).size() == 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("Built-in Microphone")).size() == 1, qPrintable(settings.join('|')));
+    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^[0-9]")));
+    QCOMPARE(rows.size(), 257); // bins 0 to 256 of 512 points
+    const QStringList bin64 = rows[64].split(',');
+    QCOMPARE(bin64.size(), 4);
+    QCOMPARE(bin64[0].toDouble(), 1000.0); // 64 x 8000 / 512
+    QVERIFY2(near(bin64[1].toDouble(), -6, 1) && near(bin64[2].toDouble(), -6, 1) && near(bin64[3].toDouble(), -6, 1),
+             qPrintable(rows[64]));
+    QVERIFY2(rows[200].split(',')[1].toDouble() < -40, qPrintable(rows[200]));
 
     // A file that cannot be written raises, for the error box.
     bool raised = false;

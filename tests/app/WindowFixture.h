@@ -8,7 +8,9 @@
 #include "tests/support/SimulatedWaveInDriver.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QList>
+#include <QStringList>
 #include <QRadioButton>
 #include <QTest>
 
@@ -104,6 +106,20 @@ inline bool isSpectrumPlot(const Canvas& c) { return c.Pixel(100, 16) == clAqua 
 inline bool hasCursorAt(const Canvas& c, int column)
 {
     return c.Pixel(column, 8) == clBlack && c.Pixel(column, 120) == clBlack;
+}
+
+// What the main window's own controls show, one text each: the labels' captions, the readout,
+// the title and each button's state (not the save dialog the window keeps hidden).
+inline QStringList captionsOf(TForm1& w)
+{
+    QStringList texts;
+    for (QLabel* label : w.centralWidget()->findChildren<QLabel*>())
+        texts << label->objectName() + '=' + label->text() + (label->isVisible() ? "" : " hidden");
+    texts << "Edit1=" + w.Edit1->text() << "title=" + w.windowTitle();
+    for (QAbstractButton* button : w.centralWidget()->findChildren<QAbstractButton*>())
+        texts << button->objectName() + '=' + button->text() + (button->isEnabled() ? "" : " disabled") +
+                     (button->isChecked() ? " checked" : "");
+    return texts;
 }
 
 inline QList<QRadioButton*> optionButtons(TForm1& f)

@@ -40,18 +40,6 @@ struct RecordingListener : CaptureListener {
     bool throwOnBlock = false;
 };
 
-// The captions and texts a user reads in the main window.
-QStringList captionsOf(TForm1& w)
-{
-    QStringList texts;
-    for (QLabel* label : w.findChildren<QLabel*>())
-        texts << label->objectName() + '=' + label->text() + (label->isVisible() ? "" : " hidden");
-    texts << "Edit1=" + w.Edit1->text() << "title=" + w.windowTitle();
-    for (QAbstractButton* button : w.findChildren<QAbstractButton*>())
-        texts << button->objectName() + '=' + button->text() + (button->isEnabled() ? "" : " disabled");
-    return texts;
-}
-
 // Selects the rate so that its handler runs: away from the start-up rate first.
 void selectRate(WindowFixture& f, QRadioButton* button)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,25 @@ TEST(TraceLayout, FitsOnlyWhatItWasMadeFor)
     EXPECT_TRUE(layout.points(std::vector<double>(129, 1.0), LevelAxis{}).empty());
     EXPECT_EQ(layout.points(std::vector<double>(257, 1.0), LevelAxis{}).size(), 101u);
     EXPECT_TRUE(TraceLayout().points({}, LevelAxis{}).empty());
+}
+
+// A window shrunk to nothing, or an axis with no span: no ticks and no points, and no endless
+// loop over decades from 0 Hz.
+TEST(Axes, DegenerateAxesLayOutNothing)
+{
+    const FrequencyAxis degenerate[] = {
+        {FrequencyScale::Linear, 0, 4000, 0, 0},       {FrequencyScale::Linear, 0, 4000, 0, -20},
+        {FrequencyScale::Linear, 4000, 4000, 0, 100},  {FrequencyScale::Logarithmic, 0, 4000, 0, 100},
+        {FrequencyScale::Logarithmic, 20, 4000, 0, 0}, {FrequencyScale::Logarithmic, 20, std::numeric_limits<double>::infinity(), 0, 100},
+    };
+    const std::vector<double> powers(257, 1e-3);
+    for (const FrequencyAxis& axis : degenerate) {
+        EXPECT_TRUE(frequencyTicks(axis, 40).empty());
+        EXPECT_TRUE(tracePoints(powers, 15.625, axis, LevelAxis{}).empty());
+    }
+    EXPECT_TRUE(frequencyTicks(FrequencyAxis::spanning(FrequencyScale::Linear, 4000, 0, 100), 0).empty());
+    EXPECT_TRUE(levelTicks(LevelAxis{0, 96, 0, 0}, 24).empty());
+    EXPECT_TRUE(levelTicks(LevelAxis{0, 0, 0, 100}, 24).empty());
 }
 
 TEST(TracePoints, SparseBinsEachGetAPointClampedIntoTheAxis)

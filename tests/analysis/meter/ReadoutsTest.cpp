@@ -120,6 +120,19 @@ TEST(StrongestPeakBetween, SearchesOnlyTheRangeButReadsNeighboursOutsideIt)
     const auto clipped = strongestPeakBetween(powers, 100, WindowFunction::Hann, -500, 150);
     ASSERT_TRUE(clipped);
     EXPECT_EQ(clipped->bin, 1);
+    EXPECT_FALSE(strongestPeakBetween(powers, 100, WindowFunction::Hann, 600, 300));
+    EXPECT_FALSE(strongestPeakBetween(powers, 100, WindowFunction::Hann, std::nan(""), 300));
+}
+
+TEST(StrongestPeakBetween, OnAFlankTheTopStaysWithinHalfABin)
+{
+    // Bin 2 is the largest from 150 Hz to 250 Hz, on the flank of bin 1's 0 dB: the parabola's
+    // top would lie 0.67 bins towards it, outside the range; it stays half a bin away.
+    const auto flank = strongestPeakBetween(powersOfLevels({-90, 0, -10, -80, -90}), 100, WindowFunction::Hann, 150, 250);
+    ASSERT_TRUE(flank);
+    EXPECT_EQ(flank->bin, 2);
+    EXPECT_DOUBLE_EQ(flank->frequencyHz, 150);
+    EXPECT_NEAR(flank->levelDb, -10 - 0.25 * (0 + 80) * -0.5, 1e-9);
 }
 
 struct NoteCase {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +27,8 @@ TEST(SpectrumAnalyser, RefusesSizesAndRatesItCannotTransform)
         EXPECT_THROW(SpectrumAnalyser(8000, size), std::invalid_argument) << size;
     EXPECT_THROW(SpectrumAnalyser(0, 512), std::invalid_argument);
     EXPECT_THROW(SpectrumAnalyser(-8000, 512), std::invalid_argument);
+    EXPECT_THROW(SpectrumAnalyser(std::numeric_limits<double>::infinity(), 512), std::invalid_argument);
+    EXPECT_THROW(SpectrumAnalyser(std::nan(""), 512), std::invalid_argument);
     SpectrumAnalyser analyser(8000, 512);
     EXPECT_THROW(analyser.setTransformSize(4096 + 512), std::invalid_argument);
     EXPECT_EQ(analyser.transformSize(), 512);
@@ -266,7 +269,7 @@ TEST(SpectrumAnalyser, FrozenItTakesNoBlock)
 }
 
 // Changing the size keeps the history, so the new size shows what was recorded at once; the
-// average and the hold start again, sized for the new bins.
+// average and the hold start again, sized for the new bins, the hold from that spectrum.
 TEST(SpectrumAnalyser, SizeChangeKeepsTheHistoryAndRestartsAverageAndHold)
 {
     SpectrumAnalyser analyser(44100, 512);
@@ -276,19 +279,46 @@ TEST(SpectrumAnalyser, SizeChangeKeepsTheHistoryAndRestartsAverageAndHold)
     for (const int size : {8192, 1024, 4096, 512}) {
         analyser.setTransformSize(size);
         EXPECT_TRUE(analyser.historyFull()) << size;
-        EXPECT_EQ(analyser.heldPower().size(), static_cast<std::size_t>(size / 2 + 1));
-        EXPECT_TRUE(std::all_of(analyser.heldPower().begin(), analyser.heldPower().end(),
-                                [](double p) { return p == 0; }));
-        analyser.takeBlock(recording.next(512));
         ASSERT_EQ(analyser.power().size(), static_cast<std::size_t>(size / 2 + 1));
+        ASSERT_EQ(analyser.heldPower().size(), static_cast<std::size_t>(size / 2 + 1));
         ASSERT_EQ(analyser.averagedPower().size(), static_cast<std::size_t>(size / 2 + 1));
-        const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
-        ASSERT_TRUE(peak);
-        // The parabola on a Hann window's peak: within 2.5 % of a bin.
-        EXPECT_NEAR(peak->frequencyHz, 1234.5, 0.025 * 44100 / size) << size;
-        EXPECT_NEAR(peak->levelDb, -10, 0.5) << size;
-        EXPECT_NEAR(levelDb(analyser.averagedPower()[peak->bin]), levelDb(analyser.power()[peak->bin]), 1e-9);
+        for (int pass = 0; pass < 2; ++pass) {
+            // Before the next block, then after it.
+            const auto peak = strongestPeak(analyser.power(), analyser.binHz(), analyser.window());
+            ASSERT_TRUE(peak) << size << " pass " << pass;
+            // The parabola on a Hann window's peak: within 2.5 % of a bin.
+            EXPECT_NEAR(peak->frequencyHz, 1234.5, 0.025 * 44100 / size) << size;
+            EXPECT_NEAR(peak->levelDb, -10, 0.5) << size;
+            EXPECT_NEAR(levelDb(analyser.averagedPower()[peak->bin]), levelDb(analyser.power()[peak->bin]), 1e-9);
+            // The held bin itself, not interpolated: within Hann's 1.42 dB scalloping loss; the
+            // hold starts as the spectrum of the history and keeps the larger of each bin.
+            EXPECT_NEAR(levelDb(analyser.heldPower()[peak->bin]), -10, 1.5) << size;
+            for (std::size_t k = 0; k < analyser.power().size(); ++k) {
+                if (pass == 0) ASSERT_EQ(analyser.heldPower()[k], analyser.power()[k]) << size << " bin " << k;
+                else ASSERT_GE(analyser.heldPower()[k], analyser.power()[k]) << size << " bin " << k;
+            }
+            analyser.takeBlock(recording.next(512));
+        }
     }
+}
+
+// Frozen, another size or window still shows the frozen history: the same tone through
+// another window.
+TEST(SpectrumAnalyser, FrozenHistoryShowsThroughANewSizeOrWindow)
+{
+    SpectrumAnalyser analyser(8000, 512);
+    Recording recording(8000, {{1000, -6.0206}});
+    for (int b = 0; b < 4; ++b) analyser.takeBlock(recording.next(512));
+    analyser.setFrozen(true);
+    analyser.takeBlock(repeated({128}, 2048));   // silence, not taken
+    analyser.setTransformSize(2048);
+    EXPECT_NEAR(levelDb(analyser.power()[4 * kToneBin]), -6.02, 0.05);
+    analyser.setWindow(WindowFunction::FlatTop);
+    EXPECT_NEAR(levelDb(analyser.power()[4 * kToneBin]), -6.02, 0.05);
+    EXPECT_NEAR(levelDb(analyser.heldPower()[4 * kToneBin]), -6.02, 0.05);
+    // A flat-top bin beside the tone: (0.41663158/2 / 0.21557895)^2 of it.
+    EXPECT_NEAR(analyser.power()[4 * kToneBin + 1] / 0.25, std::pow(0.41663158 / 2 / 0.21557895, 2), 2e-3);
+    EXPECT_EQ(analyser.blocksTaken(), 4u);
 }
 
 TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
@@ -299,7 +329,9 @@ TEST(SpectrumAnalyser, WindowChangeRestartsAverageAndHold)
     analyser.takeBlock(recording.next(512));
     analyser.setWindow(WindowFunction::BlackmanHarris);
     EXPECT_EQ(analyser.window(), WindowFunction::BlackmanHarris);
-    EXPECT_EQ(analyser.heldPower()[kToneBin], 0);
+    // The hold starts from the history under the new window; the average has taken nothing.
+    EXPECT_NEAR(analyser.heldPower()[kToneBin], 0.25, 1e-3);
+    EXPECT_EQ(analyser.averagedPower().data(), analyser.power().data());
     analyser.takeBlock(recording.next(512));
     EXPECT_NEAR(analyser.averagedPower()[kToneBin], 0.25, 1e-3);
     // Blackman-Harris spreads the tone over its neighbours: bin 65 holds (0.48829/2 / 0.35875)^2

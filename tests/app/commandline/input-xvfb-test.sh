@@ -7,7 +7,8 @@
 # - the plot menu's "Input" picks "second" for the next "Start" (what records goes on until
 #   "Stop"), and "Default (...)" goes back to the default at the "Start" after;
 # - the chosen input taken away while recording: the recording goes on from the server's
-#   fallback (the default).
+#   fallback (the default);
+# - an input added while the window is open is in the menu, and records when chosen.
 # Fails when either server cannot start.
 #
 #   input-xvfb-test.sh QUAVERA PLOT_CHECK AUDIO_SERVER_SCRIPT
@@ -104,5 +105,18 @@ check chosen-again spectrum spectrum_ok "Second Input chosen again" "the chosen 
 peak_at 33
 check fallback spectrum spectrum_ok "Second Input gone: the fallback records" \
     "the recording did not follow the server's fallback"
+stop
+
+# --- An input that comes while the window is open is in the menu, and records ---
+# 689.0625 Hz: bin 16, column 17.
+"$private_pulse" add-source "$work/pulse" third 689.0625 "Third Input" || fail "cannot add a third input"
+sleep 0.5
+third_entry="$(("$(timeout 20 "$quavera" --list-sources | cut -f1 | grep -nx third | cut -d: -f1)"))"
+[ "$third_entry" -gt 0 ] || fail "--list-sources does not list third"
+choose_input "$third_entry"
+start
+peak_at 17
+check chosen-third spectrum spectrum_ok "Third Input, added while the window is open, chosen" \
+    "an input added while the window is open cannot be chosen"
 exit_program
 echo "all passed"

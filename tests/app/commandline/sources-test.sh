@@ -6,7 +6,8 @@
 # - --peaks prints one line per 512-sample block, the tone's frequency within 0.5 Hz, at
 #   8000 Hz about 15.6 lines a second, and --source records the other input;
 # - the errors: an unknown source (2), no server (1, within a bound), the reader of stdout
-#   going away (0, quietly), SIGINT and SIGTERM (0).
+#   going away (0, quietly), SIGINT and SIGTERM (0), an output that takes nothing (1), a
+#   source that gives no sound during --seconds (1, within a bound).
 # Fails when the audio server cannot start.
 #
 #   sources-test.sh QUAVERA AUDIO_SERVER_SCRIPT   (private-pulse.sh or private-pipewire.sh)
@@ -131,6 +132,25 @@ for signal in INT TERM; do
     [ -s "$work/out" ] && awk -F, 'NF != 3 { exit 1 }' "$work/out"; expect $? "--peaks ended by SIG$signal: whole lines"
     quiet "--peaks ended by SIG$signal"
 done
+
+# An output that takes nothing: one line saying so, status 1.
+for options in "--peaks --seconds 1:peaks" "--list-sources:list"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$quavera" ${options%:*} >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ]; expect $? "${options%:*} >/dev/full: status 1 (got $status)"
+    one_line "${options%:*} >/dev/full" "cannot write the ${options#*:}: No space left on device"
+done
+
+# A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
+timeout 5 pactl suspend-source testmic 1 || fail "cannot suspend testmic"
+started=$SECONDS
+run --peaks --seconds 1
+[ "$status" = 1 ] && [ $((SECONDS - started)) -ge 5 ] && [ $((SECONDS - started)) -le 15 ]
+expect $? "--peaks --seconds 1 on a suspended source: status 1 after about 6 s (got $status after $((SECONDS - started)) s)"
+[ ! -s "$work/out" ]; expect $? "--peaks on a suspended source: no line"
+one_line "--peaks on a suspended source" "only 0.00 s of sound came in 6 s"
+timeout 5 pactl suspend-source testmic 0 || fail "cannot resume testmic"
 
 # No server: one line and status 1, well before the 20 s bound.
 export PULSE_SERVER="unix:$work/no-server-here"
