@@ -142,6 +142,7 @@ private slots:
     void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
+    void everyAccessKeyReachesOneControl();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -620,6 +621,31 @@ void MeterWindowTest::thePlotMenuOpensTheMeterBesideTheMainWindow()
     QCOMPARE(f.meter->windowTitle(), QStringLiteral("Quavera Meter"));
     QVERIFY(!f.meter->frameGeometry().intersects(f.form->frameGeometry()) ||
             f.meter->screen()->availableGeometry().width() < f.form->frameGeometry().width() + f.meter->frameGeometry().width());
+}
+
+void MeterWindowTest::everyAccessKeyReachesOneControl()
+{
+    // Alt and a letter: the menus of the menu bar, the buttons, and the labels that name a
+    // control; one letter reaching two of them only moves between them.
+    MeterFixture f;
+    std::map<QChar, QStringList> owners;
+    const auto keyOf = [](QString text) {
+        const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? std::optional(text[at + 1].toLower()) : std::nullopt;
+    };
+    for (QAction* menu : f.meter->menus->actions())
+        if (const auto key = keyOf(menu->text()))
+            owners[*key] << menu->text();
+    for (QAbstractButton* button : f.meter->findChildren<QAbstractButton*>())
+        if (const auto key = keyOf(button->text()))
+            owners[*key] << button->text();
+    for (QLabel* label : f.meter->findChildren<QLabel*>())
+        if (label->buddy())
+            if (const auto key = keyOf(label->text()))
+                owners[*key] << label->text();
+    QVERIFY(owners.size() >= 10);
+    for (const auto& [key, texts] : owners)
+        QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
 
 } // namespace quavera::test
