@@ -643,7 +643,10 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
         if (label->buddy())
             if (const auto key = keyOf(label->text()))
                 owners[*key] << label->text();
-    QVERIFY(owners.size() >= 10);
+    int reached = 0;
+    for (const auto& [key, texts] : owners)
+        reached += int(texts.size());
+    QCOMPARE(reached, 10); // two menus, three buttons, five labels
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
