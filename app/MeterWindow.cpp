@@ -159,6 +159,8 @@ void MeterWindow::showEvent(QShowEvent* event)
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               kTransformSizes[sizeBox->currentIndex()]);
+    else if (rate_ > 0)
+        analyser_->setSampleRate(rate_);
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
     gathered_.clear();
@@ -209,8 +211,11 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     droppedAtStart_ = form_.DroppedBytes();
     clippedSamples_ = 0;
     sinceBlock_.start();
-    if (analyser_ && isVisible()) {
+    // A new recording: nothing of the last one stays in the history, the average or the
+    // hold (its end and this one's start would meet as a step, held as broadband leakage).
+    if (analyser_) {
         analyser_->setSampleRate(samplesPerSecond);
+        analyser_->reset();
         gathered_.clear();
         applySettings();
     }

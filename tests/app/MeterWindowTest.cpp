@@ -133,6 +133,7 @@ private slots:
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
     void aRecordingsLastSamplesReachTheView();
+    void eachRecordingStartsAFreshViewAtItsRate();
     void rangeAndAxisPlaceTheGrid_data();
     void rangeAndAxisPlaceTheGrid();
     void theCrosshairReadsTheTraceUnderTheMouse();
@@ -381,6 +382,33 @@ void MeterWindowTest::aRecordingsLastSamplesReachTheView()
     QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
     f.stop();
     QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+}
+
+void MeterWindowTest::eachRecordingStartsAFreshViewAtItsRate()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz
+    f.feedTone(2000, -6, 2);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+    f.stop();
+    // Closed while the next recording starts at another rate, then opened again.
+    f.meter->close();
+    f.startFrequency(f.form->RadioButton6); // 44100 Hz
+    f.open();
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 22050.0);
+    // A new recording at the same rate: the last one's tone is not held.
+    f.stop();
+    f.start();
+    f.feedTone(3000, -20, 2);
+    const MeterPlot::Traces& t = f.meter->plot->traces();
+    const auto held = [&](double hz) { return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]); };
+    QTRY_VERIFY(held(3000) > -30);
+    QVERIFY2(held(1000) < -60, qPrintable(QString::number(held(1000))));
 }
 
 void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()
