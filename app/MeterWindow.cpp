@@ -51,11 +51,14 @@ QString levelText(double db)
     return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
 }
 
-QLabel* statusLabel(QStatusBar* bar, const char* name, const char* accessibleName)
+// A label's accessible name is its text unless one is set, and a label offers a screen reader
+// nothing else to read: what the label is goes into the description, so that its figures stay
+// in the name (and each change of text is announced).
+QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
 {
     auto* label = new QLabel(bar);
     label->setObjectName(QLatin1String(name));
-    label->setAccessibleName(QLatin1String(accessibleName));
+    label->setAccessibleDescription(QLatin1String(description));
     label->hide();
     bar->addWidget(label);
     return label;
@@ -160,7 +163,7 @@ void MeterWindow::showEvent(QShowEvent* event)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               kTransformSizes[sizeBox->currentIndex()]);
     else if (rate_ > 0)
-        analyser_->setSampleRate(rate_);
+        analyser_->setSampleRate(rate_); // a Start while the window was closed may have changed it
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
     gathered_.clear();

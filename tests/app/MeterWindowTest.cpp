@@ -6,6 +6,7 @@
 #include "app/PlotMenu.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -134,6 +135,8 @@ private slots:
     void freezeKeepsTheView();
     void aRecordingsLastSamplesReachTheView();
     void eachRecordingStartsAFreshViewAtItsRate();
+    void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
+    void aScreenReaderReadsTheFiguresOfTheReadouts();
     void rangeAndAxisPlaceTheGrid_data();
     void rangeAndAxisPlaceTheGrid();
     void theCrosshairReadsTheTraceUnderTheMouse();
@@ -409,6 +412,68 @@ void MeterWindowTest::eachRecordingStartsAFreshViewAtItsRate()
     const auto held = [&](double hz) { return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]); };
     QTRY_VERIFY(held(3000) > -30);
     QVERIFY2(held(1000) < -60, qPrintable(QString::number(held(1000))));
+}
+
+void MeterWindowTest::reopenedItAnalysesAtTheRateRecordedWhileItWasClosed()
+{
+    // Opened at 8000 Hz, closed, "Start" at 44100 Hz, opened again: a 1000 Hz tone reads
+    // 1000 Hz (analysed as if at 8000 Hz, it would read 181 Hz in bins of 15.6 Hz).
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    f.meter->close();
+    f.stop();
+    f.startFrequency(f.form->RadioButton6);
+    f.open();
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.feedTone(1000, -6, 4);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->traces().binHz, 44100.0 / 512);
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 44100 Hz"));
+}
+
+void MeterWindowTest::aScreenReaderReadsTheFiguresOfTheReadouts()
+{
+    // What a screen reader reads of a label is its accessible name (a label has no text of its
+    // own to offer): the figure shown; what the label is stands in its description.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    const auto read = [](QLabel* label) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+        return face ? std::pair{face->text(QAccessible::Name), face->text(QAccessible::Description)}
+                    : std::pair{QStringLiteral("(none)"), QString()};
+    };
+    const struct {
+        QLabel* label;
+        const char* description;
+        QString shows;
+    } readouts[] = {
+        {f.meter->peakFrequencyLabel, "Peak frequency", QStringLiteral("1000.0 Hz")},
+        {f.meter->peakLevelLabel, "Peak level", QStringLiteral("\u22126.0 dBFS")},
+        {f.meter->peakNoteLabel, "Peak note", QStringLiteral("B5 +21 cents")},
+        {status(f, "sourceStatus"), "Recording", QStringLiteral("Built-in Microphone at 8000 Hz")},
+    };
+    for (const auto& readout : readouts) {
+        QCOMPARE(readout.label->text(), readout.shows);
+        QCOMPARE(read(readout.label), std::pair(readout.shows, QString::fromLatin1(readout.description)));
+    }
+    // The crosshair's readout and an alert of the status line, which come and go.
+    MeterPlot& plot = *f.meter->plot;
+    const QPoint at = plot.placeOf(1000, -50).toPoint();
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    QTRY_VERIFY(!f.meter->cursorLabel->text().isEmpty());
+    QCOMPARE(read(f.meter->cursorLabel), std::pair(f.meter->cursorLabel->text(), QStringLiteral("Cursor")));
+    f.directory.answers = false;
+    f.directory.changed();
+    QCOMPARE(read(status(f, "alertStatus")), std::pair(QStringLiteral("No audio server: retrying"), QStringLiteral("Audio")));
 }
 
 void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()

@@ -70,7 +70,7 @@ frequency_run() { click 175 233; click 93 395; sleep 1; click 242 395; } # Frequ
 save_as() {
     menu_item f s
     local dialog=""
-    for _ in $(seq 50); do
+    for _ in $(seq 100); do
         dialog="$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null | head -n 1)"
         [ -n "$dialog" ] && break
         sleep 0.1
@@ -88,6 +88,15 @@ find_error_box() {
         box="$(xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | grep -vx "$window" | head -n 1)"
         [ -n "$box" ] && break
         kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+}
+# Closes the error box with Enter and waits until it has gone (a few seconds at most), so that
+# the keys that follow reach the main window.
+close_error_box() {
+    xdotool key Return
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^Quavera$' 2>/dev/null | grep -qvx "$window" || return 0
         sleep 0.1
     done
 }
@@ -124,7 +133,7 @@ find_error_box
 [ -n "$box" ]; expect $? "a save past the limit shows the error box"
 kill -0 "$app_pid" 2>/dev/null; expect $? "the program still runs"
 [ "$(cat "$work/saved.csv")" = $'earlier\r' ]; expect $? "the earlier file is kept"
-xdotool key Return
+close_error_box
 
 # --- A pipe whose reader holds it open and reads nothing ---
 # The pipe full: the save gives up within its bound and shows the box instead of holding the
@@ -137,7 +146,7 @@ timeout 2 head -c 65536 /dev/zero >&3
 save_as "$work/pipe.csv"
 find_error_box
 [ -n "$box" ]; expect $? "a save into a pipe that takes nothing shows the error box"
-xdotool key Return
+close_error_box
 exec 3>&-
 sleep 0.5
 kill -0 "$app_pid" 2>/dev/null; expect $? "the program lives on after the pipe's reader has gone"
