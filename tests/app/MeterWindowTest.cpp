@@ -4,12 +4,14 @@
 #include "WindowFixture.h"
 #include "app/MeterWindow.h"
 #include "app/PlotMenu.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -147,6 +149,7 @@ private slots:
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
     void everyAccessKeyReachesOneControl();
+    void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -742,6 +745,27 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     QCOMPARE(reached, 10); // two menus, three buttons, five labels
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
+}
+
+void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
+{
+    MeterFixture f;
+    f.open();
+    QString shown, title;
+    ModalAnswer answer([&](QWidget* box) {
+        title = box->windowTitle();
+        shown = static_cast<QMessageBox*>(box)->text();
+        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        box->close();
+    });
+    f.meter->aboutAction->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(title, QStringLiteral("About Quavera Meter"));
+    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
+                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    QVERIFY(f.form->isVisible() && f.meter->isVisible());
 }
 
 } // namespace quavera::test
