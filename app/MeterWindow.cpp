@@ -51,11 +51,14 @@ QString levelText(double db)
     return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
 }
 
-QLabel* statusLabel(QStatusBar* bar, const char* name, const char* accessibleName)
+// A label's accessible name is its text unless one is set, and a label offers a screen reader
+// nothing else to read: what the label is goes into the description, so that its figures stay
+// in the name (and each change of text is announced).
+QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
 {
     auto* label = new QLabel(bar);
     label->setObjectName(QLatin1String(name));
-    label->setAccessibleName(QLatin1String(accessibleName));
+    label->setAccessibleDescription(QLatin1String(description));
     label->hide();
     bar->addWidget(label);
     return label;
@@ -127,7 +130,12 @@ void MeterWindow::connectControls()
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
-        QMessageBox::about(this, QStringLiteral("About Quavera Meter"), VersionText());
+        // Plain text: the licence's address stands in angle brackets.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), VersionText().trimmed(),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setIconPixmap(windowIcon().pixmap(64));
+        box.exec();
     }));
 }
 
@@ -159,6 +167,8 @@ void MeterWindow::showEvent(QShowEvent* event)
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               kTransformSizes[sizeBox->currentIndex()]);
+    else if (rate_ > 0)
+        analyser_->setSampleRate(rate_); // a Start while the window was closed may have changed it
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
     gathered_.clear();
@@ -209,8 +219,11 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     droppedAtStart_ = form_.DroppedBytes();
     clippedSamples_ = 0;
     sinceBlock_.start();
-    if (analyser_ && isVisible()) {
+    // A new recording: nothing of the last one stays in the history, the average or the
+    // hold (its end and this one's start would meet as a step, held as broadband leakage).
+    if (analyser_) {
         analyser_->setSampleRate(samplesPerSecond);
+        analyser_->reset();
         gathered_.clear();
         applySettings();
     }

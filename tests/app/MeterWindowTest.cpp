@@ -4,11 +4,14 @@
 #include "WindowFixture.h"
 #include "app/MeterWindow.h"
 #include "app/PlotMenu.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -133,6 +136,9 @@ private slots:
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
     void aRecordingsLastSamplesReachTheView();
+    void eachRecordingStartsAFreshViewAtItsRate();
+    void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
+    void aScreenReaderReadsTheFiguresOfTheReadouts();
     void rangeAndAxisPlaceTheGrid_data();
     void rangeAndAxisPlaceTheGrid();
     void theCrosshairReadsTheTraceUnderTheMouse();
@@ -142,6 +148,8 @@ private slots:
     void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
+    void everyAccessKeyReachesOneControl();
+    void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -382,6 +390,95 @@ void MeterWindowTest::aRecordingsLastSamplesReachTheView()
     QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
 }
 
+void MeterWindowTest::eachRecordingStartsAFreshViewAtItsRate()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz
+    f.feedTone(2000, -6, 2);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+    f.stop();
+    // Closed while the next recording starts at another rate, then opened again.
+    f.meter->close();
+    f.startFrequency(f.form->RadioButton6); // 44100 Hz
+    f.open();
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 22050.0);
+    // A new recording at the same rate: the last one's tone is not held.
+    f.stop();
+    f.start();
+    f.feedTone(3000, -20, 2);
+    const MeterPlot::Traces& t = f.meter->plot->traces();
+    const auto held = [&](double hz) { return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]); };
+    QTRY_VERIFY(held(3000) > -30);
+    QVERIFY2(held(1000) < -60, qPrintable(QString::number(held(1000))));
+}
+
+void MeterWindowTest::reopenedItAnalysesAtTheRateRecordedWhileItWasClosed()
+{
+    // Opened at 8000 Hz, closed, "Start" at 44100 Hz, opened again: a 1000 Hz tone reads
+    // 1000 Hz (analysed as if at 8000 Hz, it would read 181 Hz in bins of 15.6 Hz).
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    f.meter->close();
+    f.stop();
+    f.startFrequency(f.form->RadioButton6);
+    f.open();
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.feedTone(1000, -6, 4);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->traces().binHz, 44100.0 / 512);
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 44100 Hz"));
+}
+
+void MeterWindowTest::aScreenReaderReadsTheFiguresOfTheReadouts()
+{
+    // What a screen reader reads of a label is its accessible name (a label has no text of its
+    // own to offer): the figure shown; what the label is stands in its description.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    const auto read = [](QLabel* label) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+        return face ? std::pair{face->text(QAccessible::Name), face->text(QAccessible::Description)}
+                    : std::pair{QStringLiteral("(none)"), QString()};
+    };
+    const struct {
+        QLabel* label;
+        const char* description;
+        QString shows;
+    } readouts[] = {
+        {f.meter->peakFrequencyLabel, "Peak frequency", QStringLiteral("1000.0 Hz")},
+        {f.meter->peakLevelLabel, "Peak level", QStringLiteral("\u22126.0 dBFS")},
+        {f.meter->peakNoteLabel, "Peak note", QStringLiteral("B5 +21 cents")},
+        {status(f, "sourceStatus"), "Recording", QStringLiteral("Built-in Microphone at 8000 Hz")},
+    };
+    for (const auto& readout : readouts) {
+        QCOMPARE(readout.label->text(), readout.shows);
+        QCOMPARE(read(readout.label), std::pair(readout.shows, QString::fromLatin1(readout.description)));
+    }
+    // The crosshair's readout and an alert of the status line, which come and go.
+    MeterPlot& plot = *f.meter->plot;
+    const QPoint at = plot.placeOf(1000, -50).toPoint();
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    QTRY_VERIFY(!f.meter->cursorLabel->text().isEmpty());
+    QCOMPARE(read(f.meter->cursorLabel), std::pair(f.meter->cursorLabel->text(), QStringLiteral("Cursor")));
+    f.directory.answers = false;
+    f.directory.changed();
+    QCOMPARE(read(status(f, "alertStatus")), std::pair(QStringLiteral("No audio server: retrying"), QStringLiteral("Audio")));
+}
+
 void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()
 {
     QTest::addColumn<QString>("range");
@@ -620,6 +717,55 @@ void MeterWindowTest::thePlotMenuOpensTheMeterBesideTheMainWindow()
     QCOMPARE(f.meter->windowTitle(), QStringLiteral("Quavera Meter"));
     QVERIFY(!f.meter->frameGeometry().intersects(f.form->frameGeometry()) ||
             f.meter->screen()->availableGeometry().width() < f.form->frameGeometry().width() + f.meter->frameGeometry().width());
+}
+
+void MeterWindowTest::everyAccessKeyReachesOneControl()
+{
+    // Alt and a letter: the menus of the menu bar, the buttons, and the labels that name a
+    // control; one letter reaching two of them only moves between them.
+    MeterFixture f;
+    std::map<QChar, QStringList> owners;
+    const auto keyOf = [](QString text) {
+        const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? std::optional(text[at + 1].toLower()) : std::nullopt;
+    };
+    for (QAction* menu : f.meter->menus->actions())
+        if (const auto key = keyOf(menu->text()))
+            owners[*key] << menu->text();
+    for (QAbstractButton* button : f.meter->findChildren<QAbstractButton*>())
+        if (const auto key = keyOf(button->text()))
+            owners[*key] << button->text();
+    for (QLabel* label : f.meter->findChildren<QLabel*>())
+        if (label->buddy())
+            if (const auto key = keyOf(label->text()))
+                owners[*key] << label->text();
+    int reached = 0;
+    for (const auto& [key, texts] : owners)
+        reached += int(texts.size());
+    QCOMPARE(reached, 10); // two menus, three buttons, five labels
+    for (const auto& [key, texts] : owners)
+        QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
+}
+
+void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
+{
+    MeterFixture f;
+    f.open();
+    QString shown, title;
+    ModalAnswer answer([&](QWidget* box) {
+        title = box->windowTitle();
+        shown = static_cast<QMessageBox*>(box)->text();
+        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        box->close();
+    });
+    f.meter->aboutAction->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(title, QStringLiteral("About Quavera Meter"));
+    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
+                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    QVERIFY(f.form->isVisible() && f.meter->isVisible());
 }
 
 } // namespace quavera::test
