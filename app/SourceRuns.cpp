@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace quavera {
@@ -101,8 +103,11 @@ int ListSources(SourceDirectory& directory)
             listing += "\t(default)";
         listing += '\n';
     }
-    std::fputs(listing.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kStatusDone : kStatusFailed;
+    if (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Say(std::string("cannot write the list: ") + std::strerror(errno));
+        return kStatusFailed;
+    }
+    return kStatusDone;
 }
 
 } // namespace quavera

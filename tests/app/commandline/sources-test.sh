@@ -134,10 +134,13 @@ for signal in INT TERM; do
 done
 
 # An output that takes nothing: one line saying so, status 1.
-timeout 20 "$quavera" --peaks --seconds 1 >/dev/full 2>"$work/err"
-status=$?
-[ "$status" = 1 ]; expect $? "--peaks >/dev/full: status 1 (got $status)"
-one_line "--peaks >/dev/full" "cannot write the peaks: No space left on device"
+for options in "--peaks --seconds 1:peaks" "--list-sources:list"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$quavera" ${options%:*} >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ]; expect $? "${options%:*} >/dev/full: status 1 (got $status)"
+    one_line "${options%:*} >/dev/full" "cannot write the ${options#*:}: No space left on device"
+done
 
 # A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
 timeout 5 pactl suspend-source testmic 1 || fail "cannot suspend testmic"
