@@ -55,6 +55,13 @@ void MeterPlot::setScale(const Scale& scale)
 void MeterPlot::setTraces(Traces traces)
 {
     traces_ = std::move(traces);
+    // The legend names the lines drawn: redrawn with the background when they change.
+    const bool average = !traces_.average.empty(), hold = !traces_.hold.empty();
+    if (average != legendShowsAverage_ || hold != legendShowsHold_) {
+        legendShowsAverage_ = average;
+        legendShowsHold_ = hold;
+        background_ = {};
+    }
     point(mouse_);
     update();
 }
@@ -152,6 +159,23 @@ void MeterPlot::paintBackground()
     painter.setPen(QPen(kFrame, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(sharp(g.left()), sharp(g.top()), std::round(g.width()) - 1, std::round(g.height()) - 1));
+
+    // Which line is which, in the grid's top right corner.
+    std::vector<std::pair<QString, QColor>> legend;
+    legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
+                        legendShowsAverage_ ? kAverageColour : kLiveColour);
+    if (legendShowsHold_)
+        legend.emplace_back(QStringLiteral("peak hold"), kHoldColour);
+    double y = g.top() + 6;
+    for (const auto& [text, colour] : legend) {
+        const double w = metrics.horizontalAdvance(text);
+        const double right = g.right() - 8;
+        painter.setPen(QPen(colour, 2));
+        painter.drawLine(QPointF(right - w - 26, y + metrics.height() / 2), QPointF(right - w - 8, y + metrics.height() / 2));
+        painter.setPen(kGridText);
+        painter.drawText(QPointF(right - w, y + metrics.ascent()), text);
+        y += metrics.height() + 2;
+    }
 }
 
 void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour)

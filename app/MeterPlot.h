@@ -88,8 +88,10 @@ private:
     std::optional<QPointF> mouse_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
-    // The grid and its labels, drawn once for each size and scale.
+    // The grid, its labels and the legend, drawn once for each size, scale and set of lines.
     QImage background_;
+    bool legendShowsAverage_ = false;
+    bool legendShowsHold_ = false;
 };
 
 } // namespace quavera

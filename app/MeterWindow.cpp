@@ -130,7 +130,12 @@ void MeterWindow::connectControls()
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
-        QMessageBox::about(this, QStringLiteral("About Quavera Meter"), VersionText());
+        // Plain text: the licence's address stands in angle brackets.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), VersionText().trimmed(),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setIconPixmap(windowIcon().pixmap(64));
+        box.exec();
     }));
 }
 
@@ -214,8 +219,11 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     droppedAtStart_ = form_.DroppedBytes();
     clippedSamples_ = 0;
     sinceBlock_.start();
-    if (analyser_ && isVisible()) {
+    // A new recording: nothing of the last one stays in the history, the average or the
+    // hold (its end and this one's start would meet as a step, held as broadband leakage).
+    if (analyser_) {
         analyser_->setSampleRate(samplesPerSecond);
+        analyser_->reset();
         gathered_.clear();
         applySettings();
     }

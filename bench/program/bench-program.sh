@@ -45,6 +45,8 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 
 support="$root/tests/support"
+# shellcheck source=../../tests/support/env-lines.sh
+. "$support/env-lines.sh"
 program="$build/quavera" probe="$build/quavera_probe" floor="$build/bench_floor"
 for f in "$program" "$probe" "$floor" "$build/bench_onset_reader" "$build/bench_startup"; do
     [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
@@ -80,7 +82,6 @@ met() { "$@" && echo 1 || echo 0; } # a condition as figure's last argument
 now_ns() { date +%s%N; }
 ms_since() { echo $(( ($(now_ns) - $1) / 1000000 )); }
 value() { sed -n "s/^$1=//p" <<<"$2"; } # NAME's value in NAME=VALUE lines
-import_env() { local line; while IFS= read -r line; do export "${line?}"; done <<<"$1"; }
 trim() { local s="$1"; echo "${s#"${s%%[! ]*}"}"; } # without its leading blanks
 
 # CPU time in clock ticks: one process (all its threads), or every process of a group.

@@ -4,12 +4,14 @@
 #include "WindowFixture.h"
 #include "app/MeterWindow.h"
 #include "app/PlotMenu.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -134,6 +136,7 @@ private slots:
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
     void aRecordingsLastSamplesReachTheView();
+    void eachRecordingStartsAFreshViewAtItsRate();
     void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
     void aScreenReaderReadsTheFiguresOfTheReadouts();
     void rangeAndAxisPlaceTheGrid_data();
@@ -145,6 +148,8 @@ private slots:
     void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
+    void everyAccessKeyReachesOneControl();
+    void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -383,6 +388,33 @@ void MeterWindowTest::aRecordingsLastSamplesReachTheView()
     QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
     f.stop();
     QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+}
+
+void MeterWindowTest::eachRecordingStartsAFreshViewAtItsRate()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz
+    f.feedTone(2000, -6, 2);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+    f.stop();
+    // Closed while the next recording starts at another rate, then opened again.
+    f.meter->close();
+    f.startFrequency(f.form->RadioButton6); // 44100 Hz
+    f.open();
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 22050.0);
+    // A new recording at the same rate: the last one's tone is not held.
+    f.stop();
+    f.start();
+    f.feedTone(3000, -20, 2);
+    const MeterPlot::Traces& t = f.meter->plot->traces();
+    const auto held = [&](double hz) { return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]); };
+    QTRY_VERIFY(held(3000) > -30);
+    QVERIFY2(held(1000) < -60, qPrintable(QString::number(held(1000))));
 }
 
 void MeterWindowTest::reopenedItAnalysesAtTheRateRecordedWhileItWasClosed()
@@ -685,6 +717,55 @@ void MeterWindowTest::thePlotMenuOpensTheMeterBesideTheMainWindow()
     QCOMPARE(f.meter->windowTitle(), QStringLiteral("Quavera Meter"));
     QVERIFY(!f.meter->frameGeometry().intersects(f.form->frameGeometry()) ||
             f.meter->screen()->availableGeometry().width() < f.form->frameGeometry().width() + f.meter->frameGeometry().width());
+}
+
+void MeterWindowTest::everyAccessKeyReachesOneControl()
+{
+    // Alt and a letter: the menus of the menu bar, the buttons, and the labels that name a
+    // control; one letter reaching two of them only moves between them.
+    MeterFixture f;
+    std::map<QChar, QStringList> owners;
+    const auto keyOf = [](QString text) {
+        const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? std::optional(text[at + 1].toLower()) : std::nullopt;
+    };
+    for (QAction* menu : f.meter->menus->actions())
+        if (const auto key = keyOf(menu->text()))
+            owners[*key] << menu->text();
+    for (QAbstractButton* button : f.meter->findChildren<QAbstractButton*>())
+        if (const auto key = keyOf(button->text()))
+            owners[*key] << button->text();
+    for (QLabel* label : f.meter->findChildren<QLabel*>())
+        if (label->buddy())
+            if (const auto key = keyOf(label->text()))
+                owners[*key] << label->text();
+    int reached = 0;
+    for (const auto& [key, texts] : owners)
+        reached += int(texts.size());
+    QCOMPARE(reached, 10); // two menus, three buttons, five labels
+    for (const auto& [key, texts] : owners)
+        QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
+}
+
+void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
+{
+    MeterFixture f;
+    f.open();
+    QString shown, title;
+    ModalAnswer answer([&](QWidget* box) {
+        title = box->windowTitle();
+        shown = static_cast<QMessageBox*>(box)->text();
+        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        box->close();
+    });
+    f.meter->aboutAction->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(title, QStringLiteral("About Quavera Meter"));
+    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
+                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    QVERIFY(f.form->isVisible() && f.meter->isVisible());
 }
 
 } // namespace quavera::test
