@@ -12,8 +12,28 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 
 using quavera::PulseEventLoop;
+
+// Qt's watch of one descriptor, for input and for output, on behalf of the io event that
+// owns it now. Kept for its descriptor number once that event is freed: libpulse makes and
+// frees several events a wake-up on its socket, and a pair of notifiers made and registered
+// with Qt is the dearest part of an event.
+struct DescriptorWatch {
+    explicit DescriptorWatch(int fd) : read(fd, QSocketNotifier::Read), write(fd, QSocketNotifier::Write)
+    {
+        read.setEnabled(false);
+        write.setEnabled(false);
+        QObject::connect(&read, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_INPUT); });
+        QObject::connect(&write, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_OUTPUT); });
+    }
+    void ready(pa_io_event_flags_t flag);
+
+    QSocketNotifier read;
+    QSocketNotifier write;
+    pa_io_event* owner = nullptr;
+};
 
 struct pa_io_event {
     PulseEventLoop::Events* loop;
@@ -22,8 +42,7 @@ struct pa_io_event {
     pa_io_event_cb_t callback;
     void* userdata;
     pa_io_event_destroy_cb_t destroy = nullptr;
-    std::unique_ptr<QSocketNotifier> read;
-    std::unique_ptr<QSocketNotifier> write;
+    std::unique_ptr<DescriptorWatch> watch;
     bool dead = false;
 };
 
@@ -91,15 +110,6 @@ pa_io_event_flags_t flagsOf(short revents)
                                             (revents & (POLLERR | POLLNVAL) ? PA_IO_EVENT_ERROR : 0));
 }
 
-// What the descriptor is ready for now, of what is asked (hang-ups and errors always).
-pa_io_event_flags_t readyNow(int fd, pa_io_event_flags_t asked)
-{
-    pollfd p{fd, pollEventsOf(asked), 0};
-    if (poll(&p, 1, 0) <= 0)
-        return PA_IO_EVENT_NULL;
-    return flagsOf(p.revents);
-}
-
 } // namespace
 
 struct PulseEventLoop::Events {
@@ -116,6 +126,10 @@ struct PulseEventLoop::Events {
     bool anyDead = false;
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
+    std::multimap<int, std::unique_ptr<DescriptorWatch>> spareWatches; // by descriptor
+    // drain()'s poll, kept between passes.
+    std::vector<pollfd> fds;
+    std::vector<pa_io_event*> watched;
 
     class Running {
     public:
@@ -126,8 +140,11 @@ struct PulseEventLoop::Events {
         }
         ~Running()
         {
-            if (--events_.depth == 0 && events_.anyDead)
+            if (--events_.depth != 0)
+                return;
+            if (events_.anyDead)
                 events_.release();
+            events_.settle();
         }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
@@ -177,8 +194,8 @@ struct PulseEventLoop::Events {
     {
         anyDead = false;
         releaseDead(ios, [this](pa_io_event& e) {
-            retired.push_back(std::move(e.read));
-            retired.push_back(std::move(e.write));
+            e.watch->owner = nullptr;
+            spareWatches.emplace(e.fd, std::move(e.watch));
         });
         releaseDead(timers, [this](pa_time_event& e) { retired.push_back(std::move(e.timer)); });
         releaseDead(defers, [](pa_defer_event&) {});
@@ -214,29 +231,62 @@ struct PulseEventLoop::Events {
             for (auto& e : defers)
                 if (e->enabled && !e->dead)
                     e->callback(&api, e.get(), e->userdata);
-        if (enabledDefers > 0)
+    }
+
+    // Qt's watch of a descriptor follows what libpulse asks of it, brought up to date once
+    // after our callbacks (drain() polls by what is asked meanwhile). libpulse turns input
+    // off and on again around its reads, and each turn costs Qt a change of what it polls:
+    // the watch for input is therefore kept on until it fires while libpulse does not ask
+    // for input (runIo turns it off then). Output is watched exactly: a socket that can
+    // take more is nearly always writable.
+    static void watch(pa_io_event* e)
+    {
+        if (e->dead)
+            return;
+        const bool write = e->events & PA_IO_EVENT_OUTPUT;
+        QSocketNotifier& reading = e->watch->read;
+        QSocketNotifier& writing = e->watch->write;
+        if ((e->events & PA_IO_EVENT_INPUT) && !reading.isEnabled())
+            reading.setEnabled(true);
+        if (writing.isEnabled() != write)
+            writing.setEnabled(write);
+    }
+
+    // After our callbacks: Qt's watches as libpulse left them, and a pass of Qt's loop for
+    // the deferred calls still enabled.
+    void settle()
+    {
+        for (auto& e : ios)
+            watch(e.get());
+        armDeferPass();
+    }
+
+    void armDeferPass()
+    {
+        if (enabledDefers > 0 && !deferPass.isActive())
             deferPass.start();
-        else
+        else if (enabledDefers == 0 && deferPass.isActive())
             deferPass.stop();
     }
 
-    // A descriptor became ready: its callback, then every callback of what stays ready
-    // (and the deferred calls in between), until nothing is.
-    void runIo(pa_io_event* e)
+    // A descriptor became ready for `ready`: its callback, then every callback of what
+    // stays ready (and the deferred calls in between), until nothing is.
+    void runIo(pa_io_event* e, pa_io_event_flags_t ready)
     {
         Running running(*this);
-        if (e->dead || !e->events)
+        if (e->dead)
             return;
-        if (const pa_io_event_flags_t ready = readyNow(e->fd, e->events))
-            e->callback(&api, e, e->fd, ready, e->userdata);
+        if (!(e->events & ready)) { // not asked for now: Qt stops watching until it is
+            (ready == PA_IO_EVENT_INPUT ? e->watch->read : e->watch->write).setEnabled(false);
+            return;
+        }
+        e->callback(&api, e, e->fd, ready, e->userdata);
         drain();
     }
 
     // Deferred calls and ready descriptors, round after round, until none is left.
     void drain()
     {
-        std::vector<pollfd> fds;
-        std::vector<pa_io_event*> watched;
         for (int round = 0; round < kDrainRounds; ++round) {
             runDefers();
             fds.clear();
@@ -281,12 +331,13 @@ struct PulseEventLoop::Events {
         e->callback = callback;
         e->userdata = userdata;
         pa_io_event* raw = e.get();
-        e->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        e->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        for (QSocketNotifier* n : {e->read.get(), e->write.get()}) {
-            n->setEnabled(false);
-            QObject::connect(n, &QSocketNotifier::activated, [raw] { raw->loop->runIo(raw); });
+        if (auto spare = events.spareWatches.find(fd); spare != events.spareWatches.end()) {
+            e->watch = std::move(spare->second);
+            events.spareWatches.erase(spare);
+        } else {
+            e->watch = std::make_unique<DescriptorWatch>(fd);
         }
+        e->watch->owner = raw;
         events.ios.push_back(std::move(e));
         ioEnable(raw, flags);
         return raw;
@@ -295,13 +346,15 @@ struct PulseEventLoop::Events {
     static void ioEnable(pa_io_event* e, pa_io_event_flags_t flags)
     {
         e->events = flags;
-        e->read->setEnabled(flags & PA_IO_EVENT_INPUT);
-        e->write->setEnabled(flags & PA_IO_EVENT_OUTPUT);
+        if (e->loop->depth == 0)
+            watch(e);
     }
 
     static void ioFree(pa_io_event* e)
     {
-        ioEnable(e, PA_IO_EVENT_NULL);
+        e->events = PA_IO_EVENT_NULL;
+        e->watch->read.setEnabled(false); // at once: a freed event's watch must not fire again
+        e->watch->write.setEnabled(false);
         e->dead = true;
         e->loop->markDead();
     }
@@ -353,7 +406,8 @@ struct PulseEventLoop::Events {
         pa_defer_event* raw = e.get();
         events.defers.push_back(std::move(e));
         ++events.enabledDefers;
-        events.deferPass.start();
+        if (events.depth == 0)
+            events.armDeferPass();
         return raw;
     }
 
@@ -363,12 +417,12 @@ struct PulseEventLoop::Events {
             return;
         e->enabled = enable;
         Events& events = *e->loop;
-        if (enable) {
+        if (enable)
             ++events.enabledDefers;
-            events.deferPass.start();
-        } else {
+        else
             --events.enabledDefers;
-        }
+        if (events.depth == 0)
+            events.armDeferPass();
     }
 
     static void deferFree(pa_defer_event* e)
@@ -390,8 +444,8 @@ struct PulseEventLoop::Events {
             for (auto& t : timers)
                 if (t->enabled && !t->dead)
                     wake = std::min(wake, t->due);
-            std::vector<pollfd> fds;
-            std::vector<pa_io_event*> watched;
+            fds.clear();
+            watched.clear();
             for (auto& e : ios) {
                 if (e->dead || !e->events)
                     continue;
@@ -427,3 +481,9 @@ void PulseEventLoop::runAlone(std::chrono::milliseconds bound, const std::functi
 }
 
 } // namespace quavera
+
+void DescriptorWatch::ready(pa_io_event_flags_t flag)
+{
+    if (owner)
+        owner->loop->runIo(owner, flag);
+}

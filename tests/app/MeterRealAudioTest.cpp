@@ -100,8 +100,16 @@ TEST_F(MeterRealAudio, TheToneIsReadAtItsFrequencyAndLevel)
 {
     meter->sizeBox->setCurrentIndex(meter->sizeBox->findText("8192"));
     record(form->RadioButton6);
-    EXPECT_TRUE(peakSettlesAt(kToneHz, 0.2)) << meter->peakFrequencyLabel->text().toStdString();
-    // The tone plays at half of full scale: -6.02 dBFS.
+    // The tone plays at half of full scale: -6.02 dBFS. The first views of a recording show
+    // a history of 8192 samples that is still partly the silence before the first block:
+    // the peak is already at the tone's frequency, its level still well below. Both settle
+    // once the history is all tone.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(numberIn(meter->peakFrequencyLabel) - kToneHz) <= 0.2
+            && std::abs(numberIn(meter->peakLevelLabel) + 6.02) <= 0.5;
+    }, kReadMs)) << meter->peakFrequencyLabel->text().toStdString() << ", "
+                 << meter->peakLevelLabel->text().toStdString();
+    EXPECT_NEAR(numberIn(meter->peakFrequencyLabel), kToneHz, 0.2);
     EXPECT_NEAR(numberIn(meter->peakLevelLabel), -6.02, 0.5) << meter->peakLevelLabel->text().toStdString();
     EXPECT_EQ(meter->peakNoteLabel->text().toStdString(), "B5 +21 cents");
     const std::string described = describedByServer("testmic");

@@ -99,25 +99,31 @@ for mode in none openbox; do
     menu=$(( HEIGHT - 418 ))
     click() { xdotool mousemove "$((X + $1))" "$((Y + menu + $2))" click 1; sleep 0.3; }
     focus_main() { xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main"; sleep 0.2; }
+    window="$main" # menu_item's
+    # A box closed with Enter: gone before the next key goes to the main window.
+    closed() { # window
+        for _ in $(seq 50); do xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
+        echo "FAIL ($mode): a box did not close" >&2; failures=$((failures + 1))
+    }
 
-    focus_main; xdotool key alt+f; sleep 0.3; xdotool key s
+    focus_main; menu_item f s
     box="$(window_titled Information)" && centred '"No spectrum to save"' "$box" \
         || { echo "FAIL ($mode): no Information box" >&2; failures=$((failures + 1)); }
-    xdotool key Return; sleep 0.3
+    xdotool key Return; closed "$box"
 
-    focus_main; xdotool key alt+h; sleep 0.3; xdotool key a
+    focus_main; menu_item h a
     about="$(window_titled 'About Quavera')" && centred "the About box" "$about" \
         || { echo "FAIL ($mode): no About box" >&2; failures=$((failures + 1)); }
-    xdotool key Return; sleep 0.3
+    xdotool key Return; closed "$about"
 
     focus_main; click 150 190 # Edit1
     xdotool type 900000000
     box="$(window_titled Quavera "$main")" && centred "the error box" "$box" \
         || { echo "FAIL ($mode): no error box" >&2; failures=$((failures + 1)); }
-    xdotool key Return; sleep 0.3
+    xdotool key Return; closed "$box"
 
     focus_main; click 175 233; click 93 395; click 242 395 # "Frequency", "Start", "Stop"
-    focus_main; xdotool key alt+f; sleep 0.3; xdotool key s
+    focus_main; menu_item f s
     dialog="$(window_titled 'Save As')" && centred "the save dialog" "$dialog" \
         || { echo "FAIL ($mode): no save dialog" >&2; failures=$((failures + 1)); }
     xdotool key Escape; sleep 0.3

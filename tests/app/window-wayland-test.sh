@@ -119,7 +119,20 @@ spectrum_ok || fail "the plot did not stay after Stop"
 
 # The About box over the plot and closed again with Enter: Wayland sends no expose for what
 # it covered, and every repaint shows the last plot, so the plot simply stays.
-keys -M alt -k h -m alt -s 400 -k a
+# "a" goes once the compositor has placed the Help menu (its popup's first configure in the
+# client's log), not after a guess at how long that takes. One keyboard types both: the
+# "a" comes through a pipe once the menu is there.
+popups() { grep -c 'xdg_popup@[0-9]*\.configure(' "$work/quavera.log"; }
+placed="$(popups)"
+mkfifo "$work/menu-keys"
+as_user wtype -k Shift_L -s 500 -M alt -k h -m alt - <"$work/menu-keys" &
+typist=$!
+exec 3>"$work/menu-keys"
+for _ in $(seq 100); do [ "$(popups)" -gt "$placed" ] && break; sleep 0.1; done
+[ "$(popups)" -gt "$placed" ] || { exec 3>&-; fail "no Help menu within 10 s of Alt+H"; }
+printf a >&3
+exec 3>&-
+wait "$typist" || fail "wtype failed"
 focus_goes_to "About Quavera" || fail "no About box"
 keys -k Return
 focus_goes_to Quavera || fail "the About box did not close"

@@ -67,11 +67,26 @@ click() { # x y
     sleep 0.3
 }
 
-# Chooses a menu item by its access keys: Alt+MENU ("f" File, "h" Help), then ITEM.
+# Whether one of the program's menus is mapped on the screen now: a visible window of its
+# own that the window manager does not manage (override-redirect, as Qt's popups are).
+menu_showing() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^quavera$' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+
+# Chooses a menu item by its access keys: Alt+MENU ("f" File, "h" Help), then ITEM once the
+# menu is mapped (a busy machine may take well over a second to show it); fails when no
+# menu shows within 10 s.
 menu_item() { # menu item
+    local _
+    for _ in $(seq 50); do menu_showing || break; sleep 0.1; done
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     xdotool key "alt+$1"
-    sleep 0.4
+    for _ in $(seq 100); do menu_showing && break; sleep 0.1; done
+    menu_showing || fail "no menu showed after Alt+$1"
     xdotool key "$2"
 }
 
