@@ -24,6 +24,14 @@ bool laysOut(const FrequencyAxis& axis)
            (axis.scale == FrequencyScale::Linear || axis.lowHz > 0);
 }
 
+// The first bin (of bins, binHz apart from 0 Hz, none below lowest) at or past a pixel
+// column's left edge x: the bins of column c are those from c up to the first of c + 1.
+std::size_t firstBinFrom(const FrequencyAxis& axis, double x, double binHz, std::size_t lowest, std::size_t bins)
+{
+    const double place = std::ceil(axis.frequencyAt(x) / binHz);
+    return static_cast<std::size_t>(std::clamp(place, static_cast<double>(lowest), static_cast<double>(bins)));
+}
+
 } // namespace
 
 FrequencyAxis FrequencyAxis::spanning(FrequencyScale scale, double nyquistHz, double left, double width)
@@ -143,17 +151,13 @@ TraceLayout::TraceLayout(std::size_t bins, double binHz, const FrequencyAxis& fr
     binX_.resize(bins);
     for (std::size_t k = 0; k < bins; ++k) binX_[k] = frequency.xOf(static_cast<double>(k) * binHz);
     const std::size_t lowest = frequency.scale == FrequencyScale::Logarithmic ? 1 : 0;
-    // The first bin at or past column x's left edge.
-    const auto firstBinFrom = [&](double x) {
-        const double place = std::ceil(frequency.frequencyAt(x) / binHz);
-        return static_cast<std::size_t>(std::clamp(place, static_cast<double>(lowest), static_cast<double>(bins)));
-    };
+    const auto binFrom = [&](double x) { return firstBinFrom(frequency, x, binHz, lowest, bins); };
     const double firstColumn = std::floor(frequency.left);
     const double lastColumn = std::floor(frequency.left + frequency.width);
-    std::size_t k = firstBinFrom(firstColumn);
+    std::size_t k = binFrom(firstColumn);
     if (k > lowest) runs_.push_back({k - 1, k});
     for (double column = firstColumn; column <= lastColumn && k < bins; ++column) {
-        const std::size_t end = std::max(k, firstBinFrom(column + 1));
+        const std::size_t end = std::max(k, binFrom(column + 1));
         if (end == k) continue;
         runs_.push_back({k, end});
         k = end;
@@ -185,6 +189,17 @@ double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis)
 {
     if (powers.empty()) return kSilenceDb;
+    // Where the pixel column under hz holds bins, the trace shows the strongest of them, and a
+    // narrow peak lies between the bins around hz itself.
+    const double x = axis.xOf(hz);
+    if (laysOut(axis) && std::isfinite(x) && binHz > 0) {
+        const std::size_t lowest = axis.scale == FrequencyScale::Logarithmic ? 1 : 0;
+        const std::size_t first = firstBinFrom(axis, std::floor(x), binHz, lowest, powers.size());
+        const std::size_t end = firstBinFrom(axis, std::floor(x) + 1, binHz, lowest, powers.size());
+        if (first < end)
+            return levelDb(*std::max_element(powers.begin() + static_cast<std::ptrdiff_t>(first),
+                                             powers.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
     const double last = static_cast<double>(powers.size() - 1);
     const double place = hz / binHz;
     if (!(place > 0)) return levelDb(powers.front());

@@ -105,8 +105,9 @@ private:
 std::vector<TracePoint> tracePoints(std::span<const double> powers, double binHz,
                                     const FrequencyAxis& frequency, const LevelAxis& level);
 
-// The level in dB a trace (powers) shows at a frequency: linear in dB between the two bins
-// around it along the axis, as the polyline is drawn; the nearest end outside the bins;
+// The level in dB a trace (powers) shows at a frequency, as the polyline is drawn: the
+// strongest bin of the pixel column under it where that column holds bins, else linear in dB
+// between the two bins around it along the axis; the nearest end outside the bins;
 // kSilenceDb for no bins.
 double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis);

@@ -260,5 +260,24 @@ TEST(LevelAtFrequency, StraightBetweenBinsAlongTheAxis)
     EXPECT_EQ(levelAtFrequency(std::vector<double>{0, 0}, 100, 50, linear), kSilenceDb);
 }
 
+TEST(LevelAtFrequency, ANarrowPeakReadsAnywhereInTheColumnThatShowsIt)
+{
+    // 8000 Hz in 4096 points: bins 1.953125 Hz apart; one bin at 3000 Hz (bin 1536) at -56 dB,
+    // nothing else. On 700 pixels the logarithmic axis packs about 12 bins into a column near
+    // 3000 Hz and the linear one about 6: the column drawn at the peak must read the peak
+    // wherever in it the mouse is, and a column of nothing but silence reads silence.
+    std::vector<double> powers(2049, 0.0);
+    powers[1536] = std::pow(10, -56.0 / 10);
+    for (const FrequencyScale scale : {FrequencyScale::Logarithmic, FrequencyScale::Linear}) {
+        const FrequencyAxis axis = FrequencyAxis::spanning(scale, 4000, 60, 700);
+        const double column = std::floor(axis.xOf(3000));
+        for (const double within : {0.02, 0.5, 0.98})
+            EXPECT_NEAR(levelAtFrequency(powers, 1.953125, axis.frequencyAt(column + within), axis), -56, 1e-9)
+                << (scale == FrequencyScale::Linear ? "linear " : "logarithmic ") << within;
+        EXPECT_EQ(levelAtFrequency(powers, 1.953125, axis.frequencyAt(column + 2.5), axis), kSilenceDb);
+        EXPECT_EQ(levelAtFrequency(powers, 1.953125, axis.frequencyAt(column - 1.5), axis), kSilenceDb);
+    }
+}
+
 } // namespace
 } // namespace quavera::meter
