@@ -65,7 +65,8 @@ struct Options {
         QStringLiteral("Record without a window and print one line per block of 512 samples: "
                        "seconds since the first block, the strongest peak's frequency in Hz "
                        "(between bins, Hann window) and its level in dBFS, separated by "
-                       "commas; both empty for a silent block. Ends after --seconds, or on "
+                       "commas; both empty for a silent block and until --size samples are in. "
+                       "Ends after --seconds, or on "
                        "SIGINT or SIGTERM.")};
     QCommandLineOption rate{
         QStringLiteral("rate"),

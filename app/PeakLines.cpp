@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 namespace quavera {
@@ -56,7 +57,12 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     std::string line;
     append(line, seconds, 3);
     line += ',';
-    if (const auto peak = meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())) {
+    // Until the history holds a whole transform, the silence it starts with would pull the
+    // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
+    const auto peak = analyser_.historyFull()
+        ? meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())
+        : std::nullopt;
+    if (peak) {
         append(line, peak->frequencyHz, 2);
         line += ',';
         append(line, peak->levelDb, 2);

@@ -1,7 +1,8 @@
 #pragma once
 // The lines of `quavera --peaks`: for every recorded block, the seconds since the first
 // block, the strongest peak's frequency between bins and its level in dBFS, separated by
-// commas ("0.064,1000.02,-6.03"); a block of pure silence has no peak and leaves both empty.
+// commas ("0.064,1000.02,-6.03"); a block of pure silence has no peak and leaves both empty,
+// as do the blocks before the history first holds a whole transform.
 //
 // A rate is one of the main window's six: 2000 and 4000 Hz record at 8000 and take every
 // 4th or 2nd sample, as the window's spectrum does, so that a block is always 512 samples

@@ -99,8 +99,13 @@ TEST(PeakLinesTest, ALargerTransformReadsTheLatestSamples)
     // 8192 points at 8000 Hz: bins of 0.98 Hz, so 440 Hz and 441 Hz come apart.
     PeakLines peaks(8000, 8192);
     std::string last;
-    for (int block = 0; block < 16; ++block)
-        last = peaks.lineOf(sine(441, 8000, 63.75, 512, 512L * block), 0);
+    // The first 15 blocks fill the history: no reading, though the tone is there.
+    for (int block = 0; block < 15; ++block) {
+        const Line early = fieldsOf(peaks.lineOf(sine(441, 8000, 63.75, 512, 512L * block), 0));
+        EXPECT_EQ(early.frequency, "") << "block " << block;
+        EXPECT_EQ(early.level, "") << "block " << block;
+    }
+    last = peaks.lineOf(sine(441, 8000, 63.75, 512, 512L * 15), 0);
     const Line line = fieldsOf(last);
     EXPECT_EQ(line.seconds, "0.960");
     EXPECT_NEAR(std::stod(line.frequency), 441.0, 0.05) << line.frequency;

@@ -67,12 +67,13 @@ awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"; expect $? "--list-sources:
 # program's: the first block may begin with the silence before the stream's first sound,
 # and on a busy machine the private server's tone player misses beats (PipeWire's graph runs
 # on a dummy clock without realtime priority; parec records the same gaps then).
-peaks_ok() { # hz step [tolerance]
-    awk -F, -v hz="$1" -v step="$2" -v tolerance="${3:-0.5}" '
+peaks_ok() { # hz step [tolerance [lines without a reading while the history fills]]
+    awk -F, -v hz="$1" -v step="$2" -v tolerance="${3:-0.5}" -v filling="${4:-0}" '
         function bad(why) { print "line " NR " (" $0 "): " why > "/dev/stderr"; failed = 1; exit 1 }
         NF != 3 { bad("not three fields") }
-        { t = $1 - (NR - 1) * step; if (t < -0.0006 || t > 0.0006) bad("time")
-          d = $2 - hz; if (d < 0) d = -d
+        { t = $1 - (NR - 1) * step; if (t < -0.0006 || t > 0.0006) bad("time") }
+        NR <= filling { if ($2 != "" || $3 != "") bad("a reading before the history is full"); next }
+        { d = $2 - hz; if (d < 0) d = -d
           if (d > tolerance || $3 > 0 || $3 < -20) { off++; print "line " NR " (" $0 "): not the tone" > "/dev/stderr" } }
         END { if (failed) exit 1
               if (NR == 0) { print "no line" > "/dev/stderr"; exit 1 }
@@ -92,12 +93,12 @@ quiet "--peaks --source second"
 peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
 
 # 2000 Hz records at 8000 and takes every 4th sample: a line per 256 ms, and the tone where
-# it is (not at a quarter of it), within a bin of 512 points at 2000 Hz. The first lines'
-# transform of 2048 points still holds the silence before the first block.
+# it is (not at a quarter of it), within a bin of 512 points at 2000 Hz. The first three
+# lines have no reading: 2048 points take four blocks of 512.
 "$private_pulse" tone "$work/pulse" 440 || fail "cannot change the tone"
 run --peaks --rate 2000 --seconds 3 --size 2048
 [ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 12 ]; expect $? "--peaks --rate 2000 --seconds 3: 12 lines, status 0 (got $(wc -l <"$work/out"), $status)"
-peaks_ok 440 0.256 3.9; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
+peaks_ok 440 0.256 3.9 3; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
 
 # --- Refusals and failures ---
 # The window checks the name before it shows (on Qt's offscreen platform: no display here).
