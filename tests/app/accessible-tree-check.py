@@ -3,8 +3,8 @@
 Run by accessible-tree-test.sh with the program started on a private X server, a private
 session bus with accessibility on and a private audio server playing a tone of 2756.25 Hz
 (bin 64 at 22050 samples a second). Drives the window as a screen reader's user would, by
-the controls' actions and values (keys only for the About box, whose modal showing would hold
-an action's answer back), and checks the names, roles, descriptions, values and relations
+the controls' actions and values (the mouse only for the About box, whose modal showing would
+hold an action's answer back), and checks the names, roles, descriptions, values and relations
 at each step, and the change events that tell a screen reader's cache of them. Prints the
 tree it found first. Exit status 0 when every check holds.
 
@@ -243,9 +243,13 @@ press(find(app, "push button", "Stop"), "Press")
 expect_eventually("Start enabled after the second Stop",
                   lambda: find(app, "push button", "Start").getState().contains(pyatspi.STATE_ENABLED), True)
 
-# The About box, opened from the Help menu by its keys: a dialog, with its lines. "a" goes
-# once the menu shows, not at a guess.
-help_menu = find(app, "menu item", "Help").getChildAtIndex(0)
+# The About box, opened from the Help menu with the mouse: a dialog, with its lines. Not by
+# keys: with a screen reader listening, Qt hands each key to the registry and delivers it
+# when the answer comes, so the Alt of Alt+H can reach the menu its H already opened, and
+# an Alt press closes an open menu. Not by the item's action either: the modal box would
+# hold the action's answer back. Each click goes once what it clicks shows.
+help_title = find(app, "menu item", "Help")
+help_menu = help_title.getChildAtIndex(0)
 
 
 def help_menu_showing():
@@ -253,35 +257,34 @@ def help_menu_showing():
     return True if help_menu.getState().contains(pyatspi.STATE_SHOWING) else None
 
 
-def frame_active():
-    frame.clearCache()
-    return True if frame.getState().contains(pyatspi.STATE_ACTIVE) else None
+def click(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                    str(box.y + box.height // 2), "click", "1"], check=True)
 
 
 def open_help_menu():
-    """Alt+H once the program has taken the focus the X server gave its window (the frame
-    says so when it is active). Now and then the program never sees the first Alt+H on
-    this server, so it is sent again, at most three times in all."""
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quavera$"],
-                            capture_output=True, text=True).stdout.split()
+    """A click on Help, again (at most three in all) should the menu not show."""
     for attempt in range(1, 4):
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
-        if not wait_for("the main window active", frame_active, timeout=5.0):
-            return False
-        subprocess.run(["xdotool", "key", "alt+h"], check=True)
+        click(help_title)
         deadline = time.monotonic() + 3.0
         while time.monotonic() < deadline:
             if help_menu_showing():
                 if attempt > 1:
-                    print(f"the Help menu showed after Alt+H number {attempt}")
+                    print(f"the Help menu showed after click number {attempt}")
                 return True
             pause(0.1)
-    fail("the Help menu did not show after Alt+H, sent three times")
+    fail("the Help menu did not show after three clicks on Help")
     return False
 
 
 if open_help_menu():
-    subprocess.run(["xdotool", "key", "a"], check=True)
+    about_item = next((node for node in walk(help_menu)
+                       if node.getRoleName() == "menu item" and node.name.startswith("About")), None)
+    if about_item is None:
+        fail("the Help menu has no About item")
+    else:
+        click(about_item)
 # With a listener registered the client library caches what it read; the new window is
 # among the application's children only once that cache is dropped.
 def about_box():
