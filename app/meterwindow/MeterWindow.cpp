@@ -1,5 +1,7 @@
 #include "app/meterwindow/MeterWindow.h"
 
+#include "app/meterwindow/RefreshPacer.h"
+#include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
@@ -15,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -26,12 +29,11 @@ namespace {
 
 constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192};
 constexpr double kRangesDb[] = {48, 72, 96};
-// Every block is analysed (the average and the hold take them all), and the view shows
-// the latest ten times a second: a picture of the plot costs about as much as the analysis
-// of eight blocks, and the measuring window's whole cost stays under 1 % of a core. The
-// readouts and the status line change about three times a second, slowly enough to read.
-constexpr auto kViewInterval = std::chrono::milliseconds(100);
-constexpr int kViewsPerStatus = 3;
+// Every block is analysed (the average and the hold take them all), and the views show
+// what is new at the screen's pace (RefreshPacer: at most once a refresh, nothing while
+// nothing comes). The readouts and the status line change about three times a second,
+// slowly enough to read.
+constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
 
 // Numbers as a typesetter writes them: a true minus sign.
 QString withMinus(QString text)
@@ -92,15 +94,13 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
     lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
     clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    addSpectrogram();
     connectControls();
-    refresh_.setInterval(kViewInterval);
+    viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
+    refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
-        if (viewStale_)
-            refreshView();
-        if (++ticks_ % kViewsPerStatus == 0) {
-            refreshReadouts();
-            refreshStatus();
-        }
+        refreshReadouts();
+        refreshStatus();
     }));
     sinceBlock_.start();
     refreshStatus();
@@ -109,6 +109,52 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
 MeterWindow::~MeterWindow()
 {
     directory_.removeChangeListener(directoryListener_);
+}
+
+// The spectrogram under the spectrum, the two on the same frequency axis; "View" shows
+// either or both (the window grows to hold both).
+void MeterWindow::addSpectrogram()
+{
+    spectrogram_ = new SpectrogramView(centralwidget);
+    spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    auto* views = new QSplitter(Qt::Vertical, centralwidget);
+    views->setChildrenCollapsible(false);
+    delete centralLayout->replaceWidget(plot, views);
+    views->addWidget(plot);
+    views->addWidget(spectrogram_);
+    spectrogram_->hide();
+    viewBox_ = new QComboBox(centralwidget);
+    viewBox_->setObjectName(QStringLiteral("viewBox"));
+    viewBox_->addItems({QStringLiteral("Spectrum"), QStringLiteral("Spectrogram"), QStringLiteral("Both")});
+    auto* viewCaption = new QLabel(QStringLiteral("&View"), centralwidget);
+    viewCaption->setBuddy(viewBox_);
+    controlsLayout->addWidget(viewCaption, 1, 7);
+    controlsLayout->addWidget(viewBox_, 1, 8);
+    connect(viewBox_, &QComboBox::currentIndexChanged, this, Guarded([this] {
+        const int view = viewBox_->currentIndex();
+        plot->setVisible(view != 1);
+        spectrogram_->setVisible(view != 0);
+        // A spectrogram shown afresh starts from now.
+        spectrogram_->reset();
+    }));
+    auto* csv = new QAction(QStringLiteral("Export Spectrogram CS&V..."), this);
+    auto* png = new QAction(QStringLiteral("Export Spectrogram P&NG..."), this);
+    fileMenu->insertActions(closeAction, {csv, png});
+    fileMenu->insertSeparator(closeAction);
+    for (QAction* action : {csv, png}) {
+        action->setEnabled(false);
+        connect(viewBox_, &QComboBox::currentIndexChanged, action, [action](int view) { action->setEnabled(view != 0); });
+    }
+    connect(csv, &QAction::triggered, this, Guarded([this] {
+        const QString fileName = chooseExportFile(true);
+        if (!fileName.isEmpty())
+            spectrogram_->exportCsv(fileName, recordedDescription());
+    }));
+    connect(png, &QAction::triggered, this, Guarded([this] {
+        const QString fileName = chooseExportFile(false);
+        if (!fileName.isEmpty())
+            spectrogram_->exportPng(fileName);
+    }));
 }
 
 void MeterWindow::connectControls()
@@ -126,6 +172,7 @@ void MeterWindow::connectControls()
     connect(freezeBox, &QCheckBox::toggled, this, Guarded([this] {
         if (analyser_)
             analyser_->setFrozen(freezeBox->isChecked());
+        spectrogram_->setFrozen(freezeBox->isChecked());
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
@@ -174,6 +221,7 @@ void MeterWindow::showEvent(QShowEvent* event)
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
     gathered_.clear();
+    spectrogram_->reset();
     applySettings();
     refreshReadouts();
     refreshStatus();
@@ -183,6 +231,8 @@ void MeterWindow::showEvent(QShowEvent* event)
 void MeterWindow::hideEvent(QHideEvent* event)
 {
     refresh_.stop();
+    viewPacer_->cancel();
+    spectrogram_->reset(); // its history's memory goes back
     QMainWindow::hideEvent(event);
 }
 
@@ -210,6 +260,9 @@ void MeterWindow::applySettings()
     scale.logarithmic = axisBox->currentIndex() == 1;
     scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
     plot->setScale(scale);
+    spectrogram_->setAnalysis(scale.nyquistHz * 2, kTransformSizes[sizeBox->currentIndex()],
+                              meter::kWindowFunctions[windowBox->currentIndex()]);
+    spectrogram_->setLogarithmic(scale.logarithmic);
     refreshView();
 }
 
@@ -228,6 +281,7 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
         analyser_->reset();
         gathered_.clear();
         applySettings();
+        spectrogram_->reset();
     }
     refreshStatus();
 }
@@ -236,6 +290,8 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
     clippedSamples_ += meter::countClipped({bytes, count});
+    if (isVisible() && spectrogram_->isVisibleTo(this))
+        spectrogram_->takeBlock({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen())
         return;
     // A power average over N blocks takes every block as one; otherwise blocks are gathered
@@ -244,7 +300,7 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
     // large transform costs a quarter of what one every block would.
     if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
         analyser_->takeBlock({bytes, count});
-        viewStale_ = true;
+        viewPacer_->changed();
         return;
     }
     gathered_.insert(gathered_.end(), bytes, bytes + count);
@@ -258,7 +314,7 @@ void MeterWindow::analyseGathered()
         return;
     analyser_->takeBlock(gathered_);
     gathered_.clear();
-    viewStale_ = true;
+    viewPacer_->changed();
 }
 
 void MeterWindow::recordingClosed()
@@ -272,7 +328,6 @@ void MeterWindow::recordingClosed()
 
 void MeterWindow::refreshView()
 {
-    viewStale_ = false;
     if (!analyser_)
         return;
     MeterPlot::Traces traces;
@@ -352,12 +407,17 @@ void MeterWindow::refreshStatus()
     showText(clipStatus_, QString::fromStdString(texts.clipping));
 }
 
-void MeterWindow::chooseExport(bool csv)
+QString MeterWindow::chooseExportFile(bool csv)
 {
-    const QString fileName = QFileDialog::getSaveFileName(
+    return QFileDialog::getSaveFileName(
         this, csv ? QStringLiteral("Export CSV") : QStringLiteral("Export PNG"), QString(),
         csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("PNG image (*.png)"), nullptr,
         QFileDialog::DontUseNativeDialog);
+}
+
+void MeterWindow::chooseExport(bool csv)
+{
+    const QString fileName = chooseExportFile(csv);
     if (fileName.isEmpty())
         return;
     if (csv)

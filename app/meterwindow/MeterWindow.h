@@ -5,7 +5,8 @@
 // window function, averaging, peak hold and freeze; the strongest peak's frequency, level
 // and note; what lies under the mouse; and a status line: what is being recorded at what
 // rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
-// its view as CSV and its plot as PNG. Its numbers and texts come from analysis/meter.
+// its view as CSV and its plot as PNG. Under the spectrum, or in its place, a spectrogram
+// with its history (SpectrogramView). Its numbers and texts come from analysis/meter.
 //
 // It knows nothing of the main window but its place on the screen: the blocks come from a
 // tap on the capture component, the bytes the main window dropped from what it is given to
@@ -33,8 +34,12 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
+
 namespace quavera {
 
+class RefreshPacer;
+class SpectrogramView;
 class TEnhWaveIn;
 class WaveInDriver;
 
@@ -75,6 +80,8 @@ private:
     void refreshView();
     void refreshReadouts();
     void refreshStatus();
+    void addSpectrogram();
+    QString chooseExportFile(bool csv);
     void chooseExport(bool csv);
     // A source's description as the server gave it, also once it is gone; the name if none.
     std::string descriptionOf(const std::string& name) const;
@@ -110,9 +117,11 @@ private:
     // Recorded samples not yet analysed (see blockArrived).
     std::vector<std::uint8_t> gathered_;
     bool placed_ = false;
-    bool viewStale_ = false;
-    int ticks_ = 0;
+    // The spectrum repaints at the screen's pace; the readouts and status line on a timer.
+    RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
+    SpectrogramView* spectrogram_ = nullptr;
+    QComboBox* viewBox_ = nullptr;
 };
 
 } // namespace quavera

@@ -3,12 +3,15 @@
 // status line, its exports, and that the main window shows exactly what it shows without it.
 #include "tests/app/WindowFixture.h"
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/PlotMenu.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -135,6 +138,7 @@ private slots:
     void powerAveragingKeepsTheLastBlocksTones();
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
+    void theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks();
     void aRecordingsLastSamplesReachTheView();
     void eachRecordingStartsAFreshViewAtItsRate();
     void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
@@ -167,6 +171,7 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.open();
     metered.choose(metered.meter->averagingBox, "Power");
     metered.choose(metered.meter->sizeBox, "8192");
+    metered.choose(metered.meter->findChild<QComboBox*>(QStringLiteral("viewBox")), "Both");
     auto both = [&](auto step) {
         step(static_cast<WindowFixture&>(plain));
         step(static_cast<WindowFixture&>(metered));
@@ -373,6 +378,43 @@ void MeterWindowTest::freezeKeepsTheView()
     QTest::mouseClick(f.meter->freezeBox, Qt::LeftButton);
     f.feedTone(2000, -6);
     QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+}
+
+// The spectrum and the spectrogram repaint when blocks bring something new, at most once a
+// refresh of the screen (60 a second here), and not at all while nothing comes.
+void MeterWindowTest::theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->findChild<QComboBox*>(QStringLiteral("viewBox")), "Both");
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz: 512-sample blocks, each a frame or more
+    auto* spectrogram = f.meter->findChild<SpectrogramView*>(QStringLiteral("spectrogram"));
+    QVERIFY(spectrogram && spectrogram->isVisible() && f.meter->plot->isVisible());
+    PaintCounter plotPaints, spectrogramPaints;
+    f.meter->plot->installEventFilter(&plotPaints);
+    spectrogram->picture().installEventFilter(&spectrogramPaints);
+    f.feedTone(1000, -6);
+    QTest::qWait(100);
+    plotPaints.paints = spectrogramPaints.paints = 0;
+    QTest::qWait(700); // the readouts' timer ticks twice
+    QCOMPARE(plotPaints.paints, 0);
+    QCOMPARE(spectrogramPaints.paints, 0);
+    // A block every 2 ms for 600 ms: eight a refresh.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600) {
+        f.feedTone(1000, -6);
+        QTest::qWait(2);
+    }
+    const qint64 elapsed = clock.elapsed();
+    QTest::qWait(40);
+    const int most = int(elapsed / (1000.0 / 60)) + 2;
+    for (const int paints : {plotPaints.paints, spectrogramPaints.paints}) {
+        QVERIFY2(paints <= most, qPrintable(QStringLiteral("%1 of at most %2").arg(paints).arg(most)));
+        QVERIFY2(paints >= 10, qPrintable(QString::number(paints)));
+    }
+    QVERIFY(spectrogram->spectrogram().framesAnalysed() > 0);
 }
 
 void MeterWindowTest::aRecordingsLastSamplesReachTheView()
@@ -742,7 +784,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 10); // two menus, three buttons, five labels
+    QCOMPARE(reached, 15); // two menus, four buttons, nine labels (the spectrogram's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }

@@ -1,0 +1,586 @@
+#include "app/meterwindow/SpectrogramView.h"
+
+#include "base/file/ReplaceFile.h"
+#include "app/meterwindow/RefreshPacer.h"
+#include "analysis/meter/Readouts.h"
+#include "display/meter/SpectrogramCsv.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quavera {
+
+namespace {
+
+// The same margins as the spectrum view's on the left and right, so that the two frequency
+// axes line up one above the other; below, the frequency labels and the colour legend.
+constexpr double kLeftMargin = 64;
+constexpr double kRightMargin = 14;
+constexpr double kTopMargin = 10;
+constexpr double kLegendBar = 10;
+constexpr int kSpans[] = {48, 72, 96, 120, 144, 160};
+constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
+
+const QColor kBackground(252, 252, 250);
+const QColor kGridText(70, 70, 70);
+const QColor kFrame(120, 120, 120);
+const QRgb kNoFrame = qRgb(96, 96, 96); // rows the history has no frame for yet
+
+QString withMinus(QString text)
+{
+    return text.replace(QLatin1Char('-'), QChar(0x2212));
+}
+
+QString frequencyText(double hz)
+{
+    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
+}
+
+QString levelText(double db)
+{
+    if (db <= meter::kSilenceDb)
+        return QStringLiteral("silence");
+    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
+}
+
+double bottomMargin(const QFontMetricsF& metrics)
+{
+    // Frequency labels, a gap, the legend's bar and its labels.
+    return 4 + metrics.height() + 8 + kLegendBar + 3 + metrics.height() + 4;
+}
+
+double sharp(double at)
+{
+    return std::round(at) + 0.5;
+}
+
+} // namespace
+
+SpectrogramPicture::SpectrogramPicture(const meter::Spectrogram& spectrogram, QWidget* parent)
+    : QWidget(parent), spectrogram_(spectrogram)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    colours_ = meter::codeColours(look_.map, look_.colours);
+}
+
+QRectF SpectrogramPicture::grid() const
+{
+    const double bottom = bottomMargin(QFontMetricsF(font()));
+    return QRectF(kLeftMargin, kTopMargin, std::max(1.0, width() - kLeftMargin - kRightMargin),
+                  std::max(1.0, height() - kTopMargin - bottom));
+}
+
+QSize SpectrogramPicture::gridPixels() const
+{
+    const QRectF g = grid();
+    const qreal ratio = devicePixelRatioF();
+    return {std::max(1, int(std::lround(g.width() * ratio))), std::max(1, int(std::lround(g.height() * ratio)))};
+}
+
+int SpectrogramPicture::rows() const
+{
+    return gridPixels().height();
+}
+
+// What changes with each frame: the picture and the time labels beside it.
+QRect SpectrogramPicture::movingArea() const
+{
+    const QRectF g = grid();
+    const double half = QFontMetricsF(font()).height() / 2 + 1;
+    return QRectF(0, g.top() - half, g.right() + 1, g.height() + 2 * half).toAlignedRect();
+}
+
+meter::FrequencyAxis SpectrogramPicture::frequencyAxis() const
+{
+    const QRectF g = grid();
+    return meter::FrequencyAxis::spanning(
+        look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+        spectrogram_.timing().sampleRateHz / 2, g.left(), g.width());
+}
+
+void SpectrogramPicture::setLook(const Look& look)
+{
+    if (look == look_)
+        return;
+    look_ = look;
+    colours_ = meter::codeColours(look_.map, look_.colours);
+    ringStale_ = true;
+    background_ = {};
+    point(mouse_);
+    update();
+}
+
+void SpectrogramPicture::framesChanged(bool restarted)
+{
+    if (restarted) {
+        ringStale_ = true;
+        background_ = {}; // the frequency axis may have changed with the rate
+        update();
+    } else {
+        update(movingArea());
+    }
+}
+
+void SpectrogramPicture::paintBackground()
+{
+    const qreal ratio = devicePixelRatioF();
+    background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    background_.setDevicePixelRatio(ratio);
+    background_.fill(kBackground);
+    QPainter painter(&background_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const QRectF g = grid();
+
+    // Frequency labels under the picture, on the spectrum view's ticks.
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    const double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
+    double lastLabelRight = g.left() - 4;
+    for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
+        const double x = sharp(tick.position);
+        painter.setPen(QPen(kFrame, 1));
+        painter.drawLine(QPointF(x, g.bottom()), QPointF(x, g.bottom() + 3));
+        if (tick.label.empty())
+            continue;
+        const QString text = QString::fromStdString(tick.label);
+        const double w = metrics.horizontalAdvance(text);
+        const double left = std::min(x - w / 2, double(width()) - w - 1);
+        if (left < lastLabelRight + 4)
+            continue;
+        lastLabelRight = left + w;
+        painter.setPen(kGridText);
+        painter.drawText(QPointF(left, g.bottom() + 4 + metrics.ascent()), text);
+    }
+    painter.setPen(kGridText);
+    painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
+                     QStringLiteral("Hz"));
+    // The time's unit up the left edge.
+    painter.save();
+    painter.translate(2 + metrics.ascent(), g.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("s"));
+    painter.restore();
+
+    // The colour legend: the map from the floor (left) to floor + span (right), in dBFS.
+    const double barTop = g.bottom() + 4 + metrics.height() + 8;
+    const QRectF bar(g.left(), barTop, g.width(), kLegendBar);
+    const auto table = meter::colourTable(look_.map);
+    QImage ramp(meter::kColourEntries, 1, QImage::Format_RGB32);
+    for (int i = 0; i < meter::kColourEntries; ++i)
+        ramp.setPixel(i, 0, qRgb(table[i].r, table[i].g, table[i].b));
+    painter.drawImage(bar, ramp);
+    painter.setPen(QPen(kFrame, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(bar);
+    const meter::ColourScale& scale = look_.colours;
+    const meter::LevelAxis legend{scale.floorDb + scale.rangeDb, scale.rangeDb, bar.left(), bar.width()};
+    double lastLegendRight = -1e9;
+    std::vector<meter::Tick> legendTicks = meter::levelTicks(legend, metrics.horizontalAdvance(QStringLiteral("-160")) + 12);
+    std::reverse(legendTicks.begin(), legendTicks.end());
+    for (const meter::Tick& tick : legendTicks) {
+        // levelTicks runs from the top down; the legend runs from the floor up, left to right.
+        const double x = sharp(bar.left() + bar.right() - tick.position);
+        const QString text = withMinus(QString::fromStdString(tick.label));
+        const double w = metrics.horizontalAdvance(text);
+        const double left = std::clamp(x - w / 2, 0.0, double(width()) - w - 1);
+        painter.setPen(QPen(kFrame, 1));
+        painter.drawLine(QPointF(x, bar.bottom()), QPointF(x, bar.bottom() + 2));
+        if (left < lastLegendRight + 4)
+            continue;
+        lastLegendRight = left + w;
+        painter.setPen(kGridText);
+        painter.drawText(QPointF(left, bar.bottom() + 3 + metrics.ascent()), text);
+    }
+    painter.setPen(kGridText);
+    painter.drawText(QRectF(0, bar.top() - 3, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
+                     QStringLiteral("dBFS"));
+}
+
+void SpectrogramPicture::paintFrameRow(std::uint64_t frame, int row)
+{
+    columns_.paintRow(spectrogram_.history().frame(frame), colours_,
+                      reinterpret_cast<std::uint32_t*>(ring_.scanLine(row)));
+}
+
+void SpectrogramPicture::bringRingUpToDate()
+{
+    const QSize pixels = gridPixels();
+    if (ring_.size() != pixels) {
+        ring_ = QImage(pixels, QImage::Format_RGB32);
+        ringStale_ = true;
+    }
+    const meter::SpectrogramHistory& history = spectrogram_.history();
+    const meter::FrequencyAxis deviceAxis = meter::FrequencyAxis::spanning(
+        look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+        spectrogram_.timing().sampleRateHz / 2, 0, pixels.width());
+    if (!columns_.fits(std::size_t(history.bins()), spectrogram_.binHz(), deviceAxis, pixels.width())) {
+        columns_ = meter::ColumnBins(std::size_t(history.bins()), spectrogram_.binHz(), deviceAxis, pixels.width());
+        ringStale_ = true;
+    }
+    const int rowCount = pixels.height();
+    const meter::ShownFrames frames = scroll_.shown(history, rowCount);
+    if (ringStale_ || frames.end < ringEnd_ || frames.end - ringEnd_ >= std::uint64_t(rowCount)) {
+        ring_.fill(kNoFrame);
+        ringTop_ = 0;
+        for (std::uint64_t f = frames.end; f-- > frames.first;)
+            paintFrameRow(f, int(frames.end - 1 - f));
+    } else {
+        // The oldest rows give way to the new frames: a row each, the rest stays.
+        for (std::uint64_t f = ringEnd_; f < frames.end; ++f) {
+            ringTop_ = (ringTop_ + rowCount - 1) % rowCount;
+            paintFrameRow(f, ringTop_);
+        }
+    }
+    ringEnd_ = frames.end;
+    ringStale_ = false;
+}
+
+void SpectrogramPicture::paintEvent(QPaintEvent* event)
+{
+    if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
+        paintBackground();
+    bringRingUpToDate();
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawImage(0, 0, background_);
+
+    const QRectF g = grid();
+    const qreal ratio = devicePixelRatioF();
+    const int rowCount = ring_.height();
+    const double topRows = rowCount - ringTop_;
+    painter.drawImage(QRectF(g.left(), g.top(), ring_.width() / ratio, topRows / ratio), ring_,
+                      QRectF(0, ringTop_, ring_.width(), topRows));
+    if (ringTop_ > 0)
+        painter.drawImage(QRectF(g.left(), g.top() + topRows / ratio, ring_.width() / ratio, ringTop_ / ratio), ring_,
+                          QRectF(0, 0, ring_.width(), ringTop_));
+
+    // The time down the left: seconds since the history began, moving with the frames.
+    const QFontMetricsF metrics(font());
+    const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), ratio);
+    painter.setFont(font());
+    for (const meter::Tick& tick : meter::timeTicks(time, 2.2 * metrics.height())) {
+        if (tick.position > g.bottom())
+            continue;
+        const double y = sharp(tick.position);
+        painter.setPen(QPen(kFrame, 1));
+        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
+        painter.setPen(kGridText);
+        painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.label));
+    }
+    painter.setPen(QPen(kFrame, 1));
+    painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
+
+    if (mouse_ && pointed_) {
+        QPen dashed(QColor(255, 255, 255, 170), 1, Qt::DashLine);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        painter.drawLine(QPointF(mouse_->x(), g.top()), QPointF(mouse_->x(), g.bottom()));
+        painter.drawLine(QPointF(g.left(), mouse_->y()), QPointF(g.right(), mouse_->y()));
+    }
+}
+
+void SpectrogramPicture::resizeEvent(QResizeEvent*)
+{
+    background_ = {};
+    ringStale_ = true;
+    point(mouse_);
+}
+
+void SpectrogramPicture::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        background_ = {};
+        ringStale_ = true;
+    }
+    QWidget::changeEvent(event);
+}
+
+void SpectrogramPicture::repoint()
+{
+    point(mouse_);
+}
+
+void SpectrogramPicture::point(std::optional<QPointF> at)
+{
+    const bool hadMouse = mouse_.has_value();
+    mouse_ = at;
+    std::optional<Point> now;
+    const QRectF g = grid();
+    if (at && g.contains(*at)) {
+        const qreal ratio = devicePixelRatioF();
+        const meter::ShownFrames frames = shown();
+        const std::uint64_t row = std::uint64_t(std::max(0.0, std::floor((at->y() - g.top()) * ratio)));
+        if (row < frames.end - frames.first) {
+            const std::uint64_t frame = frames.end - 1 - row;
+            bringRingUpToDate(); // the columns for this size and axis
+            const int column = std::clamp(int(std::floor((at->x() - g.left()) * ratio)), 0, columns_.columns() - 1);
+            const std::uint8_t code = columns_.strongest(spectrogram_.history().frame(frame), column);
+            now = Point{spectrogram_.timing().secondsOf(frame), frequencyAxis().frequencyAt(at->x()), meter::codeDb(code)};
+        }
+    }
+    const bool changed = now.has_value() != pointed_.has_value() ||
+                         (now && (now->seconds != pointed_->seconds || now->frequencyHz != pointed_->frequencyHz ||
+                                  now->levelDb != pointed_->levelDb));
+    pointed_ = now;
+    if (changed || hadMouse != at.has_value() || at)
+        update(movingArea());
+    if (changed)
+        emit pointedChanged();
+}
+
+void SpectrogramPicture::mouseMoveEvent(QMouseEvent* event)
+{
+    point(event->position());
+}
+
+void SpectrogramPicture::leaveEvent(QEvent*)
+{
+    point(std::nullopt);
+}
+
+void SpectrogramPicture::wheelEvent(QWheelEvent* event)
+{
+    // A notch moves an eighth of the picture; up, towards the newest at the top.
+    const std::int64_t notch = std::max(1, rows() / 8);
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0)
+        emit scrollRequested(steps * notch);
+    event->accept();
+}
+
+void SpectrogramPicture::keyPressEvent(QKeyEvent* event)
+{
+    const std::int64_t page = std::max(1, rows());
+    const std::int64_t far = std::numeric_limits<std::int32_t>::max();
+    switch (event->key()) {
+    case Qt::Key_PageUp: emit scrollRequested(page); break;
+    case Qt::Key_PageDown: emit scrollRequested(-page); break;
+    case Qt::Key_Up: emit scrollRequested(std::max<std::int64_t>(1, page / 16)); break;
+    case Qt::Key_Down: emit scrollRequested(-std::max<std::int64_t>(1, page / 16)); break;
+    case Qt::Key_Home: emit scrollRequested(far); break;
+    case Qt::Key_End: emit scrollRequested(-far); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+SpectrogramView::SpectrogramView(QWidget* parent)
+    : QWidget(parent),
+      spectrogram_(std::make_unique<meter::Spectrogram>(22050, 4096, meter::WindowFunction::Hann))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* controls = new QHBoxLayout;
+    const auto caption = [&](const char* text, QWidget* buddy) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setBuddy(buddy);
+        controls->addWidget(label);
+        controls->addWidget(buddy);
+    };
+    mapBox_ = new QComboBox(this);
+    mapBox_->setObjectName(QStringLiteral("colourMapBox"));
+    mapBox_->addItems({QStringLiteral("Viridis"), QStringLiteral("Grey")});
+    caption("&Colours", mapBox_);
+    floorBox_ = new QSpinBox(this);
+    floorBox_->setObjectName(QStringLiteral("colourFloorBox"));
+    floorBox_->setRange(-200, 0);
+    floorBox_->setSingleStep(6);
+    floorBox_->setValue(-96);
+    floorBox_->setSuffix(QStringLiteral(" dBFS"));
+    caption("Fl&oor", floorBox_);
+    spanBox_ = new QComboBox(this);
+    spanBox_->setObjectName(QStringLiteral("colourSpanBox"));
+    for (const int span : kSpans)
+        spanBox_->addItem(QString::number(span) + QStringLiteral(" dB"));
+    spanBox_->setCurrentIndex(2);
+    caption("Spa&n", spanBox_);
+    liveButton_ = new QPushButton(QStringLiteral("&Live"), this);
+    liveButton_->setObjectName(QStringLiteral("liveButton"));
+    liveButton_->setAccessibleDescription(QStringLiteral("Show the newest frames"));
+    liveButton_->setEnabled(false);
+    controls->addWidget(liveButton_);
+    controls->addSpacing(16);
+    controls->addWidget(new QLabel(QStringLiteral("Cursor:"), this));
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("spectrogramCursorLabel"));
+    readout_->setAccessibleDescription(QStringLiteral("Spectrogram cursor"));
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    controls->addWidget(readout_);
+    controls->addStretch(1);
+    layout->addLayout(controls);
+
+    auto* pictureRow = new QHBoxLayout;
+    picture_ = new SpectrogramPicture(*spectrogram_, this);
+    picture_->setObjectName(QStringLiteral("spectrogramPicture"));
+    picture_->setAccessibleName(QStringLiteral("Spectrogram in dBFS"));
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_->setObjectName(QStringLiteral("historyBar"));
+    scrollBar_->setAccessibleName(QStringLiteral("Spectrogram history"));
+    pictureRow->addWidget(picture_, 1);
+    pictureRow->addWidget(scrollBar_);
+    layout->addLayout(pictureRow, 1);
+
+    pacer_ = new RefreshPacer(*picture_, [this] { refresh(); });
+    readoutTimer_.setInterval(kReadoutInterval);
+    connect(&readoutTimer_, &QTimer::timeout, this, [this] { picture_->repoint(); });
+    connect(mapBox_, &QComboBox::currentIndexChanged, this, [this] { applyLook(); });
+    connect(floorBox_, &QSpinBox::valueChanged, this, [this] { applyLook(); });
+    connect(spanBox_, &QComboBox::currentIndexChanged, this, [this] { applyLook(); });
+    connect(liveButton_, &QPushButton::clicked, this, [this] {
+        picture_->scroll().follow();
+        refresh();
+    });
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(value); });
+    connect(picture_, &SpectrogramPicture::scrollRequested, this, [this](std::int64_t frames) {
+        picture_->scroll().scrollBy(frames, spectrogram_->history(), picture_->rows());
+        refresh();
+    });
+    connect(picture_, &SpectrogramPicture::pointedChanged, this, [this] {
+        refreshReadout();
+        if (picture_->pointed())
+            readoutTimer_.start();
+        else
+            readoutTimer_.stop();
+    });
+    applyLook();
+}
+
+SpectrogramView::~SpectrogramView() = default;
+
+void SpectrogramView::applyLook()
+{
+    SpectrogramPicture::Look look = picture_->look();
+    look.map = mapBox_->currentIndex() == 1 ? meter::ColourMap::Grey : meter::ColourMap::Viridis;
+    look.colours = {double(floorBox_->value()), double(kSpans[std::max(0, spanBox_->currentIndex())])};
+    picture_->setLook(look);
+}
+
+void SpectrogramView::setLogarithmic(bool logarithmic)
+{
+    SpectrogramPicture::Look look = picture_->look();
+    look.logarithmic = logarithmic;
+    picture_->setLook(look);
+}
+
+void SpectrogramView::setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window)
+{
+    const meter::FrameTiming before = spectrogram_->timing();
+    spectrogram_->setSampleRate(sampleRateHz);
+    spectrogram_->setTransformSize(transformSize);
+    spectrogram_->setWindow(window);
+    if (before.sampleRateHz != sampleRateHz || before.transformSize != transformSize) {
+        picture_->scroll().follow();
+        restarted_ = true;
+        pacer_->changed();
+    }
+}
+
+void SpectrogramView::setFrozen(bool frozen)
+{
+    spectrogram_->setFrozen(frozen);
+}
+
+void SpectrogramView::reset()
+{
+    spectrogram_->reset();
+    picture_->scroll().follow();
+    restarted_ = true;
+    pacer_->changed();
+}
+
+void SpectrogramView::takeBlock(std::span<const std::uint8_t> block)
+{
+    const std::uint64_t before = spectrogram_->framesAnalysed();
+    spectrogram_->takeBlock(block);
+    if (spectrogram_->framesAnalysed() != before)
+        pacer_->changed();
+}
+
+void SpectrogramView::refresh()
+{
+    picture_->framesChanged(restarted_);
+    restarted_ = false;
+    refreshScrollBar();
+}
+
+void SpectrogramView::refreshScrollBar()
+{
+    const meter::SpectrogramHistory& history = spectrogram_->history();
+    const int rows = picture_->rows();
+    const meter::ShownFrames shown = picture_->shown();
+    const std::uint64_t held = history.end() - history.oldest();
+    const QSignalBlocker blocker(scrollBar_);
+    // 0 at the top: the newest frames; down the bar, further back.
+    scrollBar_->setRange(0, int(std::min<std::uint64_t>(held > std::uint64_t(rows) ? held - rows : 0,
+                                                        std::numeric_limits<int>::max())));
+    scrollBar_->setPageStep(rows);
+    scrollBar_->setSingleStep(std::max(1, rows / 16));
+    scrollBar_->setValue(int(history.end() - shown.end));
+    liveButton_->setEnabled(!picture_->scroll().following());
+}
+
+void SpectrogramView::scrollTo(int value)
+{
+    const meter::ShownFrames shown = picture_->shown();
+    const std::int64_t wanted = std::int64_t(spectrogram_->history().end()) - value;
+    picture_->scroll().scrollBy(wanted - std::int64_t(shown.end), spectrogram_->history(), picture_->rows());
+    refresh();
+}
+
+void SpectrogramView::refreshReadout()
+{
+    const std::optional<SpectrogramPicture::Point> at = picture_->pointed();
+    if (!at) {
+        readout_->clear();
+        return;
+    }
+    readout_->setText(QString::number(at->seconds, 'f', 2) + QStringLiteral(" s, ") + frequencyText(at->frequencyHz) +
+                      QStringLiteral(", ") + levelText(at->levelDb));
+}
+
+void SpectrogramView::hideEvent(QHideEvent* event)
+{
+    pacer_->cancel();
+    readoutTimer_.stop();
+    QWidget::hideEvent(event);
+}
+
+void SpectrogramView::exportPng(const QString& fileName)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture_->grab().save(&buffer, "PNG");
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+void SpectrogramView::exportCsv(const QString& fileName, const std::string& sourceDescription)
+{
+    const meter::FrequencyAxis axis = picture_->frequencyAxis();
+    ReplaceFile(QFile::encodeName(fileName).toStdString(),
+                meter::spectrogramCsv(*spectrogram_, picture_->shown(), axis.lowHz, axis.highHz, sourceDescription));
+}
+
+} // namespace quavera

@@ -1,0 +1,159 @@
+#pragma once
+// The measuring window's spectrogram: level as colour over frequency (across, on the spectrum
+// view's axis) and time (down, the newest frame at the top, a row of pixels a frame), from
+// analysis/meter's Spectrogram; its colours, columns and time axis from display/spectrogram.
+// Beside the picture: the colour map, the floor and span of its colours, a scroll bar through
+// the history (the picture stays where it is put while recording goes on, until Live), and
+// what lies under the mouse as a label a screen reader reads.
+//
+// New frames repaint the picture at most once a refresh of the screen (RefreshPacer), and
+// only the part that moves; nothing repaints while no frame comes.
+
+#include "analysis/meter/Spectrogram.h"
+#include "display/meter/ColourMaps.h"
+#include "display/meter/SpectrogramPicture.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QSpinBox;
+
+namespace quavera {
+
+class RefreshPacer;
+
+// The picture alone, with its axes and colour legend.
+class SpectrogramPicture : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        meter::ColourMap map = meter::ColourMap::Viridis;
+        meter::ColourScale colours;
+        bool logarithmic = true;
+        bool operator==(const Look&) const = default;
+    };
+    // What lies under the mouse.
+    struct Point {
+        double seconds;
+        double frequencyHz;
+        double levelDb;
+    };
+
+    SpectrogramPicture(const meter::Spectrogram& spectrogram, QWidget* parent = nullptr);
+
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    meter::HistoryScroll& scroll() { return scroll_; }
+    // Frames the picture has rows for.
+    int rows() const;
+    meter::ShownFrames shown() const { return scroll_.shown(spectrogram_.history(), rows()); }
+    // The frequencies across the picture.
+    meter::FrequencyAxis frequencyAxis() const;
+    std::optional<Point> pointed() const { return pointed_; }
+    // Frames came or went (or the history started afresh): the picture shows them at its
+    // next paint; a history started afresh is drawn anew.
+    void framesChanged(bool restarted);
+    // Reads again what lies under a resting mouse (new frames pass under it).
+    void repoint();
+
+    QSize sizeHint() const override { return {720, 380}; }
+    QSize minimumSizeHint() const override { return {360, 200}; }
+
+signals:
+    void pointedChanged();
+    // The wheel or a key asks to move through the history by frames (negative: back).
+    void scrollRequested(std::int64_t frames);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QRectF grid() const;
+    QRect movingArea() const;
+    QSize gridPixels() const;
+    void paintBackground();
+    void bringRingUpToDate();
+    void paintFrameRow(std::uint64_t frame, int row);
+    void point(std::optional<QPointF> at);
+
+    const meter::Spectrogram& spectrogram_;
+    meter::HistoryScroll scroll_;
+    Look look_;
+    std::array<std::uint32_t, 256> colours_{};
+    meter::ColumnBins columns_;
+    QImage background_;
+    // The picture's rows as a ring: ringTop_ holds the newest shown frame, ringEnd_ - 1.
+    QImage ring_;
+    int ringTop_ = 0;
+    std::uint64_t ringEnd_ = 0;
+    bool ringStale_ = true;
+    std::optional<QPointF> mouse_;
+    std::optional<Point> pointed_;
+};
+
+class SpectrogramView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpectrogramView(QWidget* parent = nullptr);
+    ~SpectrogramView() override;
+
+    // What the recording is and how it is analysed; a new rate or size starts afresh.
+    void setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window);
+    void setLogarithmic(bool logarithmic);
+    void setFrozen(bool frozen);
+    // Nothing recorded yet.
+    void reset();
+    // One recorded block (8-bit unsigned mono).
+    void takeBlock(std::span<const std::uint8_t> block);
+
+    const meter::Spectrogram& spectrogram() const { return *spectrogram_; }
+    SpectrogramPicture& picture() { return *picture_; }
+
+    // The shown part: the picture with its axes as PNG, its levels as CSV (time, frequency,
+    // level). What fails raises, for the application's error box.
+    void exportPng(const QString& fileName);
+    void exportCsv(const QString& fileName, const std::string& sourceDescription);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void applyLook();
+    void refresh();
+    void refreshScrollBar();
+    void refreshReadout();
+    void scrollTo(int value);
+
+    std::unique_ptr<meter::Spectrogram> spectrogram_;
+    SpectrogramPicture* picture_;
+    QScrollBar* scrollBar_;
+    QComboBox* mapBox_;
+    QSpinBox* floorBox_;
+    QComboBox* spanBox_;
+    QPushButton* liveButton_;
+    QLabel* readout_;
+    RefreshPacer* pacer_;
+    bool restarted_ = true;
+    // The readout under a resting mouse follows new frames a few times a second, readable.
+    QTimer readoutTimer_;
+};
+
+} // namespace quavera
