@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QMessageBox>
 #include <QSplitter>
@@ -126,10 +127,14 @@ void MeterWindow::addSpectrogram()
     viewBox_ = new QComboBox(centralwidget);
     viewBox_->setObjectName(QStringLiteral("viewBox"));
     viewBox_->addItems({QStringLiteral("Spectrum"), QStringLiteral("Spectrogram"), QStringLiteral("Both")});
-    auto* viewCaption = new QLabel(QStringLiteral("&View"), centralwidget);
+    auto* viewChoice = new QWidget(centralwidget);
+    auto* viewLayout = new QHBoxLayout(viewChoice);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    auto* viewCaption = new QLabel(QStringLiteral("&View"), viewChoice);
     viewCaption->setBuddy(viewBox_);
-    controlsLayout->addWidget(viewCaption, 1, 7);
-    controlsLayout->addWidget(viewBox_, 1, 8);
+    viewLayout->addWidget(viewCaption);
+    viewLayout->addWidget(viewBox_);
+    controlsLayout->addWidget(viewChoice, 1, 7);
     connect(viewBox_, &QComboBox::currentIndexChanged, this, Guarded([this] {
         const int view = viewBox_->currentIndex();
         plot->setVisible(view != 1);

@@ -280,7 +280,8 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), ratio);
     painter.setFont(font());
     for (const meter::Tick& tick : meter::timeTicks(time, 2.2 * metrics.height())) {
-        if (tick.position > g.bottom())
+        // None below the first frame, nor before the recording began.
+        if (tick.position > g.bottom() || tick.value < 0)
             continue;
         const double y = sharp(tick.position);
         painter.setPen(QPen(kFrame, 1));
@@ -301,8 +302,19 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     }
 }
 
+void SpectrogramPicture::setSideBar(QWidget* bar)
+{
+    sideBar_ = bar;
+    bar->setParent(this);
+    resizeEvent(nullptr);
+}
+
 void SpectrogramPicture::resizeEvent(QResizeEvent*)
 {
+    if (sideBar_) {
+        const QRectF g = grid();
+        sideBar_->setGeometry(QRectF(g.right() + 1, g.top() - 1, kRightMargin - 1, g.height() + 2).toAlignedRect());
+    }
     background_ = {};
     ringStale_ = true;
     point(mouse_);
@@ -431,16 +443,14 @@ SpectrogramView::SpectrogramView(QWidget* parent)
     controls->addStretch(1);
     layout->addLayout(controls);
 
-    auto* pictureRow = new QHBoxLayout;
     picture_ = new SpectrogramPicture(*spectrogram_, this);
     picture_->setObjectName(QStringLiteral("spectrogramPicture"));
     picture_->setAccessibleName(QStringLiteral("Spectrogram in dBFS"));
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setObjectName(QStringLiteral("historyBar"));
     scrollBar_->setAccessibleName(QStringLiteral("Spectrogram history"));
-    pictureRow->addWidget(picture_, 1);
-    pictureRow->addWidget(scrollBar_);
-    layout->addLayout(pictureRow, 1);
+    picture_->setSideBar(scrollBar_);
+    layout->addWidget(picture_, 1);
 
     pacer_ = new RefreshPacer(*picture_, [this] { refresh(); });
     readoutTimer_.setInterval(kReadoutInterval);

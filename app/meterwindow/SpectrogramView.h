@@ -65,6 +65,9 @@ public:
     // Frames came or went (or the history started afresh): the picture shows them at its
     // next paint; a history started afresh is drawn anew.
     void framesChanged(bool restarted);
+    // A narrow widget (the history's scroll bar) in the right margin beside the picture, so
+    // that the picture's frequency axis spans what the spectrum view's does.
+    void setSideBar(QWidget* bar);
     // Reads again what lies under a resting mouse (new frames pass under it).
     void repoint();
 
@@ -107,6 +110,7 @@ private:
     bool ringStale_ = true;
     std::optional<QPointF> mouse_;
     std::optional<Point> pointed_;
+    QWidget* sideBar_ = nullptr;
 };
 
 class SpectrogramView : public QWidget {
