@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace quavera::meter {
 
@@ -22,8 +23,8 @@ double checkedOverlap(double overlap)
 } // namespace
 
 Spectrogram::Spectrogram(double sampleRateHz, int transformSize, WindowFunction window, double overlap,
-                         std::size_t cellBudget)
-    : analyser_(sampleRateHz, transformSize, window), overlap_(checkedOverlap(overlap)),
+                         std::size_t cellBudget, int channels)
+    : analyser_(sampleRateHz, transformSize, window, channels), overlap_(checkedOverlap(overlap)),
       cellBudget_(cellBudget), history_(analyser_.binCount(), cellBudget)
 {
 }
@@ -32,6 +33,13 @@ void Spectrogram::setSampleRate(double hz)
 {
     if (hz == analyser_.sampleRate()) return;
     analyser_.setSampleRate(hz);
+    reset();
+}
+
+void Spectrogram::setChannelCount(int channels)
+{
+    if (channels == analyser_.channelCount()) return;
+    analyser_.setChannelCount(channels);
     reset();
 }
 
@@ -48,23 +56,56 @@ void Spectrogram::reset()
     analyser_.reset();
     history_.clear();
     samples_ = 0;
-    gathered_.clear();
+    gatheredBytes_.clear();
+    gatheredFloats_.clear();
 }
 
 void Spectrogram::takeBlock(std::span<const std::uint8_t> block)
 {
+    take(block, gatheredBytes_);
+}
+
+void Spectrogram::takeFloatBlock(std::span<const float> block)
+{
+    take(block, gatheredFloats_);
+}
+
+template <typename Sample>
+void Spectrogram::take(std::span<const Sample> block, std::vector<Sample>& gathered)
+{
     if (frozen_) return;
-    const std::size_t hop = static_cast<std::size_t>(timing().hop());
+    const std::size_t channels = static_cast<std::size_t>(analyser_.channelCount());
+    const std::size_t hop = static_cast<std::size_t>(timing().hop()) * channels;
+    // A block may end inside a frame: its samples wait with the rest of the hop, and the
+    // analyser is given whole frames only.
     while (!block.empty()) {
-        const std::size_t piece = std::min(block.size(), hop - gathered_.size());
-        gathered_.insert(gathered_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(piece));
+        const std::size_t piece = std::min(block.size(), hop - gathered.size());
+        gathered.insert(gathered.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(piece));
         block = block.subspan(piece);
         samples_ += piece;
-        if (gathered_.size() < hop) break;
-        analyser_.takeBlock(gathered_);
-        gathered_.clear();
-        history_.push(analyser_.power());
+        if (gathered.size() < hop) break;
+        if constexpr (std::is_same_v<Sample, float>)
+            analyser_.takeFloatBlock(gathered);
+        else
+            analyser_.takeBlock(gathered);
+        gathered.clear();
+        pushFrame();
     }
+}
+
+void Spectrogram::pushFrame()
+{
+    const int channels = analyser_.channelCount();
+    if (channels == 1) {
+        history_.push(analyser_.power());
+        return;
+    }
+    meanPower_.assign(static_cast<std::size_t>(analyser_.binCount()), 0.0);
+    for (int c = 0; c < channels; ++c) {
+        const std::span<const double> power = analyser_.power(c);
+        for (std::size_t k = 0; k < meanPower_.size(); ++k) meanPower_[k] += power[k] / channels;
+    }
+    history_.push(meanPower_);
 }
 
 } // namespace quavera::meter

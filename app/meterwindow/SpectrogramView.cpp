@@ -494,13 +494,15 @@ void SpectrogramView::setLogarithmic(bool logarithmic)
     picture_->setLook(look);
 }
 
-void SpectrogramView::setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window)
+void SpectrogramView::setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window, int channels)
 {
     const meter::FrameTiming before = spectrogram_->timing();
+    const int channelsBefore = spectrogram_->channelCount();
     spectrogram_->setSampleRate(sampleRateHz);
     spectrogram_->setTransformSize(transformSize);
+    spectrogram_->setChannelCount(channels);
     spectrogram_->setWindow(window);
-    if (before.sampleRateHz != sampleRateHz || before.transformSize != transformSize) {
+    if (before.sampleRateHz != sampleRateHz || before.transformSize != transformSize || channelsBefore != channels) {
         picture_->scroll().follow();
         restarted_ = true;
         pacer_->changed();
@@ -524,6 +526,18 @@ void SpectrogramView::takeBlock(std::span<const std::uint8_t> block)
 {
     const std::uint64_t before = spectrogram_->framesAnalysed();
     spectrogram_->takeBlock(block);
+    framesMayHaveCome(before);
+}
+
+void SpectrogramView::takeFloatBlock(std::span<const float> block)
+{
+    const std::uint64_t before = spectrogram_->framesAnalysed();
+    spectrogram_->takeFloatBlock(block);
+    framesMayHaveCome(before);
+}
+
+void SpectrogramView::framesMayHaveCome(std::uint64_t before)
+{
     if (spectrogram_->framesAnalysed() != before)
         pacer_->changed();
 }

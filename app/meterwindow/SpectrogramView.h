@@ -119,14 +119,16 @@ public:
     explicit SpectrogramView(QWidget* parent = nullptr);
     ~SpectrogramView() override;
 
-    // What the recording is and how it is analysed; a new rate or size starts afresh.
-    void setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window);
+    // What the recording is and how it is analysed; a new rate, size or channel count starts
+    // afresh.
+    void setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window, int channels = 1);
     void setLogarithmic(bool logarithmic);
     void setFrozen(bool frozen);
     // Nothing recorded yet.
     void reset();
-    // One recorded block (8-bit unsigned mono).
+    // One recorded block of interleaved channels: 8-bit unsigned or 32-bit float.
     void takeBlock(std::span<const std::uint8_t> block);
+    void takeFloatBlock(std::span<const float> block);
 
     const meter::Spectrogram& spectrogram() const { return *spectrogram_; }
     SpectrogramPicture& picture() { return *picture_; }
@@ -145,6 +147,7 @@ private:
     void refreshScrollBar();
     void refreshReadout();
     void scrollTo(int value);
+    void framesMayHaveCome(std::uint64_t before);
 
     std::unique_ptr<meter::Spectrogram> spectrogram_;
     SpectrogramPicture* picture_;

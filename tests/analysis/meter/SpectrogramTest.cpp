@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +88,40 @@ TEST(Spectrogram, FramesAtEveryHopWhateverTheBlocks)
                 ASSERT_EQ(codes[k], levelCode(reference.power()[k])) << c.name << " frame " << frame << " bin " << k;
         }
     }
+}
+
+// Float frames of two channels, in blocks that split frames: each column is the mean of the
+// channels' powers, from exactly the last N frames at its time.
+TEST(Spectrogram, FloatChannelsShowTheMeanOfTheirPowers)
+{
+    constexpr int kFrames = 4000;
+    std::vector<float> stereo(2 * kFrames);
+    for (int n = 0; n < kFrames; ++n) {
+        stereo[2 * n] = float(std::sin(2 * std::numbers::pi * 1000 * n / 8000.0 + 0.3)); // 0 dBFS
+        stereo[2 * n + 1] = float(0.01 * std::sin(2 * std::numbers::pi * 2500 * n / 8000.0)); // -40 dBFS
+    }
+    Spectrogram spectrogram(8000, 512, WindowFunction::Hann, kDefaultOverlap, kHistoryCells, 2);
+    std::size_t at = 0;
+    for (const std::size_t length : {std::size_t(1), std::size_t(255), std::size_t(3001), std::size_t(4743)}) {
+        spectrogram.takeFloatBlock(std::span(stereo).subspan(at, length));
+        at += length;
+    }
+    ASSERT_EQ(at, stereo.size());
+    EXPECT_EQ(spectrogram.samplesTaken(), 4000u);
+    EXPECT_EQ(spectrogram.framesAnalysed(), 31u); // 4000 / 128
+    const std::span<const std::uint8_t> last = spectrogram.history().frame(30);
+    EXPECT_EQ(codeDb(last[64]), -3.0);   // 1000 Hz: half of a full-scale sine's power
+    EXPECT_EQ(codeDb(last[160]), -42.75); // 2500 Hz: -43.01, half of -40 dBFS
+    for (const std::uint64_t frame : {2u, 17u, 30u}) {
+        SpectrumAnalyser reference(8000, 512, WindowFunction::Hann, 2);
+        reference.takeFloatBlock(std::span(stereo).first((frame + 1) * 128 * 2));
+        const std::span<const std::uint8_t> codes = spectrogram.history().frame(frame);
+        for (std::size_t k = 0; k < codes.size(); ++k)
+            ASSERT_EQ(codes[k], levelCode(reference.power(0)[k] / 2 + reference.power(1)[k] / 2)) << frame << " " << k;
+    }
+    spectrogram.setChannelCount(1);
+    EXPECT_EQ(spectrogram.framesAnalysed(), 0u);
+    EXPECT_EQ(spectrogram.channelCount(), 1);
 }
 
 TEST(Spectrogram, FreezeIgnoresBlocksAndANewSizeOrRateStartsAfresh)
@@ -184,15 +219,16 @@ TEST(SpectrogramHistory, KeepsTheNewestFramesOfItsBudgetAndWraps)
     EXPECT_THROW(SpectrogramHistory(0), std::invalid_argument);
 }
 
-// Ten minutes of frames fit, and their bytes stay under 200 MB: at 48000 Hz for every size, and
-// at 96000 Hz with 8192 points (4097 bins every 2048 samples).
+// Ten minutes of frames fit, and their bytes stay under 200 MB, at 48000 and 96000 Hz for every
+// size (at 96000 Hz and 8192 points: 4097 bins every 2048 samples, 115 M bytes).
 TEST(SpectrogramHistory, TenMinutesFitUnder200Megabytes)
 {
     struct Case {
         double rate;
         int size;
     };
-    const Case cases[] = {{48000, 512}, {48000, 1024}, {48000, 8192}, {96000, 512}, {96000, 8192}};
+    const Case cases[] = {{48000, 512},   {48000, 1024}, {48000, 8192},
+                          {48000, 65536}, {96000, 512},  {96000, 8192}, {96000, 65536}};
     for (const Case& c : cases) {
         const int bins = c.size / 2 + 1;
         const double framesIn10Minutes = 600 * c.rate / (c.size / 4);
