@@ -306,6 +306,8 @@ void SpectrogramPicture::setSideBar(QWidget* bar)
 {
     sideBar_ = bar;
     bar->setParent(this);
+    // It fills its own background, so that its changes repaint it alone, not the picture.
+    bar->setAutoFillBackground(true);
     resizeEvent(nullptr);
 }
 

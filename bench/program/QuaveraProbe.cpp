@@ -18,11 +18,17 @@
 // With --meter the measuring window is open beside it, as the plot's menu opens it, set to
 // a transform of 8192 points and an exponential average (time constant 1 s); the counts stay those of the
 // main window's handler, which the measuring window's tap follows.
+// With --spectrogram SIZE the measuring window shows its spectrogram alone instead, at SIZE
+// points, 1280 x 720; the probe then also prints the spectrogram's frames (analysed, and
+// expected from the bytes the capture component delivered since "Start"), its history's bytes,
+// and the age of each new frame when its picture is painted (since the arrival of the block
+// that completed it).
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
 
 #include "analysis/AnalysisState.h"
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/StartUp.h"
 #include "app/mainwindow/Unit1.h"
 #include "app/mainwindow/Unit2.h"
@@ -31,6 +37,8 @@
 #include "ProbePresenters.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -62,6 +70,7 @@ struct Options {
     std::string arrivals;
     std::string present = "paced";
     bool meter = false;
+    int spectrogramSize = 0;
     std::vector<std::string> where;
 };
 
@@ -95,6 +104,8 @@ Options parse(int argc, char** argv)
             o.present = value();
         else if (a == "--meter")
             o.meter = true;
+        else if (a == "--spectrogram")
+            o.spectrogramSize = std::atoi(value().c_str());
         else if (a == "--onset-bin")
             o.onsetBin = std::atoi(value().c_str());
         else if (a == "--where") {
@@ -129,6 +140,39 @@ struct Counts {
     std::int32_t blockBytes = 0; // the size of a full block, the largest seen
     bool peakShown = false;
     bool peakWaiting = false; // drawn, not yet handed to the window system
+};
+
+// The spectrogram's frames on their way to the screen: which block completed each, and how
+// long after that block's arrival the picture showing it was painted.
+struct FrameAges : QObject {
+    const quavera::meter::Spectrogram* spectrogram = nullptr;
+    std::vector<std::int64_t> blockArrivals;      // ns, a block each
+    std::vector<std::uint64_t> samplesBefore;     // the spectrogram's samples before each block
+    std::vector<double> agesMs;                   // a new frame each
+    std::uint64_t lastPainted = 0;
+    std::int64_t paints = 0;
+
+    void blockArrived(std::int64_t ns)
+    {
+        blockArrivals.push_back(ns);
+        samplesBefore.push_back(spectrogram->samplesTaken());
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !spectrogram)
+            return false;
+        ++paints;
+        const std::uint64_t frames = spectrogram->framesAnalysed();
+        if (frames == 0 || frames == lastPainted)
+            return false;
+        lastPainted = frames;
+        // The newest frame is complete once (frames) hops are in: the block that brought them.
+        const std::uint64_t completing = frames * std::uint64_t(spectrogram->timing().hop());
+        const auto after = std::lower_bound(samplesBefore.begin(), samplesBefore.end(), completing);
+        if (after != samplesBefore.begin())
+            agesMs.push_back(double(monotonicNs() - blockArrivals[std::size_t(after - samplesBefore.begin()) - 1]) / 1e6);
+        return false;
+    }
 };
 
 // How far apart the first and the last tenth of the blocks arrived (block 0 left out: it
@@ -175,6 +219,10 @@ int main(int argc, char** argv)
 
     Counts counts;
     counts.arrivals.reserve(1 << 16);
+    FrameAges ages;
+    ages.blockArrivals.reserve(1 << 18);
+    ages.samplesBefore.reserve(1 << 18);
+    ages.agesMs.reserve(1 << 16);
     const quavera::TEWDataEvent handler = form1.WaveIn->OnData;
     const int onsetSlot = options.onsetBin + 1; // slot k holds bin k - 1
     form1.WaveIn->OnData = [&](QObject* sender, char* data, std::int32_t size) {
@@ -189,6 +237,8 @@ int main(int argc, char** argv)
             counts.blockBytes = size;
         if (form1.analysis.Busy == 1)
             ++counts.busyDrops;
+        if (ages.spectrogram)
+            ages.blockArrived(arrived);
         handler(sender, data, size);
         const std::int64_t took = monotonicNs() - arrived;
         counts.handlerNs += took;
@@ -209,6 +259,15 @@ int main(int argc, char** argv)
         meter->sizeBox->setCurrentText(QStringLiteral("8192"));
         meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
         meter->open();
+    } else if (options.spectrogramSize > 0) {
+        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
+        meter->sizeBox->setCurrentText(QString::number(options.spectrogramSize));
+        meter->findChild<QComboBox*>(QStringLiteral("viewBox"))->setCurrentText(QStringLiteral("Spectrogram"));
+        meter->resize(1280, 720);
+        meter->open();
+        auto* view = meter->findChild<quavera::SpectrogramView*>(QStringLiteral("spectrogram"));
+        ages.spectrogram = &view->spectrogram();
+        view->picture().installEventFilter(&ages);
     }
     quavera::probe::PresentLog presents;
     presents.onPresent = [&] {
@@ -263,6 +322,18 @@ int main(int argc, char** argv)
         std::printf("driver_lost_bytes=%llu\n", static_cast<unsigned long long>(driver.lostBytes()));
         std::printf("presents_per_second=%.1f\n", span > 0 ? double(presents.presents) / span : 0.0);
         std::printf("refresh_hz=%.1f\n", form1.screen() ? form1.screen()->refreshRate() : 0.0);
+        if (ages.spectrogram) {
+            const quavera::meter::Spectrogram& s = *ages.spectrogram;
+            std::printf("spectrogram_hop=%d\n", s.timing().hop());
+            std::printf("spectrogram_frames_analysed=%llu\n", static_cast<unsigned long long>(s.framesAnalysed()));
+            std::printf("spectrogram_frames_expected=%lld\n", static_cast<long long>(counts.bytes / s.timing().hop()));
+            std::printf("spectrogram_history_bytes=%zu\n", s.history().bytesHeld());
+            std::printf("spectrogram_paints_per_second=%.1f\n", span > 0 ? double(ages.paints) / span : 0.0);
+            std::vector<double> sorted = ages.agesMs;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("spectrogram_age_median_ms=%.1f\n", sorted.empty() ? 0.0 : sorted[sorted.size() / 2]);
+            std::printf("spectrogram_age_max_ms=%.1f\n", sorted.empty() ? 0.0 : sorted.back());
+        }
         std::fflush(stdout);
         if (!options.arrivals.empty()) {
             if (std::FILE* f = std::fopen(options.arrivals.c_str(), "w")) {

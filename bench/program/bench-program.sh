@@ -8,7 +8,8 @@
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
 #                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30]
-#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter]
+#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,spectrogram]
+#                    [--spectrogram-seconds=600]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -23,7 +24,8 @@ root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
 cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
 present_runs=3 present_seconds=12
-figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter
+figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,spectrogram
+spectrogram_seconds=600
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -34,6 +36,7 @@ for arg in "$@"; do
     --present-runs=*) present_runs="${arg#*=}" ;;
     --present-seconds=*) present_seconds="${arg#*=}" ;;
     --load-seconds=*) load_seconds="${arg#*=}" ;;
+    --spectrogram-seconds=*) spectrogram_seconds="${arg#*=}" ;;
     *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -501,6 +504,53 @@ if wanted meter; then
     latency_held() { stat less "$closed_latency" "$lat_target" && stat less "$lat_med" "$lat_target"; }
     figure "latency to spectrum presented, meter closed / open" "$closed_latency / $lat_med" ms \
         "target < $lat_target ms both" "$(met latency_held)"
+fi
+
+# --- the spectrogram alone in the measuring window, 1280 x 720, 75 % overlap, fed the main
+# window's stream (44100 Hz mono): 8192 points (a frame every 2048 samples, 21.5 a second)
+# and 2048 points (86 a second, more than the screen's 60: it paints at the screen's pace);
+# interleaved runs of the probe beside the program alone, then one long run of 8192 points
+# for the frames, the history's memory and each frame's age when painted ---
+if wanted spectrogram; then
+    play 100
+    f="Frequency 44100 Hz, spectrogram"
+    spectrogram_run() { # path [probe option...]
+        local path="$1"; shift
+        side_run "$path" "$f" "$x_group" "$probe" --mode Frequency --rate "44100 Hz" \
+            --seconds "$((present_seconds + 3))" "$@"
+    }
+    for run in $(seq "$present_runs"); do
+        if [ $((run % 2)) = 1 ]; then
+            spectrogram_run "meter closed"; spectrogram_run "8192 points" --spectrogram 8192
+            spectrogram_run "2048 points" --spectrogram 2048
+        else
+            spectrogram_run "2048 points" --spectrogram 2048; spectrogram_run "8192 points" --spectrogram 8192
+            spectrogram_run "meter closed"
+        fi
+    done
+    echo "The spectrogram, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
+    side_heading "X server"
+    side_table "$f" "meter closed" "8192 points" "2048 points"
+    for path in "8192 points" "2048 points"; do
+        cpu="$(median_of "$path" "$f" 1)" x_cpu="$(median_of "$path" "$f" 2)"
+        figure "spectrogram $path: program CPU (X server $x_cpu %), median" "$cpu" "%" "target <= 5 % of one core" "$(met stat less "$cpu" 5.0001)"
+    done
+    out="$("$probe" --mode Frequency --rate "44100 Hz" --seconds "$spectrogram_seconds" --spectrogram 8192 2>"$work/probe.err")" \
+        || die "the spectrogram probe failed: $(tail -3 "$work/probe.err")"
+    analysed="$(value spectrogram_frames_analysed "$out")" expected="$(value spectrogram_frames_expected "$out")"
+    figure "spectrogram frames analysed - expected, ${spectrogram_seconds} s" "$(stat sub "$analysed" "$expected")" frames \
+        "target 0 (of $expected)" "$(met test "$analysed" = "$expected")"
+    figure "  blocks dropped for Busy + bytes lost, spectrogram" "$(( $(value busy_drops "$out") + $(value driver_lost_bytes "$out") ))" "" \
+        "target 0" "$(met test "$(( $(value busy_drops "$out") + $(value driver_lost_bytes "$out") ))" = 0)"
+    history_mb="$(stat mb "$(( $(value spectrogram_history_bytes "$out") / 1024 ))")"
+    figure "spectrogram history after ${spectrogram_seconds} s" "$history_mb" MB "target < 200 MB for 600 s" "$(met stat less "$history_mb" 200)"
+    # A refresh of the screen and one frame's hop (2048 samples at 44100 Hz).
+    age_target="$(awk -v r="$(value refresh_hz "$out")" 'BEGIN { if (r < 1) r = 60; printf "%.1f", 1000 / r + 2048000 / 44100 }')"
+    age_med="$(value spectrogram_age_median_ms "$out")" age_max="$(value spectrogram_age_max_ms "$out")"
+    figure "spectrogram frame's age when painted, median / max" "$age_med / $age_max" ms "target < $age_target ms" \
+        "$(met stat less "$age_max" "$age_target")"
+    echo "  $(value spectrogram_paints_per_second "$out") paints a second for $(awk -v h="$(value spectrogram_hop "$out")" 'BEGIN { printf "%.1f", 44100 / h }') frames a second;" \
+        "age since the arrival of the block that completed the frame (the audio server's own latency comes before it)"
 fi
 
 wanted latency || exit 0

@@ -410,9 +410,11 @@ void MeterWindowTest::theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks()
     const qint64 elapsed = clock.elapsed();
     QTest::qWait(40);
     const int most = int(elapsed / (1000.0 / 60)) + 2;
+    const QString counted = QStringLiteral("spectrum %1, spectrogram %2, at most %3")
+                                .arg(plotPaints.paints).arg(spectrogramPaints.paints).arg(most);
     for (const int paints : {plotPaints.paints, spectrogramPaints.paints}) {
-        QVERIFY2(paints <= most, qPrintable(QStringLiteral("%1 of at most %2").arg(paints).arg(most)));
-        QVERIFY2(paints >= 10, qPrintable(QString::number(paints)));
+        QVERIFY2(paints <= most, qPrintable(counted));
+        QVERIFY2(paints >= 10, qPrintable(counted));
     }
     QVERIFY(spectrogram->spectrogram().framesAnalysed() > 0);
 }

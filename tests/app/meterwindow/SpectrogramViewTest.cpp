@@ -161,7 +161,7 @@ void SpectrogramViewTest::looksBackWhileRecordingGoesOnUntilLive()
     QTest::qWait(50);
     QCOMPARE(f.picture().shown().end, std::uint64_t(2000 - rows));
     QCOMPARE(f.shot().pixel(f.at(1000)), viridis(240));
-    QCOMPARE(bar->value(), 300 + rows); // the newest are 300 + a page above
+    QTRY_COMPARE(bar->value(), 300 + rows); // the newest are 300 + a page above
     QTest::keyClick(&f.picture(), Qt::Key_End); // the oldest
     QCOMPARE(f.picture().shown().first, 0u);
     bar->setValue(0); // the bar back to the top: the newest
