@@ -36,6 +36,10 @@ constexpr double kTopMargin = 10;
 constexpr double kLegendBar = 10;
 constexpr int kSpans[] = {48, 72, 96, 120, 144, 160};
 constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
+constexpr auto kBarInterval = std::chrono::milliseconds(500);
+// Qt hands a copy of more pixels than about 32768 to its thread pool, whose wake-ups cost
+// more than the copy itself: the pictures are copied in bands of fewer.
+constexpr int kBandPixels = 16384;
 
 const QColor kBackground(252, 252, 250);
 const QColor kGridText(70, 70, 70);
@@ -68,6 +72,17 @@ double bottomMargin(const QFontMetricsF& metrics)
 double sharp(double at)
 {
     return std::round(at) + 0.5;
+}
+
+// The part `source` of image (device pixels) to the widget at `at` (widget pixels), in bands.
+void drawInBands(QPainter& painter, const QImage& image, QRect source, QPointF at, qreal ratio)
+{
+    const int band = std::max(1, kBandPixels / std::max(1, source.width()));
+    for (int row = 0; row < source.height(); row += band) {
+        const int count = std::min(band, source.height() - row);
+        painter.drawImage(QRectF(at.x(), at.y() + row / ratio, source.width() / ratio, count / ratio), image,
+                          QRectF(source.x(), source.y() + row, source.width(), count));
+    }
 }
 
 } // namespace
@@ -143,7 +158,8 @@ void SpectrogramPicture::framesChanged(bool restarted)
 void SpectrogramPicture::paintBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the window is: each picture copies its margins as they are, no blending.
+    background_ = QImage(size() * ratio, QImage::Format_RGB32);
     background_.setDevicePixelRatio(ratio);
     background_.fill(kBackground);
     QPainter painter(&background_);
@@ -262,18 +278,18 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
         paintBackground();
     bringRingUpToDate();
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.drawImage(0, 0, background_);
-
     const QRectF g = grid();
     const qreal ratio = devicePixelRatioF();
+    // The margins from the background (the grid is all picture), a rectangle at a time.
+    for (const QRect& part : event->region() - QRegion(g.toAlignedRect()))
+        drawInBands(painter, background_, QRect(part.topLeft() * ratio, part.size() * ratio), part.topLeft(), ratio);
+    painter.setClipRegion(event->region());
+
+    // The ring from its newest row down: its rows from the top one to its end, then its first.
     const int rowCount = ring_.height();
-    const double topRows = rowCount - ringTop_;
-    painter.drawImage(QRectF(g.left(), g.top(), ring_.width() / ratio, topRows / ratio), ring_,
-                      QRectF(0, ringTop_, ring_.width(), topRows));
-    if (ringTop_ > 0)
-        painter.drawImage(QRectF(g.left(), g.top() + topRows / ratio, ring_.width() / ratio, ringTop_ / ratio), ring_,
-                          QRectF(0, 0, ring_.width(), ringTop_));
+    const int width = ring_.width();
+    drawInBands(painter, ring_, QRect(0, ringTop_, width, rowCount - ringTop_), g.topLeft(), ratio);
+    drawInBands(painter, ring_, QRect(0, 0, width, ringTop_), g.topLeft() + QPointF(0, (rowCount - ringTop_) / ratio), ratio);
 
     // The time down the left: seconds since the history began, moving with the frames.
     const QFontMetricsF metrics(font());
@@ -456,6 +472,9 @@ SpectrogramView::SpectrogramView(QWidget* parent)
 
     pacer_ = new RefreshPacer(*picture_, [this] { refresh(); });
     readoutTimer_.setInterval(kReadoutInterval);
+    barTimer_.setSingleShot(true);
+    barTimer_.setInterval(kBarInterval);
+    connect(&barTimer_, &QTimer::timeout, this, [this] { refreshScrollBar(); });
     connect(&readoutTimer_, &QTimer::timeout, this, [this] { picture_->repoint(); });
     connect(mapBox_, &QComboBox::currentIndexChanged, this, [this] { applyLook(); });
     connect(floorBox_, &QSpinBox::valueChanged, this, [this] { applyLook(); });
@@ -463,6 +482,7 @@ SpectrogramView::SpectrogramView(QWidget* parent)
     connect(liveButton_, &QPushButton::clicked, this, [this] {
         picture_->scroll().follow();
         refresh();
+        refreshScrollBar();
     });
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(value); });
     connect(picture_, &SpectrogramPicture::scrollRequested, this, [this](std::int64_t frames) {
@@ -548,7 +568,13 @@ void SpectrogramView::refresh()
 {
     picture_->framesChanged(restarted_);
     restarted_ = false;
-    refreshScrollBar();
+    // While the picture follows the newest frames, only the bar's length changes, by a hair a
+    // frame: it is brought up to date twice a second, not at every frame (its picture costs
+    // more than a frame's row).
+    if (!picture_->scroll().following())
+        refreshScrollBar();
+    else if (!barTimer_.isActive())
+        barTimer_.start();
 }
 
 void SpectrogramView::refreshScrollBar()
@@ -590,6 +616,7 @@ void SpectrogramView::hideEvent(QHideEvent* event)
 {
     pacer_->cancel();
     readoutTimer_.stop();
+    barTimer_.stop();
     QWidget::hideEvent(event);
 }
 

@@ -161,6 +161,7 @@ private:
     bool restarted_ = true;
     // The readout under a resting mouse follows new frames a few times a second, readable.
     QTimer readoutTimer_;
+    QTimer barTimer_;
 };
 
 } // namespace quavera
