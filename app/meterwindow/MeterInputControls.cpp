@@ -29,15 +29,18 @@ MeterInputControls::MeterInputControls(bool floatAvailable, QWidget* parent) : Q
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     inputBox_ = captioned(layout, this, "inputBox", QStringLiteral("&Input"));
-    inputBox_->addItem(QStringLiteral("32-bit float, the source's own rate"));
+    inputBox_->addItem(QStringLiteral("32-bit float"));
     inputBox_->addItem(QStringLiteral("8-bit, as the main window records"));
+    inputBox_->setToolTip(QStringLiteral("32-bit float: the source itself, at its own rate, every channel"));
     if (!floatAvailable) {
         inputBox_->setCurrentIndex(1);
         inputBox_->setEnabled(false);
     }
     sourceBox_ = captioned(layout, this, "sourceBox", QStringLiteral("S&ource"));
     sourceBox_->addItem(QStringLiteral("As the main window"), QString());
-    channelBox_ = captioned(layout, this, "channelBox", QStringLiteral("C&hannels"));
+    sourceBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sourceBox_->setMinimumContentsLength(18);
+    channelBox_ = captioned(layout, this, "channelBox", QStringLiteral("Cha&nnels"));
     setChannels({});
     runBox_ = new QCheckBox(QStringLiteral("R&un"), this);
     runBox_->setObjectName(QStringLiteral("runBox"));
@@ -88,8 +91,8 @@ void MeterInputControls::setChannels(const std::vector<std::string>& names)
     channelNames_ = names;
     const QSignalBlocker quiet(channelBox_);
     channelBox_->clear();
-    channelBox_->addItem(QStringLiteral("All, each in its colour"));
-    channelBox_->addItem(QStringLiteral("Mean of the channels"));
+    channelBox_->addItem(QStringLiteral("All"));
+    channelBox_->addItem(QStringLiteral("Mean"));
     for (const std::string& name : names)
         channelBox_->addItem(QString::fromStdString(name));
     channelBox_->setCurrentIndex(choice >= 0 && choice < channelBox_->count() ? choice : kAllChannels);
