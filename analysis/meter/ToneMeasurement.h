@@ -1,0 +1,44 @@
+#pragma once
+// The distortion figures of a whole recording, as `quavera --measure` takes them: every block
+// goes in, a transform under the 7-term Blackman-Harris window follows each quarter of its
+// length of new samples (75 % overlap), and the figures come from the mean of their powers.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/meter/Distortion.h"
+#include "analysis/meter/SpectrumAnalyser.h"
+
+namespace quavera::meter {
+
+inline constexpr WindowFunction kDistortionWindow = WindowFunction::BlackmanHarris7;
+
+class ToneMeasurement {
+public:
+    // Throws std::invalid_argument as SpectrumAnalyser does for the rate and the size.
+    ToneMeasurement(double rateHz, int transformSize);
+
+    // 8-bit unsigned mono samples, any length.
+    void take(std::span<const std::uint8_t> block);
+
+    double seconds() const { return static_cast<double>(samples_) / analyser_.sampleRate(); }
+    // Transforms in the mean so far: none until the first transformSize samples are in.
+    int transforms() const { return transforms_; }
+    int transformSize() const { return analyser_.transformSize(); }
+
+    // Not found while no transform is in.
+    DistortionFigures figures(const DistortionSettings& settings) const;
+
+private:
+    SpectrumAnalyser analyser_;
+    InputFormat format_ = InputFormat::Unsigned8;
+    int hop_;
+    int sinceTransform_ = 0;
+    int transforms_ = 0;
+    std::uint64_t samples_ = 0;
+    std::uint64_t clipped_ = 0;
+    std::vector<double> sum_;
+};
+
+} // namespace quavera::meter
