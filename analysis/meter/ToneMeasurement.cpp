@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/meter/MeterStatus.h"
+#include "analysis/meter/Readouts.h"
 
 namespace quavera::meter {
 
