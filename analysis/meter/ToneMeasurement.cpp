@@ -1,6 +1,7 @@
 #include "analysis/meter/ToneMeasurement.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "analysis/meter/Readouts.h"
 
@@ -14,13 +15,32 @@ ToneMeasurement::ToneMeasurement(double rateHz, int transformSize)
 
 void ToneMeasurement::take(std::span<const std::uint8_t> block)
 {
+    format_ = InputFormat::Unsigned8;
     clipped_ += countClipped(block);
-    samples_ += block.size();
-    // Pieces that end where a hop does, so that each transform counted follows exactly a hop.
-    while (!block.empty()) {
-        const std::size_t piece = std::min<std::size_t>(block.size(), hop_ - sinceTransform_);
-        analyser_.takeBlock(block.first(piece));
-        block = block.subspan(piece);
+    takeInHops(block, [this](std::span<const std::uint8_t> piece) { analyser_.takeBlock(piece); });
+}
+
+void ToneMeasurement::takeFloats(std::span<const float> frames, int channels, int channel)
+{
+    if (channels < 1 || channel < 0 || channel >= channels)
+        throw std::invalid_argument("the channel measured must be one of the frames' channels");
+    format_ = InputFormat::Float32;
+    channel_.resize(frames.size() / channels);
+    for (std::size_t i = 0; i < channel_.size(); ++i) channel_[i] = frames[i * channels + channel];
+    clipped_ += countClippedFloats(channel_);
+    takeInHops(std::span<const float>(channel_),
+               [this](std::span<const float> piece) { analyser_.takeFloatBlock(piece); });
+}
+
+// Pieces that end where a hop does, so that each transform counted follows exactly a hop.
+template <typename Sample, typename Take>
+void ToneMeasurement::takeInHops(std::span<const Sample> samples, Take take)
+{
+    samples_ += samples.size();
+    while (!samples.empty()) {
+        const std::size_t piece = std::min<std::size_t>(samples.size(), hop_ - sinceTransform_);
+        take(samples.first(piece));
+        samples = samples.subspan(piece);
         sinceTransform_ += static_cast<int>(piece);
         if (sinceTransform_ < hop_) continue;
         sinceTransform_ = 0;

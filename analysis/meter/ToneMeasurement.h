@@ -21,6 +21,10 @@ public:
 
     // 8-bit unsigned mono samples, any length.
     void take(std::span<const std::uint8_t> block);
+    // 32-bit float frames of `channels` interleaved samples (a partial frame at the end is
+    // left out), of which `channel` (from 0) is measured; throws std::invalid_argument for a
+    // channel not among them. One measurement takes one kind of block.
+    void takeFloats(std::span<const float> frames, int channels, int channel);
 
     double seconds() const { return static_cast<double>(samples_) / analyser_.sampleRate(); }
     // Transforms in the mean so far: none until the first transformSize samples are in.
@@ -31,6 +35,9 @@ public:
     DistortionFigures figures(const DistortionSettings& settings) const;
 
 private:
+    template <typename Sample, typename Take>
+    void takeInHops(std::span<const Sample> samples, Take take);
+
     SpectrumAnalyser analyser_;
     InputFormat format_ = InputFormat::Unsigned8;
     int hop_;
@@ -39,6 +46,7 @@ private:
     std::uint64_t samples_ = 0;
     std::uint64_t clipped_ = 0;
     std::vector<double> sum_;
+    std::vector<float> channel_;   // the measured channel of a float block
 };
 
 } // namespace quavera::meter

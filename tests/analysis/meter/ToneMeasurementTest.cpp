@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
 namespace quavera::meter {
 namespace {
 
@@ -48,6 +54,43 @@ TEST(ToneMeasurement, NothingBeforeTheFirstTransform)
     measurement.take(recording.next(1));
     EXPECT_EQ(measurement.transforms(), 1);
     EXPECT_TRUE(measurement.figures({}).found);
+}
+
+// Stereo float frames: each channel measured on its own, the other's tone and clipping
+// nowhere in its figures.
+TEST(ToneMeasurement, OneChannelOfFloatFrames)
+{
+    constexpr double rate = 48000;
+    std::vector<float> frames(2 * 48000);
+    for (std::size_t n = 0; n < frames.size() / 2; ++n) {
+        const double t = 2 * std::numbers::pi * n / rate;
+        // Left: 1 kHz at -1 dBFS, its 3rd at -80 dBc. Right: 1.5 kHz cut at 0.5, as a sine of
+        // amplitude 0.6 would clip.
+        frames[2 * n] = static_cast<float>(0.891 * (std::sin(1000 * t) + 1e-4 * std::sin(3000 * t)));
+        frames[2 * n + 1] = static_cast<float>(std::clamp(1.2 * std::sin(1500 * t), -1.0, 1.0) * 0.5);
+    }
+    const auto measure = [&](int channel) {
+        ToneMeasurement measurement(rate, 8192);
+        for (std::size_t at = 0; at < frames.size(); at += 2 * 960)
+            measurement.takeFloats(std::span<const float>(frames).subspan(at, 2 * 960), 2, channel);
+        return measurement.figures({});
+    };
+    const DistortionFigures left = measure(0);
+    EXPECT_NEAR(left.fundamentalHz, 1000, 0.01);
+    EXPECT_NEAR(left.thdDb.value, -80, 0.1);
+    EXPECT_EQ(left.thdDb.limits, 0u);
+    const DistortionFigures right = measure(1);
+    EXPECT_NEAR(right.fundamentalHz, 1500, 0.01);
+    EXPECT_GT(right.thdDb.value, -30);   // a sine cut at 5/6 of its height
+
+    // Samples at full scale are marked in the channel that has them.
+    for (std::size_t n = 1; n < frames.size(); n += 2) frames[n] *= 2;
+    EXPECT_EQ(measure(0).thdDb.limits, 0u);
+    EXPECT_EQ(measure(1).thdDb.limits, unsigned(kLimitClipping));
+
+    ToneMeasurement measurement(rate, 8192);
+    EXPECT_THROW(measurement.takeFloats(frames, 2, 2), std::invalid_argument);
+    EXPECT_THROW(measurement.takeFloats(frames, 0, 0), std::invalid_argument);
 }
 
 } // namespace
