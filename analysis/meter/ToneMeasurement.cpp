@@ -7,6 +7,13 @@
 
 namespace quavera::meter {
 
+int measureTransformSize(double rateHz)
+{
+    int size = kSmallestTransform;
+    while (size < kLargestTransform && rateHz / size > 3.0) size *= 2;
+    return size;
+}
+
 ToneMeasurement::ToneMeasurement(double rateHz, int transformSize)
     : analyser_(rateHz, transformSize, kDistortionWindow), hop_(transformSize / 4),
       sum_(analyser_.binCount(), 0.0)

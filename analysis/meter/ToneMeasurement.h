@@ -14,6 +14,12 @@ namespace quavera::meter {
 
 inline constexpr WindowFunction kDistortionWindow = WindowFunction::BlackmanHarris7;
 
+// The transform of a whole recording's figures at a rate: the smallest power of two whose
+// bins are 3 Hz apart or closer (16384 points at 44100 and 48000 Hz, 65536 at 192000 Hz), so
+// that a tone from about 40 Hz up keeps its lobe apart from its harmonics'; from 512 to
+// kLargestTransform.
+int measureTransformSize(double rateHz);
+
 class ToneMeasurement {
 public:
     // Throws std::invalid_argument as SpectrumAnalyser does for the rate and the size.

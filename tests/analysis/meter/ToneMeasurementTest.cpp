@@ -56,6 +56,16 @@ TEST(ToneMeasurement, NothingBeforeTheFirstTransform)
     EXPECT_TRUE(measurement.figures({}).found);
 }
 
+TEST(ToneMeasurement, TransformOfAboutThreeHertzABin)
+{
+    const struct {
+        double rate;
+        int size;
+    } cases[] = {{1000, 512}, {8000, 4096}, {44100, 16384}, {48000, 16384}, {49152, 16384},
+                 {49153, 32768}, {96000, 32768}, {192000, 65536}, {384000, 65536}};
+    for (const auto& c : cases) EXPECT_EQ(measureTransformSize(c.rate), c.size) << c.rate;
+}
+
 // Stereo float frames: each channel measured on its own, the other's tone and clipping
 // nowhere in its figures.
 TEST(ToneMeasurement, OneChannelOfFloatFrames)
