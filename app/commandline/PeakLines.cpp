@@ -3,6 +3,7 @@
 #include "analysis/Rates.h"
 #include "analysis/meter/Readouts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +30,7 @@ void append(std::string& line, double value, int decimals)
 } // namespace
 
 PeakLines::PeakLines(int rate, int transformSize)
-    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep),
-      analyser_(rate, transformSize, meter::WindowFunction::Hann)
+    : recordingRate_(rateOf(rate).hz), analyser_(rate, transformSize, meter::WindowFunction::Hann)
 {
 }
 
@@ -46,11 +46,7 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     recordedBytes_ += block.size();
 
     // A short block (the driver's last before a stop) gives the samples it has.
-    std::size_t taken = 0;
-    for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
-         index += static_cast<std::size_t>(stride_))
-        samples_[taken++] = block[index];
-    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+    analyser_.takeBlock(block.first(std::min<std::size_t>(block.size(), kBlockSamples)));
 
     std::string line;
     append(line, seconds, 3);
