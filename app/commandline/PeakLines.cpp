@@ -30,7 +30,8 @@ void append(std::string& line, double value, int decimals)
 } // namespace
 
 PeakLines::PeakLines(int rate, int transformSize)
-    : recordingRate_(rateOf(rate).hz), analyser_(rate, transformSize, meter::WindowFunction::Hann)
+    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep), decimator_(stride_),
+      analyser_(rate, transformSize, meter::WindowFunction::Hann)
 {
 }
 
@@ -46,7 +47,9 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     recordedBytes_ += block.size();
 
     // A short block (the driver's last before a stop) gives the samples it has.
-    analyser_.takeBlock(block.first(std::min<std::size_t>(block.size(), kBlockSamples)));
+    const std::vector<std::uint8_t> samples = decimator_.take(block.first(
+        std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_))));
+    analyser_.takeBlock(samples);
 
     std::string line;
     append(line, seconds, 3);

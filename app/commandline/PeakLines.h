@@ -4,12 +4,13 @@
 // commas ("0.064,1000.02,-6.03"); a block of pure silence has no peak and leaves both empty,
 // as do the blocks before the history first holds a whole transform.
 //
-// A rate is one of the main window's six, and the device records at it: at 2000 and 4000 Hz
-// the server's resampler keeps what lies above the band out, where taking every 4th or 2nd
-// sample of 8000 (as the main window's spectrum does) would read a tone above it as one
-// below. A block is 512 samples. The transform runs over the latest transformSize of them,
-// through a Hann window.
+// A rate is one of the main window's six: 2000 and 4000 Hz record at 8000 and take every
+// 4th or 2nd sample after a low-pass filter (Decimator), so that a block is always 512
+// samples of the chosen rate and a tone above its band is not read as one inside it (the
+// main window's spectrum takes the samples as they are). The transform runs over the latest
+// transformSize of them, through a Hann window.
 
+#include "analysis/meter/Decimator.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
 
     // What the device records: samples per second and bytes per block.
     int recordingRate() const { return recordingRate_; }
-    int blockBytes() const { return kBlockSamples; }
+    int blockBytes() const { return kBlockSamples * stride_; }
 
     // One recorded block (8-bit unsigned mono at recordingRate(), up to blockBytes()) and
     // the bytes the recording has lost so far; returns its line with the line break. The
@@ -39,6 +40,8 @@ public:
 
 private:
     int recordingRate_;
+    int stride_;
+    meter::Decimator decimator_;
     meter::SpectrumAnalyser analyser_;
     bool first_ = true;
     std::uint64_t recordedBytes_ = 0; // since the first block

@@ -1,5 +1,5 @@
 // The lines of --peaks from blocks the test makes: sines of known frequency and level, the
-// low rates recorded as they are, the time across lost bytes, silence.
+// strides of 2000 and 4000 Hz, the time across lost bytes, silence.
 #include "app/commandline/PeakLines.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ Line fieldsOf(const std::string& text)
 
 struct ToneCase {
     int rate;
-    int recordedRate;  // what the device records at: the rate itself, band-limited by the server
+    int recordedRate;  // what the device records at
     int blockBytes;    // 512 samples at the rate
     double hz;
     const char* secondBlockAt;
@@ -53,8 +53,8 @@ struct ToneCase {
 TEST(PeakLinesTest, ATonesFrequencyAndLevelAtEveryRate)
 {
     const std::vector<ToneCase> cases = {
-        {2000, 2000, 512, 300.0, "0.256"},
-        {4000, 4000, 512, 1234.5, "0.128"},
+        {2000, 8000, 2048, 300.0, "0.256"},
+        {4000, 8000, 1024, 1234.5, "0.128"},
         {8000, 8000, 512, 1000.0, "0.064"},
         {11025, 11025, 512, 2000.0, "0.046"},
         {22050, 22050, 512, 2756.25, "0.023"},
@@ -72,7 +72,7 @@ TEST(PeakLinesTest, ATonesFrequencyAndLevelAtEveryRate)
         const Line two = fieldsOf(peaks.lineOf(second, 0));
         EXPECT_EQ(one.seconds, "0.000");
         EXPECT_EQ(two.seconds, test.secondBlockAt);
-        // Between bins (a bin is rate/512 wide, 3.9 to 86 Hz), the window's shape places it
+        // Between bins (a bin is rate/512 wide, 3.9 to 86 Hz), the parabola's answer is
         // within a few hundredths of a bin.
         const double binHz = test.rate / 512.0;
         EXPECT_NEAR(std::stod(two.frequency), test.hz, std::max(0.5, 0.05 * binHz)) << two.frequency;

@@ -92,8 +92,9 @@ run --peaks --source second --rate 22050 --seconds 1
 quiet "--peaks --source second"
 peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
 
-# 2000 Hz records at 2000: a line per 256 ms, and the tone where it is (not at a quarter of
-# it), within a bin of 512 points at 2000 Hz. The first three lines have no reading: 2048
+# 2000 Hz records at 8000 and takes every 4th sample after a low-pass filter: a line per
+# 256 ms, and the tone where it is (not at a quarter of it), within a bin of 512 points at
+# 2000 Hz. The first three lines have no reading: 2048
 # points take four blocks of 512.
 "$private_pulse" tone "$work/pulse" 440 || fail "cannot change the tone"
 run --peaks --rate 2000 --seconds 3 --size 2048
@@ -101,9 +102,9 @@ run --peaks --rate 2000 --seconds 3 --size 2048
 peaks_ok 440 0.256 3.9 3; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
 
 # A tone above the band is not read as one inside it: 1234.5 Hz at 2000 (Nyquist 1000) and
-# 2765.5 Hz at 4000 (Nyquist 2000), whose every 4th or 2nd sample of 8000 would read
-# 765.5 Hz and 1234.5 Hz at the tone's full level. What is left of it stays under -50 dBFS,
-# 44 dB under the tone.
+# 2765.5 Hz at 4000 (Nyquist 2000), whose every 4th or 2nd sample of 8000 unfiltered would
+# read 765.5 Hz and 1234.5 Hz at the tone's full level. What is left of it stays under
+# -50 dBFS, 44 dB under the tone.
 aliases_absent() { # alias-hz
     awk -F, -v alias="$1" '
         $3 != "" && $3 > -50 { d = $2 - alias; if (d < 0) d = -d
