@@ -23,6 +23,9 @@ std::vector<double> coefficientsOf(WindowFunction window)
     case WindowFunction::Hamming: return {0.54, 0.46};
     case WindowFunction::BlackmanHarris: return {0.35875, 0.48829, 0.14128, 0.01168};
     case WindowFunction::FlatTop: return {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
+    case WindowFunction::BlackmanHarris7:
+        return {0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
+                0.01081174209837, 0.00077658482522, 0.00001388721735};
     }
     return {};
 }
@@ -113,10 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{WindowFunction::Hamming, 512, 0.01}, FitCase{WindowFunction::Hamming, 8192, 0.01},
                       FitCase{WindowFunction::BlackmanHarris, 512, 0.01},
                       FitCase{WindowFunction::BlackmanHarris, 2048, 0.01},
+                      FitCase{WindowFunction::BlackmanHarris7, 1024, 0.01},
                       FitCase{WindowFunction::FlatTop, 512, 0.02}, FitCase{WindowFunction::FlatTop, 4096, 0.02}),
     [](const auto& info) {
         std::string name(windowName(info.param.window));
-        std::erase(name, '-');
+        std::erase_if(name, [](char c) { return c == '-' || c == ' '; });
         return name + std::to_string(info.param.size);
     });
 
