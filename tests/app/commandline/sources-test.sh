@@ -105,11 +105,14 @@ peaks_ok 440 0.256 3.9 3; expect $? "--peaks --rate 2000 --size 2048 records 440
 # 2765.5 Hz at 4000 (Nyquist 2000), whose every 4th or 2nd sample of 8000 unfiltered would
 # read 765.5 Hz and 1234.5 Hz at the tone's full level. What is left of it stays under
 # -50 dBFS, 44 dB under the tone.
+# A gap in the private server's tone (see peaks_ok) splashes over the band and may land
+# anywhere once: a fifth of the lines may; the alias would be in every one.
 aliases_absent() { # alias-hz
     awk -F, -v alias="$1" '
         $3 != "" && $3 > -50 { d = $2 - alias; if (d < 0) d = -d
-                               if (d < 10) { print "line " NR " (" $0 "): the alias" > "/dev/stderr"; bad = 1 } }
-        END { if (NR < 4) { print NR " lines" > "/dev/stderr"; exit 1 } exit bad }' "$work/out"
+                               if (d < 10) { print "line " NR " (" $0 "): the alias" > "/dev/stderr"; bad++ } }
+        END { if (NR < 4) { print NR " lines" > "/dev/stderr"; exit 1 }
+              exit bad > int(NR / 5) }' "$work/out"
 }
 for case in "2000 1234.5 765.5" "4000 2765.5 1234.5"; do
     read -r rate hz alias <<<"$case"
