@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/NativePeakRun.h"
 #include "app/commandline/PeakRun.h"
 #include "app/commandline/SourceRuns.h"
 #include "app/mainwindow/Unit1.h"
@@ -13,6 +14,7 @@
 #include "app/shared/StartUp.h"
 #include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
+#include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
 #include <QAction>
@@ -44,9 +46,13 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::PrintPeaks: {
         quavera::ServerLines serverLines;
         quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
-        return commandLine.action == Action::ListSources
-                   ? quavera::ListSources(driver)
-                   : quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+        if (commandLine.action == Action::ListSources)
+            return quavera::ListSources(driver);
+        if (commandLine.native) {
+            quavera::PulseFloatCapture capture(driver);
+            return quavera::PrintNativePeaks(commandLine, capture, driver, serverLines);
+        }
+        return quavera::PrintPeaks(commandLine, driver, driver, serverLines);
     }
     case Action::Refuse:
     case Action::OpenWindow:
@@ -86,7 +92,10 @@ int main(int argc, char** argv)
     // The plot's right-click menu opens the measuring window, which taps the main window's
     // recording from its start.
     quavera::PlotMenu plotMenu(form1, quavera::PlotArea(form1));
-    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
+    // The measuring window's own float recording, on the driver's connection.
+    quavera::PulseFloatCapture floatCapture(driver);
+    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
+                               &floatCapture);
     QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
                      quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.

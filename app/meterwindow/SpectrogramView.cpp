@@ -439,13 +439,13 @@ SpectrogramView::SpectrogramView(QWidget* parent)
     floorBox_->setSingleStep(6);
     floorBox_->setValue(-96);
     floorBox_->setSuffix(QStringLiteral(" dBFS"));
-    caption("Fl&oor", floorBox_);
+    caption("Fro&m", floorBox_);
     spanBox_ = new QComboBox(this);
     spanBox_->setObjectName(QStringLiteral("colourSpanBox"));
     for (const int span : kSpans)
         spanBox_->addItem(QString::number(span) + QStringLiteral(" dB"));
     spanBox_->setCurrentIndex(2);
-    caption("Spa&n", spanBox_);
+    caption("&dB span", spanBox_);
     liveButton_ = new QPushButton(QStringLiteral("&Live"), this);
     liveButton_->setObjectName(QStringLiteral("liveButton"));
     liveButton_->setAccessibleDescription(QStringLiteral("Show the newest frames"));
