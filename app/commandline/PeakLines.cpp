@@ -1,7 +1,6 @@
 #include "app/commandline/PeakLines.h"
 
 #include "analysis/Rates.h"
-#include "analysis/meter/Readouts.h"
 
 #include <charconv>
 #include <optional>
@@ -50,16 +49,13 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
          index += static_cast<std::size_t>(stride_))
         samples_[taken++] = block[index];
-    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+    gathering_.take(analyser_, std::span<const std::uint8_t>(samples_, taken));
 
     std::string line;
     append(line, seconds, 3);
     line += ',';
-    // Until the history holds a whole transform, the silence it starts with would pull the
-    // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
-    const auto peak = analyser_.historyFull()
-        ? meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())
-        : std::nullopt;
+    // The reading the measuring window shows after the same blocks: none until it is valid.
+    const auto peak = meter::validPeak(analyser_);
     if (peak) {
         append(line, peak->frequencyHz, 2);
         line += ',';

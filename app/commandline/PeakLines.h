@@ -7,8 +7,11 @@
 // A rate is one of the main window's six: 2000 and 4000 Hz record at 8000 and take every
 // 4th or 2nd sample, as the window's spectrum does, so that a block is always 512 samples
 // of the chosen rate. The transform runs over the latest transformSize of them, through a
-// Hann window.
+// Hann window, gathered and read by the measuring window's rules (MeterRules.h): with a
+// transform of 2048 points or more, the reading changes every transformSize / 4 samples and
+// the lines between repeat it, as the measuring window would show it.
 
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
@@ -40,6 +43,7 @@ private:
     int recordingRate_;
     int stride_;
     meter::SpectrumAnalyser analyser_;
+    meter::Gathering<std::uint8_t> gathering_;
     std::uint8_t samples_[kBlockSamples];
     bool first_ = true;
     std::uint64_t recordedBytes_ = 0; // since the first block

@@ -4,6 +4,7 @@
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
 #include "capture/EnhWave.h"
 #include "platform/standin/vcl/Application.h"
@@ -173,7 +174,7 @@ void MeterWindow::showEvent(QShowEvent* event)
         analyser_->setSampleRate(rate_); // a Start while the window was closed may have changed it
     // What was recorded while the window was closed is not in the view.
     analyser_->reset();
-    gathered_.clear();
+    gathering_.clear();
     applySettings();
     refreshReadouts();
     refreshStatus();
@@ -226,7 +227,7 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     if (analyser_) {
         analyser_->setSampleRate(samplesPerSecond);
         analyser_->reset();
-        gathered_.clear();
+        gathering_.clear();
         applySettings();
     }
     refreshStatus();
@@ -236,29 +237,17 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
     clippedSamples_ += meter::countClipped({bytes, count});
-    if (!isVisible() || !analyser_ || analyser_->frozen())
+    if (!isVisible() || !analyser_)
         return;
-    // A power average over N blocks takes every block as one; otherwise blocks are gathered
-    // until a quarter of the transform is new (2048 samples of 8192): each sample still
-    // enters four transforms, the view still changes more often than it is shown, and a
-    // large transform costs a quarter of what one every block would.
-    if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
-        analyser_->takeBlock({bytes, count});
+    // Gathered by the measuring rules, as --peaks gathers them.
+    if (gathering_.take(*analyser_, {bytes, count}))
         viewStale_ = true;
-        return;
-    }
-    gathered_.insert(gathered_.end(), bytes, bytes + count);
-    if (gathered_.size() >= std::size_t(analyser_->transformSize() / 4))
-        analyseGathered();
 }
 
 void MeterWindow::analyseGathered()
 {
-    if (gathered_.empty() || !analyser_)
-        return;
-    analyser_->takeBlock(gathered_);
-    gathered_.clear();
-    viewStale_ = true;
+    if (analyser_ && gathering_.flush(*analyser_))
+        viewStale_ = true;
 }
 
 void MeterWindow::recordingClosed()
@@ -284,10 +273,7 @@ void MeterWindow::refreshView()
     if (holdBox->isChecked())
         traces.hold = copy(analyser_->heldPower());
     plot->setTraces(std::move(traces));
-    const std::optional<meter::Peak> peak =
-        analyser_->blocksTaken() > 0
-            ? meter::strongestPeak(analyser_->averagedPower(), analyser_->binHz(), analyser_->window())
-            : std::nullopt;
+    const std::optional<meter::Peak> peak = meter::validPeak(*analyser_);
     plot->setPeak(peak ? std::optional(MeterPlot::Point{peak->frequencyHz, peak->levelDb}) : std::nullopt);
 }
 

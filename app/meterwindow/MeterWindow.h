@@ -14,6 +14,7 @@
 
 #include "app/shared/CaptureTap.h"
 #include "app/meterwindow/MeterPlot.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 #include "platform/backend/SourceDirectory.h"
 
@@ -107,8 +108,8 @@ private:
     QLabel* lostStatus_;
     QLabel* clipStatus_;
 
-    // Recorded samples not yet analysed (see blockArrived).
-    std::vector<std::uint8_t> gathered_;
+    // Recorded samples not yet analysed.
+    meter::Gathering<std::uint8_t> gathering_;
     bool placed_ = false;
     bool viewStale_ = false;
     int ticks_ = 0;

@@ -1,0 +1,17 @@
+#include "analysis/meter/MeterRules.h"
+
+namespace quavera::meter {
+
+int gatheringFrames(int transformSize, AveragingMode averaging)
+{
+    return averaging == AveragingMode::Blocks ? 1 : transformSize / 4;
+}
+
+std::optional<Peak> validPeak(const SpectrumAnalyser& analyser)
+{
+    if (!analyser.historyFull())
+        return std::nullopt;
+    return strongestPeak(analyser.averagedPower(), analyser.binHz(), analyser.window());
+}
+
+} // namespace quavera::meter
