@@ -7,9 +7,14 @@ int gatheringFrames(int transformSize, AveragingMode averaging)
     return averaging == AveragingMode::Blocks ? 1 : transformSize / 4;
 }
 
+bool readingValid(const SpectrumAnalyser& analyser)
+{
+    return analyser.historyFull();
+}
+
 std::optional<Peak> validPeak(const SpectrumAnalyser& analyser)
 {
-    if (!analyser.historyFull())
+    if (!readingValid(analyser))
         return std::nullopt;
     return strongestPeak(analyser.averagedPower(), analyser.binHz(), analyser.window());
 }

@@ -24,6 +24,9 @@ namespace quavera::meter {
 // Frames gathered before they go into the analyser; 1: each block as it comes.
 int gatheringFrames(int transformSize, AveragingMode averaging);
 
+// Whether the analyser's powers are a reading yet: its history holds a whole transform.
+bool readingValid(const SpectrumAnalyser& analyser);
+
 // The strongest peak of the averaged powers (the last block's while averaging is off), or
 // none until the reading is valid.
 std::optional<Peak> validPeak(const SpectrumAnalyser& analyser);
