@@ -1,6 +1,13 @@
 #include "analysis/meter/MeterRules.h"
 
+#include <algorithm>
+
 namespace quavera::meter {
+
+bool isMeterTransformSize(int size)
+{
+    return std::ranges::find(kMeterTransformSizes, size) != std::end(kMeterTransformSizes);
+}
 
 int gatheringFrames(int transformSize, AveragingMode averaging)
 {

@@ -21,6 +21,10 @@
 
 namespace quavera::meter {
 
+// The transform sizes the measuring window offers and --peaks takes.
+inline constexpr int kMeterTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+bool isMeterTransformSize(int size);
+
 // Frames gathered before they go into the analyser; 1: each block as it comes.
 int gatheringFrames(int transformSize, AveragingMode averaging);
 

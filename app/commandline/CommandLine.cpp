@@ -1,5 +1,9 @@
 #include "app/commandline/CommandLine.h"
 
+#include "analysis/Rates.h"
+#include "analysis/meter/MeterRules.h"
+#include "app/commandline/PeakLines.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,8 +46,25 @@ const QStringList kQtSwitches = {
     QStringLiteral("dograb"),  QStringLiteral("sync"),
 };
 
-constexpr int kSmallestSize = 512;
-constexpr int kLargestSize = 8192;
+// "2000, 4000, 8000, 11025, 22050 or 44100": the rates of the main window's buttons.
+QString rateChoices()
+{
+    QString text;
+    for (const SamplingRate& rate : kSamplingRates) {
+        if (!text.isEmpty())
+            text += &rate == &std::end(kSamplingRates)[-1] ? QStringLiteral(" or ") : QStringLiteral(", ");
+        text += QString::number(rate.hz);
+    }
+    return text;
+}
+
+// "a power of two from 512 to 8192": the measuring window's transform sizes.
+QString sizeChoices()
+{
+    return QStringLiteral("a power of two from %1 to %2")
+        .arg(std::begin(meter::kMeterTransformSizes)[0])
+        .arg(std::end(meter::kMeterTransformSizes)[-1]);
+}
 
 // The options of the program, in the order --help lists them.
 struct Options {
@@ -70,8 +91,8 @@ struct Options {
                        "SIGINT or SIGTERM.")};
     QCommandLineOption rate{
         QStringLiteral("rate"),
-        QStringLiteral("With --peaks: the sampling rate, one of 2000, 4000, 8000, 11025, 22050 "
-                       "or 44100 (default 22050)."),
+        QStringLiteral("With --peaks: the sampling rate, one of %1 (default %2).")
+            .arg(rateChoices()).arg(CommandLine().rate),
         QStringLiteral("HZ")};
     QCommandLineOption seconds{
         QStringLiteral("seconds"),
@@ -79,8 +100,9 @@ struct Options {
         QStringLiteral("S")};
     QCommandLineOption size{
         QStringLiteral("size"),
-        QStringLiteral("With --peaks: the transform size, a power of two from 512 to 8192 "
-                       "(default 512); above 512 each line transforms the latest N samples."),
+        QStringLiteral("With --peaks: the transform size, %1 (default %2); above %3 each line "
+                       "transforms the latest N samples.")
+            .arg(sizeChoices()).arg(CommandLine().size).arg(PeakLines::kBlockSamples),
         QStringLiteral("N")};
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
@@ -179,9 +201,9 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.rate)) {
         bool number = false;
         const int rate = parser.value(options.rate).toInt(&number);
-        if (!number || std::ranges::find(kPeakRates, rate) == std::end(kPeakRates))
-            return refuse(QStringLiteral("--rate takes 2000, 4000, 8000, 11025, 22050 or "
-                                         "44100, not ") + quoted(parser.value(options.rate)));
+        if (!number || !samplingRateOf(rate))
+            return refuse(QStringLiteral("--rate takes ") + rateChoices() + QStringLiteral(", not ") +
+                          quoted(parser.value(options.rate)));
         line.rate = rate;
     }
     if (parser.isSet(options.seconds)) {
@@ -195,8 +217,8 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.size)) {
         bool number = false;
         const int size = parser.value(options.size).toInt(&number);
-        if (!number || size < kSmallestSize || size > kLargestSize || (size & (size - 1)) != 0)
-            return refuse(QStringLiteral("--size takes a power of two from 512 to 8192, not ") +
+        if (!number || !meter::isMeterTransformSize(size))
+            return refuse(QStringLiteral("--size takes ") + sizeChoices() + QStringLiteral(", not ") +
                           quoted(parser.value(options.size)));
         line.size = size;
     }

@@ -24,7 +24,7 @@ class PeakLines {
 public:
     static constexpr int kBlockSamples = 512;
 
-    // rate: one of CommandLine's kPeakRates; transformSize: 512 to 8192, a power of two.
+    // rate: one of kSamplingRates; transformSize: one of kMeterTransformSizes.
     PeakLines(int rate, int transformSize);
 
     // What the device records: samples per second and bytes per block.

@@ -27,7 +27,7 @@ namespace quavera {
 
 namespace {
 
-constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr int kFirstTransformSize = 4096;
 constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // Every block is analysed (the average and the hold take them all), and the view shows
 // the latest ten times a second: a picture of the plot costs about as much as the analysis
@@ -97,7 +97,9 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     setAttribute(Qt::WA_QuitOnClose, false);
     // It opens beside the main window, not over it in the middle of the screen.
     setProperty(kPlacesItself, true);
-    sizeBox->setCurrentIndex(3);
+    for (const int size : meter::kMeterTransformSizes)
+        sizeBox->addItem(QString::number(size));
+    sizeBox->setCurrentText(QString::number(kFirstTransformSize));
     rangeBox->setCurrentIndex(2);
     axisBox->setCurrentIndex(1);
     sourceStatus_ = statusLabel(statusLine, "sourceStatus", "Recording");
@@ -184,7 +186,7 @@ void MeterWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
-                                                              kTransformSizes[sizeBox->currentIndex()]);
+                                                              meter::kMeterTransformSizes[sizeBox->currentIndex()]);
     // What was recorded while the window was closed is not in the view (a Start meanwhile
     // may have changed the rate).
     restartAnalyser();
@@ -291,7 +293,7 @@ void MeterWindow::applySettings()
     if (analyser_) {
         // What was gathered under the old settings goes into the history first.
         analyseGathered();
-        const int size = kTransformSizes[sizeBox->currentIndex()];
+        const int size = meter::kMeterTransformSizes[sizeBox->currentIndex()];
         // A block average of many channels and a large transform takes fewer blocks.
         analyser_->setAveraging({});
         analyser_->setTransformSize(size);

@@ -88,12 +88,13 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"--peaks", "--seconds", "inf"}, "--seconds takes a number of seconds above 0, not 'inf'"},
         {{"--peaks", "--seconds", "nan"}, "--seconds takes a number of seconds above 0, not 'nan'"},
         {{"--peaks", "--seconds", "2s"}, "--seconds takes a number of seconds above 0, not '2s'"},
-        // Sizes: powers of two from 512 to 8192, the first outside on either side refused.
-        {{"--peaks", "--size", "256"}, "--size takes a power of two from 512 to 8192, not '256'"},
-        {{"--peaks", "--size", "16384"},
-         "--size takes a power of two from 512 to 8192, not '16384'"},
-        {{"--peaks", "--size", "1000"}, "--size takes a power of two from 512 to 8192, not '1000'"},
-        {{"--peaks", "--size", "-512"}, "--size takes a power of two from 512 to 8192, not '-512'"},
+        // Sizes: the measuring window's, powers of two from 512 to 65536, the first outside
+        // on either side refused.
+        {{"--peaks", "--size", "256"}, "--size takes a power of two from 512 to 65536, not '256'"},
+        {{"--peaks", "--size", "131072"},
+         "--size takes a power of two from 512 to 65536, not '131072'"},
+        {{"--peaks", "--size", "1000"}, "--size takes a power of two from 512 to 65536, not '1000'"},
+        {{"--peaks", "--size", "-512"}, "--size takes a power of two from 512 to 65536, not '-512'"},
     };
     for (const RefusalCase& test : cases) {
         const CommandLine line = read(test.arguments);
@@ -125,7 +126,7 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
         EXPECT_EQ(line.action, Action::PrintPeaks) << rate;
         EXPECT_EQ(line.rate, rate);
     }
-    for (const int size : {512, 1024, 2048, 4096, 8192}) {
+    for (const int size : {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536}) {
         const CommandLine line = read({"--peaks", "--size", QString::number(size)});
         EXPECT_EQ(line.action, Action::PrintPeaks) << size;
         EXPECT_EQ(line.size, size);
