@@ -58,12 +58,16 @@ QString rateChoices()
     return text;
 }
 
-// "a power of two from 512 to 8192": the measuring window's transform sizes.
-QString sizeChoices()
+// The measuring window's transform sizes: the 8-bit stream's --peaks takes them up to
+// 8192, --native every one.
+constexpr int kLargestSize = 8192;
+constexpr int kLargestNativeSize = std::end(meter::kMeterTransformSizes)[-1];
+constexpr int kMostChannels = meter::kLargestChannels;
+
+// "a power of two from 512 to 8192".
+QString sizeChoices(int largest)
 {
-    return QStringLiteral("a power of two from %1 to %2")
-        .arg(std::begin(meter::kMeterTransformSizes)[0])
-        .arg(std::end(meter::kMeterTransformSizes)[-1]);
+    return QStringLiteral("a power of two from %1 to %2").arg(meter::kMeterTransformSizes[0]).arg(largest);
 }
 
 // The options of the program, in the order --help lists them.
@@ -102,7 +106,17 @@ struct Options {
         QStringLiteral("size"),
         QStringLiteral("With --peaks: the transform size, %1 (default %2); above %3 each line "
                        "transforms the latest N samples.")
-            .arg(sizeChoices()).arg(CommandLine().size).arg(PeakLines::kBlockSamples),
+            .arg(sizeChoices(kLargestSize)).arg(CommandLine().size).arg(PeakLines::kBlockSamples),
+        QStringLiteral("N")};
+    QCommandLineOption native{
+        QStringLiteral("native"),
+        QStringLiteral("With --peaks: record the source itself in 32-bit float at its own rate "
+                       "(8000 to 192000 Hz), not at --rate in 8 bits; blocks of 512 frames, "
+                       "levels down to the float floor, --size up to 65536.")};
+    QCommandLineOption channel{
+        QStringLiteral("channel"),
+        QStringLiteral("With --peaks --native: the channel to read, from 1 (default 1) to the "
+                       "source's count (at most 8)."),
         QStringLiteral("N")};
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
@@ -120,7 +134,7 @@ struct Options {
         for (QCommandLineOption& option : qt)
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         for (const QCommandLineOption* option :
-             {&help, &version, &source, &listSources, &peaks, &rate, &seconds, &size})
+             {&help, &version, &source, &listSources, &peaks, &rate, &seconds, &size, &native, &channel})
             parser.addOption(*option);
         for (const QCommandLineOption& option : window)
             parser.addOption(option);
@@ -175,11 +189,16 @@ CommandLine ReadCommandLine(const QStringList& arguments)
         return refuse(QStringLiteral("--list-sources and --peaks do not go together"));
     if (listing && parser.isSet(options.source))
         return refuse(QStringLiteral("--source does not go with --list-sources"));
-    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size}) {
+    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size, &options.native}) {
         if (!peaks && parser.isSet(*option))
             return refuse(QStringLiteral("--") + option->names().constFirst() +
                           QStringLiteral(" goes with --peaks only"));
     }
+    line.native = parser.isSet(options.native);
+    if (parser.isSet(options.channel) && !line.native)
+        return refuse(QStringLiteral("--channel goes with --peaks --native only"));
+    if (line.native && parser.isSet(options.rate))
+        return refuse(QStringLiteral("--rate does not go with --native, which records at the source's own rate"));
     for (const QCommandLineOption& option : options.window) {
         if (!parser.isSet(option))
             continue;
@@ -217,10 +236,20 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.size)) {
         bool number = false;
         const int size = parser.value(options.size).toInt(&number);
-        if (!number || !meter::isMeterTransformSize(size))
-            return refuse(QStringLiteral("--size takes ") + sizeChoices() + QStringLiteral(", not ") +
+        const int largest = line.native ? kLargestNativeSize : kLargestSize;
+        if (!number || !meter::isMeterTransformSize(size) || size > largest)
+            return refuse(QStringLiteral("--size takes ") + sizeChoices(largest) +
+                          (line.native ? QStringLiteral(" with --native") : QString()) + QStringLiteral(", not ") +
                           quoted(parser.value(options.size)));
         line.size = size;
+    }
+    if (parser.isSet(options.channel)) {
+        bool number = false;
+        const int channel = parser.value(options.channel).toInt(&number);
+        if (!number || channel < 1 || channel > kMostChannels)
+            return refuse(QStringLiteral("--channel takes a channel from 1 to 8, not ") +
+                          quoted(parser.value(options.channel)));
+        line.channel = channel;
     }
     return line;
 }
