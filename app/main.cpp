@@ -52,8 +52,7 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::OpenWindow:
         break;
     }
-    print(stderr, QStringLiteral("quavera: ") + commandLine.refusal + QLatin1Char('\n'));
-    print(stderr, quavera::HelpText());
+    print(stderr, quavera::RefusalLines(commandLine));
     return quavera::kStatusRefused;
 }
 

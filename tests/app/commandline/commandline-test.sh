@@ -40,7 +40,7 @@ TEXT
 cmp -s "$work/out" "$work/version"; expect $? "--version prints the version and the notice: $(head -c 400 "$work/out")"
 [ ! -s "$work/err" ]; expect $? "--version: nothing on stderr"
 
-# A refusal: one line saying why, the usage after it, all on stderr, status 2.
+# A refusal: one line saying why and one pointing to --help, both on stderr, status 2.
 refused() { # first-line arguments...
     local line="$1"; shift
     run "$@"
@@ -48,11 +48,12 @@ refused() { # first-line arguments...
     [ "$status" = 2 ]; expect $? "$what: status 2 (got $status)"
     [ ! -s "$work/out" ]; expect $? "$what: nothing on stdout"
     [ "$(sed -n 1p "$work/err")" = "$line" ]; expect $? "$what: first line: $(sed -n 1p "$work/err")"
-    [ "$(sed -n 2p "$work/err")" = "Usage: $quavera [options]" ]; expect $? "$what: the usage next: $(sed -n 2p "$work/err")"
+    [ "$(sed -n 2p "$work/err")" = "Try 'quavera --help' for more information." ]; expect $? "$what: the pointer to --help next: $(sed -n 2p "$work/err")"
+    [ "$(wc -l <"$work/err")" = 2 ]; expect $? "$what: two lines on stderr (got $(wc -l <"$work/err"))"
 }
-refused "quavera: Unknown option 'bogus'." --bogus
-refused "quavera: Missing value after '-platform'." -platform
-refused "quavera: Missing value after '--source'." --source
+refused "quavera: unknown option '--bogus'" --bogus
+refused "quavera: -platform needs a value" -platform
+refused "quavera: --source needs a value" --source
 refused "quavera: --rate goes with --peaks only" --rate 8000
 refused "quavera: unexpected argument 'song.wav'" song.wav
 
