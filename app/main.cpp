@@ -11,12 +11,14 @@
 #include "app/shared/InputMenu.h"
 #include "app/shared/PlotMenu.h"
 #include "app/shared/StartUp.h"
+#include "app/shared/Translations.h"
 #include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -32,7 +34,8 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
 {
     using Action = quavera::CommandLine::Action;
     // The usage names the program as it was started.
-    const QCoreApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
+    quavera::InstallTranslators(application, QLocale());
     switch (commandLine.action) {
     case Action::ShowHelp:
         print(stdout, quavera::HelpText());
@@ -70,6 +73,7 @@ int main(int argc, char** argv)
     quavera::PrepareStart();
     quavera::TApplication application(argc, argv);
     quavera::SetUpApplication(application);
+    quavera::InstallTranslators(application, QLocale());
 
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.

@@ -14,11 +14,11 @@ expect() { # condition-status message
     if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
 }
 
-# Runs the program with the arguments given, no display, a bound of 10 s; sets status and
-# leaves what it printed in $work/out and $work/err.
+# Runs the program with the arguments given, no display, a bound of 10 s, in English unless
+# $language names another; sets status and leaves what it printed in $work/out and $work/err.
 run() {
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" \
-        timeout 10 "$quavera" "$@" >"$work/out" 2>"$work/err"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE -u LC_MESSAGES HOME="$work" \
+        LC_ALL="${language:-C.UTF-8}" timeout 10 "$quavera" "$@" >"$work/out" 2>"$work/err"
     status=$?
 }
 
@@ -56,6 +56,16 @@ refused "quavera: -platform needs a value" -platform
 refused "quavera: --source needs a value" --source
 refused "quavera: --rate goes with --peaks only" --rate 8000
 refused "quavera: unexpected argument 'song.wav'" song.wav
+
+# In German, the refusal, the pointer and the help are German, the usage line Qt's own.
+language=de_DE.UTF-8
+run --seconds 0
+[ "$status" = 2 ] && [ "$(cat "$work/err")" = "quavera: --seconds geht nur mit --peaks
+„quavera --help“ gibt weitere Informationen." ]; expect $? "German refusal: $(cat "$work/err")"
+run --help
+[ "$(head -n 1 "$work/out")" = "Aufruf: $quavera [Optionen]" ] && grep -qF -- "--version        Gibt die Version und die Lizenz aus und endet." "$work/out"
+expect $? "German help: $(head -n 8 "$work/out")"
+unset language
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "all passed"
