@@ -7,6 +7,7 @@
 #include "app/commandline/SourceRuns.h"
 #include "app/mainwindow/Unit1.h"
 #include "app/mainwindow/Unit2.h"
+#include "app/meterwindow/MeterSettings.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "app/shared/InputMenu.h"
 #include "app/shared/PlotMenu.h"
@@ -94,11 +95,15 @@ int main(int argc, char** argv)
                      quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.
     quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
+    // The measuring window as it was left, and the input last chosen unless --source names one.
+    quavera::MeterSettings meterSettings(quavera::MeterSettings::userFile(), meter, driver);
+    if (commandLine.source.isEmpty())
+        meterSettings.restoreInput();
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 
     form1.show();
-    if (commandLine.has(QStringLiteral("meter")))
+    if (commandLine.has(QStringLiteral("meter")) || meterSettings.wasOpen())
         meter.open();
     const int status = application.exec();
     quavera::Form2 = nullptr;

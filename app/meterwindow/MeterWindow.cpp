@@ -163,6 +163,12 @@ void MeterWindow::open()
     activateWindow();
 }
 
+void MeterWindow::restorePlacement(QPoint position)
+{
+    move(position);
+    placed_ = true;
+}
+
 void MeterWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
