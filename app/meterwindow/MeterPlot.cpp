@@ -2,6 +2,8 @@
 
 #include "analysis/meter/Readouts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,8 +37,28 @@ QString withMinus(const std::string& text)
 
 } // namespace
 
+namespace {
+
+// A screen reader's account of the plot: a chart, named and described by the widget's
+// accessible name and description.
+QAccessibleInterface* chartAccount(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("quavera::MeterPlot") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
+} // namespace
+
 MeterPlot::MeterPlot(QWidget* parent) : QWidget(parent)
 {
+    static const bool accountInstalled = [] {
+        QAccessible::installFactory(chartAccount);
+        return true;
+    }();
+    (void)accountInstalled;
+    // Tab reaches it, so that a screen reader reads its description among the controls.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -227,6 +249,14 @@ void MeterPlot::paintEvent(QPaintEvent*)
         painter.setPen(dashed);
         painter.drawLine(QPointF(at.x(), g.top()), QPointF(at.x(), g.bottom()));
         painter.drawLine(QPointF(g.left(), at.y()), QPointF(g.right(), at.y()));
+    }
+    // Reached by Tab: a dotted frame says so.
+    if (hasFocus()) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/meterwindow/MeterWindow.h"
 
+#include "app/meterwindow/MeterTexts.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
@@ -32,24 +33,6 @@ constexpr double kRangesDb[] = {48, 72, 96};
 // readouts and the status line change about three times a second, slowly enough to read.
 constexpr auto kViewInterval = std::chrono::milliseconds(100);
 constexpr int kViewsPerStatus = 3;
-
-// Numbers as a typesetter writes them: a true minus sign.
-QString withMinus(QString text)
-{
-    return text.replace(QLatin1Char('-'), QChar(0x2212));
-}
-
-QString frequencyText(double hz)
-{
-    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
-}
-
-QString levelText(double db)
-{
-    if (db <= meter::kSilenceDb)
-        return QStringLiteral("silence");
-    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
-}
 
 // A label's accessible name is its text unless one is set, and a label offers a screen reader
 // nothing else to read: what the label is goes into the description, so that its figures stay
@@ -304,10 +287,7 @@ void MeterWindow::refreshReadouts()
         peakFrequencyLabel->setText(frequencyText(peak->frequencyHz));
         peakLevelLabel->setText(levelText(peak->levelDb));
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
-        peakNoteLabel->setText(note ? QString::fromStdString(note->name) + QLatin1Char(' ') +
-                                          withMinus(QString::asprintf("%+d", note->cents)) +
-                                          QStringLiteral(" cents")
-                                    : QString());
+        peakNoteLabel->setText(note ? noteText(*note) : QString());
     } else {
         peakFrequencyLabel->setText(QStringLiteral("none"));
         peakLevelLabel->clear();
@@ -317,6 +297,24 @@ void MeterWindow::refreshReadouts()
         cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb));
     else
         cursorLabel->clear();
+    describePlotNow();
+}
+
+void MeterWindow::describePlotNow()
+{
+    PlotFacts facts;
+    facts.traced = !plot->traces().live.empty() && analyser_ && analyser_->blocksTaken() > 0;
+    facts.nyquistHz = plot->scale().nyquistHz;
+    facts.logarithmic = plot->scale().logarithmic;
+    facts.rangeDb = plot->scale().rangeDb;
+    if (analyser_)
+        facts.averaging = analyser_->averaging();
+    facts.hold = !plot->traces().hold.empty();
+    if (const std::optional<MeterPlot::Point> peak = plot->peak())
+        facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
+    const QString description = describePlot(facts);
+    if (plot->accessibleDescription() != description)
+        plot->setAccessibleDescription(description);
 }
 
 std::string MeterWindow::descriptionOf(const std::string& name) const

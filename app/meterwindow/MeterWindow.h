@@ -77,6 +77,8 @@ private:
     void analyseGathered();
     void refreshView();
     void refreshReadouts();
+    // The plot's description for screen readers, from what it shows now.
+    void describePlotNow();
     void refreshStatus();
     void chooseExport(bool csv);
     // A source's description as the server gave it, also once it is gone; the name if none.
