@@ -49,5 +49,8 @@ std::optional<Note> noteOf(double frequencyHz);
 
 // Samples at either end of the 8-bit range: 0 or 255.
 std::uint64_t countClipped(std::span<const std::uint8_t> block);
+// Float samples at or beyond full scale, -1.0 or +1.0 (float carries them, a converter would
+// not).
+std::uint64_t countClippedFloats(std::span<const float> block);
 
 } // namespace quavera::meter

@@ -18,13 +18,20 @@ StatusTexts statusTexts(const StatusValues& values)
     if (values.recording) {
         const std::string& source =
             values.sourceDescription.empty() ? std::string("Default input") : values.sourceDescription;
-        texts.source = source + " at " + std::to_string(values.rateHz) + " Hz";
+        if (values.floatSamples)
+            texts.source = source + ": " + std::to_string(values.rateHz) + " Hz, " +
+                           std::to_string(values.channels) + (values.channels == 1 ? " channel" : " channels") +
+                           ", 32-bit float";
+        else
+            texts.source = source + " at " + std::to_string(values.rateHz) + " Hz";
     } else {
         texts.source = "Not recording";
     }
 
     if (!values.serverAnswers) {
         texts.alert = "No audio server: retrying";
+    } else if (!values.problem.empty()) {
+        texts.alert = values.problem;
     } else if (values.recording && values.chosenMissing && !values.chosenDescription.empty()) {
         texts.alert = values.chosenDescription + " went away: recording the server's fallback";
     } else if (values.recording && values.secondsSinceBlock >= kQuietSeconds) {

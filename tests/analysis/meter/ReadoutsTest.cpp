@@ -173,5 +173,12 @@ TEST(CountClipped, BytesAtEitherEnd)
     EXPECT_EQ(countClipped(testing::repeated({128, 200, 56}, 4096)), 0u);
 }
 
+TEST(CountClipped, FloatsAtOrBeyondFullScale)
+{
+    const std::vector<float> block = {0.0f, 0.9999999f, -0.9999999f, 1.0f, -1.0f, 1.5f, -7.0f, 0.5f};
+    EXPECT_EQ(countClippedFloats(block), 4u);
+    EXPECT_EQ(countClippedFloats({}), 0u);
+}
+
 } // namespace
 } // namespace quavera::meter

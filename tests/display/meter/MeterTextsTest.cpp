@@ -74,6 +74,29 @@ TEST(StatusTexts, EachTextFromItsValues)
     lossy.clippedSamples = 1234567;
     cases.push_back({"ManySamples", lossy,
                      {"Monitor of Speakers at 44100 Hz", "", "Lost 3047 ms of audio since Start", "Clipping: 1234567 samples"}});
+    StatusValues stereoFloat = recordingValues();
+    stereoFloat.sourceDescription = "Line In";
+    stereoFloat.rateHz = 48000;
+    stereoFloat.floatSamples = true;
+    stereoFloat.channels = 2;
+    stereoFloat.lostBytes = 480;
+    stereoFloat.clippedSamples = 2;
+    cases.push_back({"FloatStereo", stereoFloat,
+                     {"Line In: 48000 Hz, 2 channels, 32-bit float", "", "Lost 10 ms of audio since Start", "Clipping: 2 samples"}});
+    StatusValues monoFloat = stereoFloat;
+    monoFloat.channels = 1;
+    monoFloat.rateHz = 192000;
+    monoFloat.lostBytes = 0;
+    monoFloat.clippedSamples = 0;
+    monoFloat.secondsSinceBlock = 5;
+    monoFloat.problem = "Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz";
+    cases.push_back({"FloatProblemBeforeQuiet", monoFloat,
+                     {"Line In: 192000 Hz, 1 channel, 32-bit float",
+                      "Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz", "", ""}});
+    StatusValues problemNoServer = monoFloat;
+    problemNoServer.serverAnswers = false;
+    problemNoServer.recording = false;
+    cases.push_back({"NoServerBeforeProblem", problemNoServer, {"Not recording", "No audio server: retrying", "", ""}});
     for (const StatusCase& c : cases) {
         const StatusTexts texts = statusTexts(c.values);
         EXPECT_EQ(texts.source, c.texts.source) << c.name;
