@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace quavera {
 
@@ -38,6 +39,22 @@ QString noteText(const meter::Note& note)
     const QString cents = (note.cents < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) +
                           QLocale().toString(std::abs(note.cents));
     return tr("%1 %2 cents").arg(QString::fromStdString(note.name), cents);
+}
+
+QString linkedText(const QString& plain)
+{
+    static const QRegularExpression address(QStringLiteral("https?://[^\\s<>]*[^\\s<>.,;:]"));
+    QString html;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator found = address.globalMatch(plain); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        const QString url = match.captured().toHtmlEscaped();
+        html += plain.mid(done, match.capturedStart() - done).toHtmlEscaped() +
+                QStringLiteral("<a href=\"%1\">%1</a>").arg(url);
+        done = match.capturedEnd();
+    }
+    html += plain.mid(done).toHtmlEscaped();
+    return QStringLiteral("<div style=\"white-space:pre\">") + html + QStringLiteral("</div>");
 }
 
 QString describePlot(const PlotFacts& facts)

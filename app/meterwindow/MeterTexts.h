@@ -22,6 +22,10 @@ QString levelText(double db);
 // "B5 +21 cents"
 QString noteText(const meter::Note& note);
 
+// Plain text as rich text that reads the same, line for line and never wrapped, with each
+// web address in it a link to itself.
+QString linkedText(const QString& plain);
+
 // What the plot shows, for its description.
 struct PlotFacts {
     struct Reading {

@@ -115,10 +115,11 @@ void MeterWindow::connectControls()
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
-        // Plain text: the licence's address stands in angle brackets.
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), VersionText().trimmed(),
+        // The version text line for line, the licence's address a link.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), linkedText(VersionText().trimmed()),
                         QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
+        box.setTextFormat(Qt::RichText);
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
         box.setIconPixmap(windowIcon().pixmap(64));
         box.exec();
     }));
