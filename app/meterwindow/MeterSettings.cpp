@@ -20,13 +20,19 @@ namespace quavera {
 namespace {
 
 // The controls kept, by the key in the file and the control's object name. A combo box
-// keeps its item's index, a check box whether it is checked, a spin box its value. Freeze
-// is left out: a window that starts frozen would show nothing until it is unfrozen.
+// keeps its item's index, or with byData the data of its item (a source's name, whose place
+// in the list changes); a check box whether it is checked, a spin box its value. Freeze is
+// left out: a window that starts frozen would show nothing until it is unfrozen.
 struct ControlField {
     const char* key;
     const char* control;
+    bool byData = false;
 };
 constexpr ControlField kControls[] = {
+    {"input", "inputBox"},
+    {"source", "sourceBox", true},
+    {"channels", "channelBox"},
+    {"run", "runBox"},
     {"size", "sizeBox"},
     {"window", "windowBox"},
     {"range", "rangeBox"},
@@ -44,7 +50,8 @@ const QString kWidth = QStringLiteral("width");
 const QString kHeight = QStringLiteral("height");
 constexpr int kLargestSide = 16384;
 const QString kOpen = QStringLiteral("open");
-const QString kInput = QStringLiteral("input");
+// The plot menu's choice of what the main window records.
+const QString kInput = QStringLiteral("mainInput");
 
 constexpr int kGeometryDelayMs = 300;
 
@@ -67,8 +74,17 @@ std::optional<bool> truth(const QVariant& value)
 }
 
 // Sets control from value if it is a value the control takes; otherwise leaves it as it is.
-void restore(QWidget* control, const QVariant& value)
+// False for an item to choose by its data that the box does not hold (yet).
+bool restore(QWidget* control, const QVariant& value, bool byData)
 {
+    if (auto* box = qobject_cast<QComboBox*>(control); box && byData) {
+        if (value.typeId() != QMetaType::QString)
+            return true;
+        const int index = box->findData(value.toString());
+        if (index >= 0)
+            box->setCurrentIndex(index);
+        return index >= 0;
+    }
     if (auto* box = qobject_cast<QComboBox*>(control)) {
         if (const auto index = wholeNumber(value); index && *index >= 0 && *index < box->count())
             box->setCurrentIndex(*index);
@@ -84,6 +100,7 @@ void restore(QWidget* control, const QVariant& value)
         if (ok && std::isfinite(number) && number >= spin->minimum() && number <= spin->maximum())
             spin->setValue(number);
     }
+    return true;
 }
 
 } // namespace
@@ -103,7 +120,9 @@ MeterSettings::MeterSettings(const QString& fileName, MeterWindow& window, Sourc
               return;
           lastChosen_ = directory_.chosenSource();
           write(kInput, QString::fromStdString(lastChosen_));
-      }))
+      })),
+      // After the window's own listener, which lists the sources in its controls.
+      listListener_(directory.addChangeListener([this] { restoreListedControls(); }))
 {
     restoreControls();
     restoreGeometry();
@@ -117,6 +136,7 @@ MeterSettings::MeterSettings(const QString& fileName, MeterWindow& window, Sourc
 MeterSettings::~MeterSettings()
 {
     window_.removeEventFilter(this);
+    directory_.removeChangeListener(listListener_);
     directory_.removeChangeListener(directoryListener_);
     if (geometryDue_.isActive())
         writeGeometry();
@@ -138,8 +158,20 @@ void MeterSettings::restoreControls()
 {
     for (const ControlField& field : kControls) {
         const QString key = QLatin1String(field.key);
-        if (file_.contains(key))
-            restore(window_.findChild<QWidget*>(QLatin1String(field.control)), file_.value(key));
+        if (file_.contains(key) &&
+            !restore(window_.findChild<QWidget*>(QLatin1String(field.control)), file_.value(key), field.byData))
+            unlisted_.append(int(&field - kControls));
+    }
+}
+
+void MeterSettings::restoreListedControls()
+{
+    // Until the user chooses another, the one kept is chosen as soon as it is listed.
+    for (qsizetype index = unlisted_.size() - 1; index >= 0; --index) {
+        const ControlField& field = kControls[unlisted_[index]];
+        if (restore(window_.findChild<QWidget*>(QLatin1String(field.control)),
+                    file_.value(QLatin1String(field.key)), field.byData))
+            unlisted_.removeAt(index);
     }
 }
 
@@ -171,7 +203,12 @@ void MeterSettings::watchControls()
     for (const ControlField& field : kControls) {
         const QString key = QLatin1String(field.key);
         QWidget* control = window_.findChild<QWidget*>(QLatin1String(field.control));
-        if (auto* box = qobject_cast<QComboBox*>(control))
+        if (auto* box = qobject_cast<QComboBox*>(control); box && field.byData)
+            connect(box, &QComboBox::activated, this, [this, key, box, row = int(&field - kControls)] {
+                unlisted_.removeAll(row);
+                write(key, box->currentData());
+            });
+        else if (auto* box = qobject_cast<QComboBox*>(control))
             connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) { write(key, index); });
         else if (auto* check = qobject_cast<QCheckBox*>(control))
             connect(check, &QCheckBox::toggled, this, [this, key](bool checked) { write(key, checked); });

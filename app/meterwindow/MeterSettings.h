@@ -1,6 +1,6 @@
 #pragma once
-// What the measuring window keeps between runs: its controls, its size and place, whether it
-// was open, and the input chosen in the plot's menu. They are read from a file of their own
+// What the measuring window keeps between runs: its controls (what it records among them),
+// its size and place, whether it was open, and the input chosen in the plot's menu. They are read from a file of their own
 // when the program starts and written to it as they change. A field the file lacks, or holds
 // in a form or range its control does not take (a damaged file, another program's), leaves
 // that control as the window made it; the other fields are still read.
@@ -44,6 +44,7 @@ protected:
 
 private:
     void restoreControls();
+    void restoreListedControls();
     void restoreGeometry();
     void watchControls();
     void write(const QString& key, const QVariant& value);
@@ -53,7 +54,11 @@ private:
     MeterWindow& window_;
     SourceDirectory& directory_;
     std::string lastChosen_;
+    // The controls whose item kept is not listed yet (a source the server has not named):
+    // chosen when it is, unless the user chooses first. Rows of the table of controls.
+    QList<int> unlisted_;
     SourceDirectory::ListenerId directoryListener_;
+    SourceDirectory::ListenerId listListener_;
     // Moves and resizes come in bursts: the geometry is written once a burst is over.
     QTimer geometryDue_;
 };

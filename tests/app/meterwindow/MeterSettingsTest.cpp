@@ -6,6 +6,8 @@
 #include "app/meterwindow/MeterWindow.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,16 +21,21 @@ namespace {
 // A directory that takes any choice and tells its listeners of it.
 struct ChoosingDirectory : SourceDirectory {
     std::string chosen;
+    std::vector<AudioSource> listed{{"mic", "Microphone"}, {"usb", "USB Headset"}};
     std::map<ListenerId, std::function<void()>> listeners;
     ListenerId nextId = 1;
 
     bool serverAnswers() const override { return true; }
     bool sourcesListed() const override { return true; }
-    std::vector<AudioSource> sources() const override { return {{"mic", "Microphone"}, {"usb", "USB Headset"}}; }
+    std::vector<AudioSource> sources() const override { return listed; }
     std::string defaultSourceName() const override { return "mic"; }
     void chooseSource(std::string name) override
     {
         chosen = std::move(name);
+        changed();
+    }
+    void changed()
+    {
         for (auto& [id, listener] : listeners)
             listener();
     }
@@ -48,9 +55,10 @@ struct Run : WindowFixture {
     std::unique_ptr<MeterWindow> meter;
     std::unique_ptr<MeterSettings> settings;
 
-    explicit Run(const QString& file, const std::string& chosenBefore = {})
+    explicit Run(const QString& file, const std::string& chosenBefore = {}, std::vector<AudioSource> listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}})
     {
         directory.chosen = chosenBefore;
+        directory.listed = std::move(listed);
         meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [] { return std::uint64_t(0); }, driver,
                                               directory);
         settings = std::make_unique<MeterSettings>(file, *meter, directory);
@@ -62,11 +70,23 @@ struct Run : WindowFixture {
     }
 };
 
+template <typename Control>
+Control* control(const MeterWindow& meter, const char* name)
+{
+    auto* found = meter.findChild<Control*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
 // The controls as one line, to compare with what a test expects.
 QString controls(const MeterWindow& meter)
 {
-    return QStringLiteral("size %1, window %2, range %3, axis %4, averaging %5, %6 s, %7 blocks, hold %8")
-        .arg(meter.sizeBox->currentText(), meter.windowBox->currentText(), meter.rangeBox->currentText(),
+    return QStringLiteral("source %1, run %2, size %3, window %4, range %5, axis %6, averaging %7, %8 s, "
+                          "%9 blocks, hold %10")
+        .arg(control<QComboBox>(meter, "sourceBox")->currentText(),
+             control<QCheckBox>(meter, "runBox")->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
+             meter.sizeBox->currentText(), meter.windowBox->currentText(), meter.rangeBox->currentText(),
              meter.axisBox->currentText(), meter.averagingBox->currentText())
         .arg(meter.timeConstantBox->value())
         .arg(meter.blocksBox->value())
@@ -76,8 +96,16 @@ QString controls(const MeterWindow& meter)
 // The window's size as its form makes it.
 const QSize kMade(780, 540);
 
-const QString kDefaults = QStringLiteral(
-    "size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Off, 1 s, 16 blocks, hold off");
+const QString kDefaults = QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, "
+                                         "axis Logarithmic, averaging Off, 1 s, 16 blocks, hold off");
+
+// What the user does to choose a source: the box's choice, then its activation.
+void chooseSource(const MeterWindow& meter, const char* name)
+{
+    auto* box = control<QComboBox>(meter, "sourceBox");
+    box->setCurrentIndex(box->findData(QString::fromLatin1(name)));
+    emit box->activated(box->currentIndex());
+}
 
 } // namespace
 
@@ -88,6 +116,7 @@ private slots:
     void aDamagedOrForeignFileIsReadFieldByField_data();
     void aDamagedOrForeignFileIsReadFieldByField();
     void anInputNamedOnTheCommandLineIsNotKept();
+    void aSourceKeptIsChosenOnceTheServerListsIt();
 };
 
 void MeterSettingsTest::everySettingComesBackAtTheNextRun()
@@ -111,6 +140,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         first.meter->timeConstantBox->setValue(2.5);
         first.meter->blocksBox->setValue(40);
         first.meter->holdBox->setChecked(true);
+        control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
+        chooseSource(*first.meter, "usb");
         first.directory.chooseSource("usb");
         first.meter->resize(790, 560);
         first.meter->move(40, 30);
@@ -121,8 +152,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     // The program ended with the window open.
     Run second(file);
     QCOMPARE(controls(*second.meter),
-             QStringLiteral("size 8192, window Flat-top, range 48 dB, axis Linear, averaging Power, 2.5 s, "
-                            "40 blocks, hold on"));
+             QStringLiteral("source USB Headset, run off, size 8192, window Flat-top, range 48 dB, axis Linear, "
+                            "averaging Power, 2.5 s, 40 blocks, hold on"));
     QVERIFY(!second.meter->freezeBox->isChecked());
     QVERIFY(second.settings->wasOpen());
     second.settings->restoreInput();
@@ -137,7 +168,7 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     second.settings.reset();
     const QSettings written(file, QSettings::IniFormat);
     QCOMPARE(written.value("open").toString(), QStringLiteral("false"));
-    QCOMPARE(written.value("input").toString(), QString());
+    QCOMPARE(written.value("mainInput").toString(), QString());
 }
 
 void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
@@ -149,13 +180,13 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
     QTest::newRow("no file") << QByteArray() << kDefaults << false << kMade;
     // Out of a control's range, or not of its kind: that field alone keeps its default.
     QTest::newRow("an index past the items, a good one beside it")
-        << QByteArray("size=5\nwindow=2\nrange=-1\n")
-        << QStringLiteral("size 4096, window Blackman-Harris, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
+        << QByteArray("size=8\nwindow=2\nrange=-1\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Blackman-Harris, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
                           "16 blocks, hold off")
         << false << kMade;
     QTest::newRow("words and fractions where numbers go")
         << QByteArray("size=banana\naxis=0.5\naveraging=1\nblocks=2.5\ntimeConstant=fast\n")
-        << QStringLiteral("size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Exponential, 1 s, "
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Exponential, 1 s, "
                           "16 blocks, hold off")
         << false << kMade;
     QTest::newRow("numbers beyond the spin boxes")
@@ -167,7 +198,7 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
     // A place half given, or on no screen: the window opens beside the main window.
     QTest::newRow("a place without its x, a size without its width")
         << QByteArray("y=40\nwidth=wide\nheight=560\nopen=true\nrange=1\n")
-        << QStringLiteral("size 4096, window Hann, range 72 dB, axis Logarithmic, averaging Off, 1 s, 16 blocks, "
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 72 dB, axis Logarithmic, averaging Off, 1 s, 16 blocks, "
                           "hold off")
         << true << kMade;
     QTest::newRow("a place far off every screen")
@@ -179,7 +210,7 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
         << kDefaults << false << kMade;
     QTest::newRow("another program's groups and keys")
         << QByteArray("[Window]\nsize=4\n[General]\naxis=0\ncolour=red\n")
-        << QStringLiteral("size 4096, window Hann, range 96 dB, axis Linear, averaging Off, 1 s, 16 blocks, hold off")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Linear, averaging Off, 1 s, 16 blocks, hold off")
         << false << kMade;
 }
 
@@ -225,7 +256,7 @@ void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()
     const QString file = folder.filePath(QStringLiteral("meter.conf"));
     {
         QSettings before(file, QSettings::IniFormat);
-        before.setValue("input", "usb");
+        before.setValue("mainInput", "usb");
     }
     {
         // --source chose "mic" before the settings were read; the run records it, and a
@@ -233,7 +264,32 @@ void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()
         Run run(file, "mic");
         run.directory.chooseSource("mic");
     }
-    QCOMPARE(QSettings(file, QSettings::IniFormat).value("input").toString(), QStringLiteral("usb"));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("mainInput").toString(), QStringLiteral("usb"));
+}
+
+void MeterSettingsTest::aSourceKeptIsChosenOnceTheServerListsIt()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    QSettings(file, QSettings::IniFormat).setValue("source", "usb");
+    {
+        // The server lists its sources a moment after the start.
+        Run run(file, {}, {});
+        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("As the main window"));
+        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.changed();
+        QTRY_COMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("USB Headset"));
+    }
+    {
+        // Chosen otherwise before it is listed: the user's choice holds, and is kept.
+        Run run(file, {}, {{"mic", "Microphone"}});
+        chooseSource(*run.meter, "mic");
+        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.changed();
+        QTest::qWait(50);
+        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("Microphone"));
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("source").toString(), QStringLiteral("mic"));
 }
 
 } // namespace quavera::test
