@@ -41,8 +41,10 @@ function(quavera_add_translations target)
     foreach(source ${arg_SOURCES})
         list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
     endforeach()
-    # No source locations in the files: they would change with every edit of the code.
+    # No source locations in the files: they would change with every edit of the code. The
+    # Qt-free core marks its texts with QUAVERA_PHRASE (display/meter/Phrase.h).
     add_custom_target(update_translations
-        COMMAND ${QUAVERA_LUPDATE} -silent -locations none -no-obsolete ${sources} -ts ${ts_files}
+        COMMAND ${QUAVERA_LUPDATE} -silent -locations none -no-obsolete
+                -tr-function-alias QT_TRANSLATE_NOOP+=QUAVERA_PHRASE ${sources} -ts ${ts_files}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
 endfunction()

@@ -41,6 +41,23 @@ QString noteText(const meter::Note& note)
     return tr("%1 %2 cents").arg(QString::fromStdString(note.name), cents);
 }
 
+QString translated(const meter::Phrase& phrase)
+{
+    if (phrase.empty())
+        return QString();
+    QString text = QCoreApplication::translate("MeterStatus", phrase.pattern);
+    // All places at once: a value that holds "%2" stays as it is.
+    QStringList values;
+    for (const std::string& value : phrase.values)
+        values.append(QString::fromStdString(value));
+    switch (values.size()) {
+    case 0: return text;
+    case 1: return text.arg(values[0]);
+    case 2: return text.arg(values[0], values[1]);
+    default: return text.arg(values[0], values[1], values[2]);
+    }
+}
+
 QString linkedText(const QString& plain)
 {
     static const QRegularExpression address(QStringLiteral("https?://[^\\s<>]*[^\\s<>.,;:]"));

@@ -6,6 +6,7 @@
 
 #include "analysis/meter/Readouts.h"
 #include "analysis/meter/SpectrumAnalyser.h"
+#include "display/meter/Phrase.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ QString frequencyText(double hz);
 QString levelText(double db);
 // "B5 +21 cents"
 QString noteText(const meter::Note& note);
+
+// A phrase of the core's status line in the user's language, its values put in.
+QString translated(const meter::Phrase& phrase);
 
 // Plain text as rich text that reads the same, line for line and never wrapped, with each
 // web address in it a link to itself.

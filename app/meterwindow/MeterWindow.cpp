@@ -528,11 +528,11 @@ void MeterWindow::refreshStatus()
     }
     if (!inputControls_->running())
         values.problem = "Run is off: the view stands still";
-    const meter::StatusTexts texts = meter::statusTexts(values);
-    showText(sourceStatus_, QString::fromStdString(texts.source));
-    showText(alertStatus_, QString::fromStdString(texts.alert));
-    showText(lostStatus_, QString::fromStdString(texts.lost));
-    showText(clipStatus_, QString::fromStdString(texts.clipping));
+    const meter::StatusPhrases phrases = meter::statusPhrases(values);
+    showText(sourceStatus_, translated(phrases.source));
+    showText(alertStatus_, translated(phrases.alert));
+    showText(lostStatus_, translated(phrases.lost));
+    showText(clipStatus_, translated(phrases.clipping));
 }
 
 void MeterWindow::chooseExport(bool csv)
