@@ -60,8 +60,11 @@ refused "quavera: unexpected argument 'song.wav'" song.wav
 # In German, the refusal, the pointer and the help are German, the usage line Qt's own.
 language=de_DE.UTF-8
 run --seconds 0
-[ "$status" = 2 ] && [ "$(cat "$work/err")" = "quavera: --seconds geht nur mit --peaks
-„quavera --help“ gibt weitere Informationen." ]; expect $? "German refusal: $(cat "$work/err")"
+cat >"$work/german" <<'TEXT'
+quavera: --seconds geht nur mit --peaks
+„quavera --help“ gibt weitere Informationen.
+TEXT
+[ "$status" = 2 ] && cmp -s "$work/err" "$work/german"; expect $? "German refusal: $(cat "$work/err")"
 run --help
 [ "$(head -n 1 "$work/out")" = "Aufruf: $quavera [Optionen]" ] && grep -qF -- "--version        Gibt die Version und die Lizenz aus und endet." "$work/out"
 expect $? "German help: $(head -n 8 "$work/out")"

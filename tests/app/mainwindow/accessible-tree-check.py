@@ -353,7 +353,8 @@ def labels_of(node):
 # Every control read with its caption: a combo box is named by its choice and labelled by
 # the caption, the others named by it.
 combo_labels = sorted(label for node in walk(meter) if node.getRoleName() == "combo box" for label in labels_of(node))
-expect("the combo boxes' captions", combo_labels, ["Averaging", "Frequency axis", "Range", "Size", "Window"])
+expect("the combo boxes' captions", combo_labels,
+       ["Averaging", "Channels", "Frequency axis", "Input", "Range", "Size", "Source", "Window"])
 for role, name in [("spin button", "Time constant"), ("spin button", "Blocks averaged"),
                    ("check box", "Peak hold"), ("push button", "Reset peak hold"), ("check box", "Freeze")]:
     if find(meter, role, name) is None:
@@ -362,9 +363,9 @@ chart = find(meter, "chart", "Spectrum in dBFS")
 if chart is None:
     fail("the measuring window's plot is no chart named Spectrum in dBFS")
 else:
-    # The tone of the private server, 2756.25 Hz, through 4096 points at 22050 Hz.
+    # The tone of the private server, 2756.25 Hz, through 4096 points at the source's rate.
     expect_eventually("the chart's description", lambda: (chart.clearCache(), chart.description)[1],
-                      re.compile(r"Spectrum from 0 to 11025 Hz, logarithmic frequency axis, 96 dB range, "
+                      re.compile(r"Spectrum from 0 to [0-9]+ Hz, logarithmic frequency axis, 96 dB range, "
                                  r"last block\. Strongest peak at 2756\.[0-9] Hz, \u2212[0-9]+\.[0-9] dBFS\."))
 
 # Tab goes from the first control through the plot to every readout, each read by its
