@@ -52,6 +52,8 @@ const QStringList kQtSwitches = {
 
 constexpr int kSmallestSize = 512;
 constexpr int kLargestSize = 8192;
+constexpr int kLargestNativeSize = 65536;
+constexpr int kMostChannels = 8;
 
 // The options of the program, in the order --help lists them, described in the language of
 // the installed translators.
@@ -99,6 +101,19 @@ struct Options {
                                      "to 8192 (default 512); above 512 each line transforms the "
                                      "latest N samples.")),
         translated(QT_TRANSLATE_NOOP("CommandLine", "N"))};
+    QCommandLineOption native{
+        QStringLiteral("native"),
+        translated(QT_TRANSLATE_NOOP("CommandLine",
+                                     "With --peaks: record the source itself in 32-bit float at its "
+                                     "own rate (8000 to 192000 Hz), not at --rate in 8 bits; blocks "
+                                     "of 512 frames, levels down to the float floor, --size up to "
+                                     "65536."))};
+    QCommandLineOption channel{
+        QStringLiteral("channel"),
+        translated(QT_TRANSLATE_NOOP("CommandLine",
+                                     "With --peaks --native: the channel to read, from 1 (default "
+                                     "1) to the source's count (at most 8).")),
+        translated(QT_TRANSLATE_NOOP("CommandLine", "N"))};
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
 
@@ -126,8 +141,8 @@ struct Options {
 
     std::vector<const QCommandLineOption*> all() const
     {
-        std::vector<const QCommandLineOption*> options = {&help, &version, &source, &listSources,
-                                                          &peaks, &rate, &seconds, &size};
+        std::vector<const QCommandLineOption*> options = {&help,  &version, &source, &listSources, &peaks,
+                                                          &rate,  &seconds, &size,   &native,      &channel};
         for (const QCommandLineOption& option : window)
             options.push_back(&option);
         for (const QCommandLineOption& option : qt)
@@ -225,11 +240,17 @@ CommandLine ReadCommandLine(const QStringList& arguments)
         return refuse(QT_TRANSLATE_NOOP("CommandLine", "--list-sources and --peaks do not go together"));
     if (listing && parser.isSet(options.source))
         return refuse(QT_TRANSLATE_NOOP("CommandLine", "--source does not go with --list-sources"));
-    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size}) {
+    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size, &options.native}) {
         if (!peaks && parser.isSet(*option))
             return refuse(QT_TRANSLATE_NOOP("CommandLine", "%1 goes with --peaks only"),
                           QStringLiteral("--") + option->names().constFirst());
     }
+    line.native = parser.isSet(options.native);
+    if (parser.isSet(options.channel) && !line.native)
+        return refuse(QT_TRANSLATE_NOOP("CommandLine", "--channel goes with --peaks --native only"));
+    if (line.native && parser.isSet(options.rate))
+        return refuse(QT_TRANSLATE_NOOP("CommandLine",
+                                        "--rate does not go with --native, which records at the source's own rate"));
     for (const QCommandLineOption& option : options.window) {
         if (!parser.isSet(option))
             continue;
@@ -268,10 +289,21 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.size)) {
         bool number = false;
         const int size = parser.value(options.size).toInt(&number);
-        if (!number || size < kSmallestSize || size > kLargestSize || (size & (size - 1)) != 0)
-            return refuse(QT_TRANSLATE_NOOP("CommandLine", "--size takes a power of two from 512 to 8192, not %1"),
+        const int largest = line.native ? kLargestNativeSize : kLargestSize;
+        if (!number || size < kSmallestSize || size > largest || (size & (size - 1)) != 0)
+            return refuse(line.native
+                              ? QT_TRANSLATE_NOOP("CommandLine", "--size takes a power of two from 512 to 65536 with --native, not %1")
+                              : QT_TRANSLATE_NOOP("CommandLine", "--size takes a power of two from 512 to 8192, not %1"),
                           quoted(parser.value(options.size)));
         line.size = size;
+    }
+    if (parser.isSet(options.channel)) {
+        bool number = false;
+        const int channel = parser.value(options.channel).toInt(&number);
+        if (!number || channel < 1 || channel > kMostChannels)
+            return refuse(QT_TRANSLATE_NOOP("CommandLine", "--channel takes a channel from 1 to 8, not %1"),
+                          quoted(parser.value(options.channel)));
+        line.channel = channel;
     }
     return line;
 }
