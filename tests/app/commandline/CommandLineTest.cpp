@@ -156,7 +156,7 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
     EXPECT_FALSE(plain.native);
     EXPECT_EQ(plain.channel, 1);
     const CommandLine native = read({"--peaks", "--native", "--channel", "8", "--size", "65536", "--seconds", "1"});
-    EXPECT_EQ(native.action, Action::PrintPeaks) << native.refusal.toStdString();
+    EXPECT_EQ(native.action, Action::PrintPeaks) << native.refusal().toStdString();
     EXPECT_TRUE(native.native);
     EXPECT_EQ(native.channel, 8);
     EXPECT_EQ(native.size, 65536);
