@@ -8,7 +8,8 @@ namespace quavera {
 
 namespace {
 
-QString tr(const char* text)
+// A text marked with QT_TRANSLATE_NOOP("MeterTexts", ...), in the user's language.
+QString inWords(const char* text)
 {
     return QCoreApplication::translate("MeterTexts", text);
 }
@@ -24,21 +25,21 @@ QString decimalText(double value, int decimals)
 
 QString frequencyText(double hz)
 {
-    return tr("%1 Hz").arg(decimalText(hz, hz < 1000 ? 2 : 1));
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, hz < 1000 ? 2 : 1));
 }
 
 QString levelText(double db)
 {
     if (db <= meter::kSilenceDb)
-        return tr("silence");
-    return tr("%1 dBFS").arg(decimalText(db, 1));
+        return inWords(QT_TRANSLATE_NOOP("MeterTexts", "silence"));
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 dBFS")).arg(decimalText(db, 1));
 }
 
 QString noteText(const meter::Note& note)
 {
     const QString cents = (note.cents < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) +
                           QLocale().toString(std::abs(note.cents));
-    return tr("%1 %2 cents").arg(QString::fromStdString(note.name), cents);
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 %2 cents")).arg(QString::fromStdString(note.name), cents);
 }
 
 QString translated(const meter::Phrase& phrase)
@@ -77,31 +78,31 @@ QString linkedText(const QString& plain)
 QString describePlot(const PlotFacts& facts)
 {
     if (!facts.traced)
-        return tr("No spectrum yet.");
-    const QString axis = facts.logarithmic ? tr("logarithmic frequency axis") : tr("linear frequency axis");
+        return inWords(QT_TRANSLATE_NOOP("MeterTexts", "No spectrum yet."));
+    const QString axis = facts.logarithmic ? inWords(QT_TRANSLATE_NOOP("MeterTexts", "logarithmic frequency axis")) : inWords(QT_TRANSLATE_NOOP("MeterTexts", "linear frequency axis"));
     QString shown;
     switch (facts.averaging.mode) {
     case meter::AveragingMode::Off:
-        shown = tr("last block");
+        shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "last block"));
         break;
     case meter::AveragingMode::Exponential:
-        shown = tr("exponential average over %1 s").arg(decimalText(facts.averaging.timeConstantSeconds, 1));
+        shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "exponential average over %1 s")).arg(decimalText(facts.averaging.timeConstantSeconds, 1));
         break;
     case meter::AveragingMode::Blocks:
-        shown = tr("power average of %1 blocks").arg(facts.averaging.blocks);
+        shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "power average of %1 blocks")).arg(facts.averaging.blocks);
         break;
     }
     if (facts.hold)
-        shown = tr("%1 and peak hold").arg(shown);
-    QString text = tr("Spectrum from 0 to %1 Hz, %2, %3 dB range, %4.")
+        shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 and peak hold")).arg(shown);
+    QString text = inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
                        .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
     if (facts.peak)
-        text += QLatin1Char(' ') + tr("Strongest peak at %1, %2.")
+        text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "Strongest peak at %1, %2."))
                                        .arg(frequencyText(facts.peak->frequencyHz), levelText(facts.peak->levelDb));
     else
-        text += QLatin1Char(' ') + tr("No peak.");
+        text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "No peak."));
     for (const PlotFacts::Reading& marker : facts.markers)
-        text += QLatin1Char(' ') + tr("%1 at %2, %3.")
+        text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 at %2, %3."))
                                        .arg(marker.name, frequencyText(marker.frequencyHz), levelText(marker.levelDb));
     return text;
 }
