@@ -1,12 +1,14 @@
 #include "app/meterwindow/MeterWindow.h"
 
 #include "app/meterwindow/MeterInputControls.h"
+#include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
 #include "capture/EnhWave.h"
 #include "platform/standin/vcl/Application.h"
@@ -24,37 +26,20 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace quavera {
 
 namespace {
 
-constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr int kFirstTransformSize = 4096;
 constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // Every block is analysed (the average and the hold take them all), and the views show
 // what is new at the screen's pace (RefreshPacer: at most once a refresh, nothing while
 // nothing comes). The readouts and the status line change about three times a second,
 // slowly enough to read.
 constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
-
-// Numbers as a typesetter writes them: a true minus sign.
-QString withMinus(QString text)
-{
-    return text.replace(QLatin1Char('-'), QChar(0x2212));
-}
-
-QString frequencyText(double hz)
-{
-    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
-}
-
-QString levelText(double db)
-{
-    if (db <= meter::kSilenceDb)
-        return QStringLiteral("silence");
-    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
-}
 
 // A label's accessible name is its text unless one is set, and a label offers a screen reader
 // nothing else to read: what the label is goes into the description, so that its figures stay
@@ -99,7 +84,9 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     setAttribute(Qt::WA_QuitOnClose, false);
     // It opens beside the main window, not over it in the middle of the screen.
     setProperty(kPlacesItself, true);
-    sizeBox->setCurrentIndex(3);
+    for (const int size : meter::kMeterTransformSizes)
+        sizeBox->addItem(QString::number(size));
+    sizeBox->setCurrentText(QString::number(kFirstTransformSize));
     rangeBox->setCurrentIndex(2);
     axisBox->setCurrentIndex(1);
     sourceStatus_ = statusLabel(statusLine, "sourceStatus", "Recording");
@@ -181,7 +168,12 @@ void MeterWindow::connectControls()
         connect(box, &QComboBox::currentIndexChanged, this, Guarded([this] { applySettings(); }));
     connect(timeConstantBox, &QDoubleSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
     connect(blocksBox, &QSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
-    connect(holdBox, &QCheckBox::toggled, this, Guarded([this] { refreshView(); }));
+    connect(holdBox, &QCheckBox::toggled, this, Guarded([this] {
+        // The hold starts when it is ticked: what came before is not in it.
+        if (holdBox->isChecked() && analyser_)
+            analyser_->resetHold();
+        refreshView();
+    }));
     connect(resetHoldButton, &QPushButton::clicked, this, Guarded([this] {
         if (analyser_)
             analyser_->resetHold();
@@ -199,10 +191,11 @@ void MeterWindow::connectControls()
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
-        // Plain text: the licence's address stands in angle brackets.
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), VersionText().trimmed(),
+        // The version text line for line, the licence's address a link.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), linkedText(VersionText().trimmed()),
                         QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
+        box.setTextFormat(Qt::RichText);
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
         box.setIconPixmap(windowIcon().pixmap(64));
         box.exec();
     }));
@@ -230,12 +223,18 @@ void MeterWindow::open()
     activateWindow();
 }
 
+void MeterWindow::restorePlacement(QPoint position)
+{
+    move(position);
+    placed_ = true;
+}
+
 void MeterWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
-                                                              kTransformSizes[sizeBox->currentIndex()]);
+                                                              meter::kMeterTransformSizes[sizeBox->currentIndex()]);
     // What was recorded while the window was closed is not in the view (a Start meanwhile
     // may have changed the rate).
     restartAnalyser();
@@ -275,7 +274,7 @@ void MeterWindow::restartAnalyser()
     analyser_->setSampleRate(shownRate());
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
-    gathered_.clear();
+    gathering_.clear();
     gatheredFloats_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
     applySettings();
@@ -347,7 +346,7 @@ void MeterWindow::applySettings()
     if (analyser_) {
         // What was gathered under the old settings goes into the history first.
         analyseGathered();
-        const int size = kTransformSizes[sizeBox->currentIndex()];
+        const int size = meter::kMeterTransformSizes[sizeBox->currentIndex()];
         // A block average of many channels and a large transform takes fewer blocks.
         analyser_->setAveraging({});
         analyser_->setTransformSize(size);
@@ -400,31 +399,22 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
         spectrogram_->takeBlock({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
-    // A power average over N blocks takes every block as one; otherwise blocks are gathered
-    // until a quarter of the transform is new (2048 samples of 8192): each sample still
-    // enters four transforms, the view still changes more often than it is shown, and a
-    // large transform costs a quarter of what one every block would.
-    if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
-        analyser_->takeBlock({bytes, count});
+    // Gathered by the measuring rules, as --peaks gathers them.
+    if (gathering_.take(*analyser_, {bytes, count}))
         viewPacer_->changed();
-        return;
-    }
-    gathered_.insert(gathered_.end(), bytes, bytes + count);
-    if (gathered_.size() >= std::size_t(analyser_->transformSize() / 4))
-        analyseGathered();
 }
 
 void MeterWindow::analyseGathered()
 {
-    if (!analyser_ || (gathered_.empty() && gatheredFloats_.empty()))
+    if (!analyser_)
         return;
-    if (!gathered_.empty())
-        analyser_->takeBlock(gathered_);
-    if (!gatheredFloats_.empty())
+    if (gathering_.flush(*analyser_))
+        viewPacer_->changed();
+    if (!gatheredFloats_.empty()) {
         analyser_->takeFloatBlock(gatheredFloats_);
-    gathered_.clear();
-    gatheredFloats_.clear();
-    viewPacer_->changed();
+        gatheredFloats_.clear();
+        viewPacer_->changed();
+    }
 }
 
 void MeterWindow::recordingClosed()
@@ -495,7 +485,7 @@ void MeterWindow::refreshView()
     }
     // The strongest peak of the channels shown, named by its channel.
     std::optional<MeterPlot::Point> peak;
-    if (analyser.blocksTaken() > 0) {
+    if (meter::readingValid(analyser)) {
         std::vector<std::vector<double>> candidates{traces.average.empty() ? traces.live : traces.average};
         for (const MeterPlot::Traces::Channel& other : traces.otherChannels)
             candidates.push_back(other.main);
@@ -523,10 +513,7 @@ void MeterWindow::refreshReadouts()
         peakFrequencyLabel->setText(frequencyText(peak->frequencyHz));
         peakLevelLabel->setText(levelText(peak->levelDb) + channelOf(peak->channel));
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
-        peakNoteLabel->setText(note ? QString::fromStdString(note->name) + QLatin1Char(' ') +
-                                          withMinus(QString::asprintf("%+d", note->cents)) +
-                                          QStringLiteral(" cents")
-                                    : QString());
+        peakNoteLabel->setText(note ? noteText(*note) : QString());
     } else {
         peakFrequencyLabel->setText(QStringLiteral("none"));
         peakLevelLabel->clear();
@@ -537,6 +524,24 @@ void MeterWindow::refreshReadouts()
                              channelOf(at->channel));
     else
         cursorLabel->clear();
+    describePlotNow();
+}
+
+void MeterWindow::describePlotNow()
+{
+    PlotFacts facts;
+    facts.traced = !plot->traces().live.empty() && analyser_ && analyser_->blocksTaken() > 0;
+    facts.nyquistHz = plot->scale().nyquistHz;
+    facts.logarithmic = plot->scale().logarithmic;
+    facts.rangeDb = plot->scale().rangeDb;
+    if (analyser_)
+        facts.averaging = analyser_->averaging();
+    facts.hold = !plot->traces().hold.empty();
+    if (const std::optional<MeterPlot::Point> peak = plot->peak())
+        facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
+    const QString description = describePlot(facts);
+    if (plot->accessibleDescription() != description)
+        plot->setAccessibleDescription(description);
 }
 
 std::string MeterWindow::descriptionOf(const std::string& name) const
@@ -585,11 +590,11 @@ void MeterWindow::refreshStatus()
     }
     if (!inputControls_->running())
         values.problem = "Run is off: the view stands still";
-    const meter::StatusTexts texts = meter::statusTexts(values);
-    showText(sourceStatus_, QString::fromStdString(texts.source));
-    showText(alertStatus_, QString::fromStdString(texts.alert));
-    showText(lostStatus_, QString::fromStdString(texts.lost));
-    showText(clipStatus_, QString::fromStdString(texts.clipping));
+    const meter::StatusPhrases phrases = meter::statusPhrases(values);
+    showText(sourceStatus_, translated(phrases.source));
+    showText(alertStatus_, translated(phrases.alert));
+    showText(lostStatus_, translated(phrases.lost));
+    showText(clipStatus_, translated(phrases.clipping));
 }
 
 QString MeterWindow::chooseExportFile(bool csv)
@@ -625,8 +630,10 @@ void MeterWindow::exportPng(const QString& fileName)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    plot->grab().save(&buffer, "PNG");
+    // A plot without a pixel (or a picture Qt cannot encode) has nothing to write: the
+    // earlier file stays, and the error box says so.
+    if (!buffer.open(QIODevice::WriteOnly) || !plot->grab().save(&buffer, "PNG"))
+        throw EInOutError(EIO);
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/shared/CaptureTap.h"
 #include "app/meterwindow/MeterPlot.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 #include "platform/backend/FloatCapture.h"
 #include "platform/backend/SourceDirectory.h"
@@ -64,6 +65,9 @@ public:
 
     // Shows the window, or brings it to the front when it is shown already.
     void open();
+    // Puts the window's frame at position, instead of beside the main window at its first
+    // open.
+    void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
     // the settings) or the plot as a PNG picture; what fails raises, for the application's
@@ -94,6 +98,8 @@ private:
     void analyseGathered();
     void refreshView();
     void refreshReadouts();
+    // The plot's description for screen readers, from what it shows now.
+    void describePlotNow();
     void refreshStatus();
     void addSpectrogram();
     QString chooseExportFile(bool csv);
@@ -148,8 +154,9 @@ private:
     std::uint64_t floatLostAtStart_ = 0;
     QElapsedTimer sinceFloat_;
 
-    // Recorded samples not yet analysed (see blockArrived).
-    std::vector<std::uint8_t> gathered_;
+    // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
+    // the float recording a quarter of the transform at a time.
+    meter::Gathering<std::uint8_t> gathering_;
     std::vector<float> gatheredFloats_;
     bool placed_ = false;
     // The spectrum repaints at the screen's pace; the readouts and status line on a timer.

@@ -1,8 +1,8 @@
 // The measuring window beside the main window, on the simulated driver and a directory of
 // sources the test scripts: what it shows for known tones, what its controls change, its
 // status line, its exports, and that the main window shows exactly what it shows without it.
-#include "tests/app/WindowFixture.h"
-#include "app/meterwindow/MeterWindow.h"
+#include "tests/app/meterwindow/MeterFixture.h"
+#include "app/commandline/PeakLines.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/PlotMenu.h"
 #include "app/meterwindow/MeterInputControls.h"
@@ -12,6 +12,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
+#include <QTextDocument>
+#include <QUrl>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,91 +29,6 @@
 namespace quavera::test {
 
 namespace {
-
-// A directory of sources whose answers the test sets; changed() tells the listeners.
-struct FakeSourceDirectory : SourceDirectory {
-    bool answers = true;
-    std::vector<AudioSource> list{{"mic", "Built-in Microphone"}, {"usb", "USB Headset"}};
-    std::string defaultName = "mic";
-    std::string chosen;
-    std::string recording = "mic";
-    std::map<ListenerId, std::function<void()>> listeners;
-    ListenerId nextId = 1;
-
-    void changed()
-    {
-        for (auto& [id, listener] : listeners)
-            listener();
-    }
-    bool serverAnswers() const override { return answers; }
-    bool sourcesListed() const override { return answers; }
-    std::vector<AudioSource> sources() const override { return answers ? list : std::vector<AudioSource>{}; }
-    std::string defaultSourceName() const override { return answers ? defaultName : ""; }
-    void chooseSource(std::string name) override { chosen = std::move(name); }
-    std::string chosenSource() const override { return chosen; }
-    std::string recordingSourceName() const override { return answers ? recording : ""; }
-    ListenerId addChangeListener(std::function<void()> listener) override
-    {
-        listeners[nextId] = std::move(listener);
-        return nextId++;
-    }
-    void removeChangeListener(ListenerId id) override { listeners.erase(id); }
-};
-
-// The main window with the measuring window beside it, as the program builds them.
-struct MeterFixture : WindowFixture {
-    FakeSourceDirectory directory;
-    std::unique_ptr<MeterWindow> meter;
-    double phase = 0; // of the tone fed, carried from block to block
-
-    // With a float capture, the window records on its own (in float, by default).
-    explicit MeterFixture(FloatCapture* floatCapture = nullptr)
-    {
-        meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, driver,
-                                              directory, floatCapture);
-    }
-    ~MeterFixture() { meter.reset(); }
-
-    void open()
-    {
-        meter->open();
-        QVERIFY(QTest::qWaitForWindowExposed(meter.get()));
-    }
-    // Frequency display at a rate of the main window, then "Start".
-    void startFrequency(QRadioButton* rate)
-    {
-        select(form->RadioButton2);
-        select(rate == form->RadioButton3 ? form->RadioButton6 : form->RadioButton3);
-        select(rate);
-        start();
-    }
-    // `blocks` blocks of the length the main window asked for, of a sine of hz at dbfs
-    // (0 dBFS: 127.5 steps around 128), plus a second sine when asked.
-    void feedTone(double hz, double dbfs, int blocks = 1, double secondHz = 0, double secondDbfs = -200)
-    {
-        const double rate = form->WaveIn->samples();
-        const auto size = std::size_t(form->WaveIn->BufferSize());
-        const double a = 127.5 * std::pow(10, dbfs / 20);
-        const double b = 127.5 * std::pow(10, secondDbfs / 20);
-        for (int n = 0; n < blocks; ++n) {
-            std::vector<std::uint8_t> block(size);
-            for (std::size_t i = 0; i < size; ++i) {
-                const double t = phase + double(i) / rate;
-                const double v = 128 + a * std::sin(2 * std::numbers::pi * hz * t) +
-                                 b * std::sin(2 * std::numbers::pi * secondHz * t);
-                block[i] = std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
-            }
-            phase += double(size) / rate;
-            deliver(block);
-        }
-    }
-    void choose(QComboBox* box, const QString& item)
-    {
-        const int index = box->findText(item);
-        QVERIFY2(index >= 0, qPrintable(item));
-        box->setCurrentIndex(index);
-    }
-};
 
 // The number a readout starts with ("999.92 Hz", "−6.0 dBFS"); NaN when it holds none.
 double numberIn(const QLabel* label)
@@ -130,6 +48,15 @@ double dbOf(double power) { return power > 0 ? 10 * std::log10(power) : -1000; }
 QLabel* status(MeterFixture& f, const char* name) { return f.meter->findChild<QLabel*>(QLatin1String(name)); }
 
 } // namespace
+
+// Takes the addresses the desktop would open.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 class MeterWindowTest : public QObject {
     Q_OBJECT
@@ -161,6 +88,7 @@ private slots:
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
     void everyAccessKeyReachesOneControl();
     void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
+    void theWindowAndPeaksReadTheSameFromTheSameBlocks();
     void theFloatInputShowsEachChannelAtTheSourcesRate();
     void theChannelsShownAreAllTheirMeanOrOne();
     void theFloatRecordingRunsWhileShownAndRunIsOn();
@@ -192,7 +120,10 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
         f.select(f.form->RadioButton6);
         f.select(f.form->RadioButton10);
         f.start();
-        f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 32));
+        // A whole transform of the meter's, so that it has a reading.
+        const auto size = std::size_t(f.form->WaveIn->BufferSize());
+        for (std::size_t fed = 0; fed < 8192; fed += size)
+            f.deliver(sine(size, 32));
         f.form->SpinEdit1->SetValue(70);
     });
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
@@ -431,13 +362,15 @@ void MeterWindowTest::theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks()
 
 void MeterWindowTest::aRecordingsLastSamplesReachTheView()
 {
-    // With 8192 points the window gathers blocks until 2048 samples are new; one block of
-    // 512 and "Stop": the block is analysed all the same.
+    // With 8192 points the window gathers blocks until 2048 samples are new. A whole
+    // transform of silence, then three blocks of a tone (1536 samples) that wait for 512
+    // more, and "Stop": they are analysed all the same.
     MeterFixture f;
     f.open();
     f.choose(f.meter->sizeBox, "8192");
     f.startFrequency(f.form->RadioButton3);
-    f.feedTone(1000, -6);
+    f.feedTone(1000, -200, 16);
+    f.feedTone(1000, -6, 3);
     QTest::qWait(500); // readouts change three times a second
     QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
     f.stop();
@@ -805,21 +738,95 @@ void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
 {
     MeterFixture f;
     f.open();
-    QString shown, title;
+    QString shown, title, label;
+    QList<QUrl> opened;
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     ModalAnswer answer([&](QWidget* box) {
         title = box->windowTitle();
-        shown = static_cast<QMessageBox*>(box)->text();
-        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        QTextDocument document;
+        document.setHtml(static_cast<QMessageBox*>(box)->text());
+        shown = document.toPlainText();
+        // The licence's address a link, opened by the keyboard as by a click.
+        auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(text);
+        label = text->text();
+        text->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(text, Qt::Key_Tab);
+        QTest::keyClick(text, Qt::Key_Return);
         box->close();
     });
     f.meter->aboutAction->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QVERIFY(answer.seen());
     QCOMPARE(title, QStringLiteral("About Quavera Meter"));
-    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
-                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
-                             "There is NO WARRANTY, to the extent permitted by law."})
-        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    // The version text, line for line: none broken, the address in its angle brackets.
+    QCOMPARE(shown, QStringLiteral("Quavera 1.2\n"
+                                   "Copyright (C) 2026 The Quavera developers\n"
+                                   "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                                   "This is free software: you are free to change and redistribute it.\n"
+                                   "There is NO WARRANTY, to the extent permitted by law."));
+    QVERIFY2(label.contains(QLatin1String("<a href=\"https://gnu.org/licenses/gpl.html\">")), qPrintable(label));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://gnu.org/licenses/gpl.html"))});
     QVERIFY(f.form->isVisible() && f.meter->isVisible());
+}
+
+void MeterWindowTest::theWindowAndPeaksReadTheSameFromTheSameBlocks()
+{
+    // The window and --peaks at 22050 Hz, 8192 points, Hann, no average, each given the
+    // same blocks of 512 samples of a 1000 Hz tone that grows by 1 dB a block: no reading
+    // until 16 blocks fill the history, then a new one every fourth block (2048 new
+    // samples), 4 dB above the last, the same in both.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    f.choose(f.meter->windowBox, "Hann");
+    f.choose(f.meter->averagingBox, "Off");
+    f.startFrequency(f.form->RadioButton4);
+    QCOMPARE(f.form->WaveIn->BufferSize(), 512);
+    PeakLines peaks(22050, 8192);
+
+    struct Checkpoint {
+        int blocks;    // delivered so far
+        bool reading;  // whether both have one
+    };
+    const Checkpoint checkpoints[] = {{1, false}, {15, false}, {16, true}, {17, true}, {18, true}, {20, true}, {23, true}};
+    std::string line;
+    std::string lineAtLastAnalysis;
+    double levelAtLastAnalysis = 0;
+    int delivered = 0;
+    for (const Checkpoint& c : checkpoints) {
+        while (delivered < c.blocks) {
+            f.feedTone(1000, -40 + delivered);
+            line = peaks.lineOf(f.lastBlock, 0);
+            ++delivered;
+        }
+        // The view brought up to date now (a toggle of the hold redraws it).
+        f.meter->holdBox->toggle();
+        f.meter->holdBox->toggle();
+        const std::optional<MeterPlot::Point> shown = f.meter->plot->peak();
+        const QStringList fields = QString::fromStdString(line).trimmed().split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 3);
+        QVERIFY2(shown.has_value() == c.reading, qPrintable(QStringLiteral("after %1 blocks").arg(c.blocks)));
+        QCOMPARE(fields[1].isEmpty(), !c.reading);
+        if (!c.reading)
+            continue;
+        QCOMPARE(QString::number(shown->frequencyHz, 'f', 2), fields[1]);
+        QCOMPARE(QString::number(shown->levelDb, 'f', 2), fields[2]);
+        QVERIFY(near(shown->frequencyHz, 1000, 0.5));
+        // The blocks that fill the history are at -40 to -25 dBFS.
+        QVERIFY2(shown->levelDb > -36 && shown->levelDb < -28 + (c.blocks - 16), qPrintable(fields[2]));
+        // Between analyses both keep the last reading: blocks 17 and 18 read as block 16.
+        const std::string reading = line.substr(line.find(','));
+        if (c.blocks % 4 == 0) {
+            if (!lineAtLastAnalysis.empty())
+                QVERIFY(near(fields[2].toDouble() - levelAtLastAnalysis, 4, 0.5));
+            lineAtLastAnalysis = reading;
+            levelAtLastAnalysis = fields[2].toDouble();
+        } else {
+            QCOMPARE(reading, lineAtLastAnalysis);
+        }
+    }
 }
 
 // The strongest bin of a trace and its level in dBFS.
