@@ -369,7 +369,7 @@ void MeterWindow::applySettings()
     scale.logarithmic = axisBox->currentIndex() == 1;
     scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
     plot->setScale(scale);
-    spectrogram_->setAnalysis(shownRate(), kTransformSizes[sizeBox->currentIndex()],
+    spectrogram_->setAnalysis(shownRate(), meter::kMeterTransformSizes[sizeBox->currentIndex()],
                               meter::kWindowFunctions[windowBox->currentIndex()],
                               analyser_ ? analyser_->channelCount() : 1);
     spectrogram_->setLogarithmic(scale.logarithmic);
