@@ -134,7 +134,12 @@ void MeterWindow::addSpectrogram()
     viewCaption->setBuddy(viewBox_);
     viewLayout->addWidget(viewCaption);
     viewLayout->addWidget(viewBox_);
-    controlsLayout->addWidget(viewChoice, 1, 7);
+    // Under the frequency axis's box and into the room beside it: the choice takes the room
+    // there is and never widens the window.
+    viewBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    viewBox_->setMinimumContentsLength(6);
+    viewChoice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    controlsLayout->addWidget(viewChoice, 1, 7, 1, 2);
     connect(viewBox_, &QComboBox::currentIndexChanged, this, Guarded([this] {
         const int view = viewBox_->currentIndex();
         plot->setVisible(view != 1);
