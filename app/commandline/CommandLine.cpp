@@ -82,6 +82,7 @@ struct Options {
         QStringLiteral("With --peaks: the transform size, a power of two from 512 to 8192 "
                        "(default 512); above 512 each line transforms the latest N samples."),
         QStringLiteral("N")};
+    MeasureOptions measure;
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
 
@@ -99,6 +100,8 @@ struct Options {
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         for (const QCommandLineOption* option :
              {&help, &version, &source, &listSources, &peaks, &rate, &seconds, &size})
+            parser.addOption(*option);
+        for (const QCommandLineOption* option : measure.all())
             parser.addOption(*option);
         for (const QCommandLineOption& option : window)
             parser.addOption(option);
@@ -149,15 +152,21 @@ CommandLine ReadCommandLine(const QStringList& arguments)
 
     const bool listing = parser.isSet(options.listSources);
     const bool peaks = parser.isSet(options.peaks);
+    const bool measuring = parser.isSet(options.measure.measure);
     if (listing && peaks)
         return refuse(QStringLiteral("--list-sources and --peaks do not go together"));
+    if (measuring && (listing || peaks))
+        return refuse(QStringLiteral("--measure does not go with --list-sources or --peaks"));
     if (listing && parser.isSet(options.source))
         return refuse(QStringLiteral("--source does not go with --list-sources"));
     for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size}) {
-        if (!peaks && parser.isSet(*option))
+        if (!peaks && !(measuring && option == &options.seconds) && parser.isSet(*option))
             return refuse(QStringLiteral("--") + option->names().constFirst() +
-                          QStringLiteral(" goes with --peaks only"));
+                          (option == &options.seconds ? QStringLiteral(" goes with --peaks or --measure only")
+                                                      : QStringLiteral(" goes with --peaks only")));
     }
+    if (const auto refusal = ReadMeasureOptions(parser, options.measure, line.measure))
+        return refuse(*refusal);
     for (const QCommandLineOption& option : options.window) {
         if (!parser.isSet(option))
             continue;
@@ -165,12 +174,16 @@ CommandLine ReadCommandLine(const QStringList& arguments)
             return refuse(QStringLiteral("--") + option.names().constFirst() +
                           QStringLiteral(" opens the window, which --list-sources and "
                                          "--peaks do not"));
+        if (measuring)
+            return refuse(QStringLiteral("--") + option.names().constFirst() +
+                          QStringLiteral(" opens the window, which --measure does not"));
         line.windowSwitches.append(option.names().constFirst());
     }
 
-    line.action = listing ? CommandLine::Action::ListSources
-                : peaks   ? CommandLine::Action::PrintPeaks
-                          : CommandLine::Action::OpenWindow;
+    line.action = listing     ? CommandLine::Action::ListSources
+                : peaks       ? CommandLine::Action::PrintPeaks
+                : measuring   ? CommandLine::Action::MeasureTone
+                              : CommandLine::Action::OpenWindow;
     if (parser.isSet(options.source)) {
         line.source = parser.value(options.source);
         if (line.source.isEmpty())
