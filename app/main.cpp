@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/MeasureRun.h"
 #include "app/commandline/PeakRun.h"
 #include "app/commandline/SourceRuns.h"
 #include "app/mainwindow/Unit1.h"
@@ -48,6 +49,12 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
         return commandLine.action == Action::ListSources
                    ? quavera::ListSources(driver)
                    : quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+    }
+    case Action::MeasureTone: {
+        quavera::ServerLines serverLines;
+        quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
+        quavera::PulseFloatCapture capture(driver);
+        return quavera::MeasureTone(commandLine, capture, driver, serverLines);
     }
     case Action::Refuse:
     case Action::OpenWindow:
