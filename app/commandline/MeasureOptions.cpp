@@ -25,7 +25,8 @@ std::optional<double> frequency(const QString& text, double lowest)
 MeasureOptions::MeasureOptions()
     : measure(QStringLiteral("measure"),
               QStringLiteral("Record without a window for --seconds of sound (default 1) from the "
-                             "source's own 32-bit float stream, at its own rate, and print the "
+                             "source's own 32-bit float stream (--source, else the default), at "
+                             "its own rate, and print the "
                              "distortion and noise figures of its strongest tone once: THD and "
                              "THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental "
                              "and the harmonics 2 to 10, each figure with what limits it "

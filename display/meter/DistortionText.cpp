@@ -195,6 +195,14 @@ std::string_view distortionCsvColumns()
            "enob_bits,h2_dbc,h3_dbc,h4_dbc,h5_dbc,h6_dbc,h7_dbc,h8_dbc,h9_dbc,h10_dbc,limits,broken";
 }
 
+std::string distortionCsvComments(const DistortionFigures& figures)
+{
+    std::string line = distortionCsvLine(figures, {});
+    line.pop_back();
+    return "# distortion (" + distortionReadouts(figures).method + "): columns " + std::string(distortionCsvColumns()) +
+           "\r\n# distortion: " + line + "\r\n";
+}
+
 std::string distortionCsvLine(const DistortionFigures& f, std::span<const std::string> broken)
 {
     const bool found = f.found;

@@ -130,6 +130,16 @@ TEST(DistortionText, CsvLine)
     EXPECT_EQ(commas(distortionCsvColumns()), commas(distortionCsvLine(sampleFigures(), broken)));
 }
 
+TEST(DistortionText, CsvComments)
+{
+    EXPECT_EQ(distortionCsvComments(sampleFigures()),
+              "# distortion (20-20000 Hz, A-weighted, Blackman-Harris 7-term): columns fundamental_hz,fundamental_dbfs,"
+              "thd_percent,thd_db,thdn_percent,thdn_db,sinad_db,snr_db,sfdr_db,enob_bits,h2_dbc,h3_dbc,h4_dbc,h5_dbc,"
+              "h6_dbc,h7_dbc,h8_dbc,h9_dbc,h10_dbc,limits,broken\r\n"
+              "# distortion: 1000.000,-1.00,0.1000,-60.00,0.1259,-58.00,58.00,70.00,61.23,9.34,-60.00,,,,,,,,,"
+              "thd:input-floor thdn:input-floor thdn:clipping,\r\n");
+}
+
 TEST(DistortionText, Readouts)
 {
     const DistortionReadouts r = distortionReadouts(sampleFigures());
