@@ -41,7 +41,12 @@ DistortionPanel::DistortionPanel(QWidget* parent)
     harmonics_->setHorizontalHeaderLabels({tr("Order"), tr("Hz"), tr("dBFS"), tr("dBc")});
     harmonics_->verticalHeader()->hide();
     harmonics_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    harmonics_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    harmonics_->setWordWrap(false);
+    harmonics_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    harmonics_->horizontalHeader()->setStretchLastSection(true);
+    // As wide as its widest row needs, with room between the columns: no scrolling sideways.
+    harmonics_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Order 10000.0 < -000.00 < -000.00")) + 64);
+    harmonics_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     method_->setWordWrap(true);
 
     auto* form = new QFormLayout;
