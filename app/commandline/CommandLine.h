@@ -25,6 +25,8 @@ struct CommandLine {
     std::optional<double> seconds; // --seconds: how long --peaks records; none: until a signal
     MeasureRequest measure;        // --measure and its options
     int size = 512;                // --size: the transform size of --peaks
+    bool native = false;           // --native: --peaks records the source itself, in float
+    int channel = 1;               // --channel: the channel --native reads, from 1
     QStringList windowSwitches;    // the window's own switches that were given, by name
     QString refusal;               // Refuse: why, in one line without "quavera: "
 

@@ -23,9 +23,6 @@ namespace quavera {
 
 namespace {
 
-// The first channel of the source is measured.
-constexpr int kMeasuredChannel = 0;
-
 class Measurement : public FloatCaptureListener {
 public:
     Measurement(const CommandLine& line, std::function<void(int)> end)
@@ -38,8 +35,14 @@ public:
     // A start after a problem or a change of the source's rate is a new recording: the
     // figures are of one format only.
     void floatStarted(const FloatFormat& format, const std::string& sourceName,
-                      const std::string&) override
+                      const std::string& description) override
     {
+        if (line_.channel > format.channels) {
+            fail(description + " has " + std::to_string(format.channels) +
+                 (format.channels == 1 ? " channel" : " channels") + ": there is no channel " +
+                 std::to_string(line_.channel));
+            return;
+        }
         format_ = format;
         source_ = sourceName;
         measurement_.emplace(format.rateHz, meter::measureTransformSize(format.rateHz));
@@ -48,13 +51,16 @@ public:
     void floatFrames(std::span<const float> samples) override
     {
         if (!measurement_ || done_) return;
-        measurement_->takeFloats(samples, format_.channels, kMeasuredChannel);
+        measurement_->takeFloats(samples, format_.channels, line_.channel - 1);
         if (measurement_->seconds() < seconds_ || measurement_->transforms() == 0) return;
         done_ = true;
         end_(print());
     }
 
-    void floatProblem(const std::string& why) override
+    void floatProblem(const std::string& why) override { fail(why); }
+
+private:
+    void fail(const std::string& why)
     {
         if (done_) return;
         done_ = true;
@@ -62,7 +68,6 @@ public:
         end_(kStatusFailed);
     }
 
-private:
     int print() const
     {
         const meter::DistortionFigures figures = measurement_->figures(line_.measure.settings);
@@ -71,7 +76,7 @@ private:
                                          static_cast<double>(format_.rateHz),
                                          format_.channels,
                                          "32-bit float",
-                                         kMeasuredChannel,
+                                         line_.channel - 1,
                                          measurement_->seconds(),
                                          measurement_->transformSize(),
                                          measurement_->transforms()};

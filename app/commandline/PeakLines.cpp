@@ -3,7 +3,9 @@
 #include "analysis/Rates.h"
 #include "analysis/meter/Readouts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +22,9 @@ const SamplingRate& rateOf(int hz)
 
 void append(std::string& line, double value, int decimals)
 {
+    // A full-scale float tone reads a hair under 0 dB: "0.00", not "-0.00".
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, value,
                                    std::chars_format::fixed, decimals).ptr;
@@ -29,7 +34,7 @@ void append(std::string& line, double value, int decimals)
 } // namespace
 
 PeakLines::PeakLines(int rate, int transformSize)
-    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep),
+    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep), decimator_(stride_),
       analyser_(rate, transformSize, meter::WindowFunction::Hann)
 {
 }
@@ -46,19 +51,22 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     recordedBytes_ += block.size();
 
     // A short block (the driver's last before a stop) gives the samples it has.
-    std::size_t taken = 0;
-    for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
-         index += static_cast<std::size_t>(stride_))
-        samples_[taken++] = block[index];
-    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+    const std::vector<std::uint8_t> samples = decimator_.take(block.first(
+        std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_))));
+    analyser_.takeBlock(samples);
 
+    return peakLine(seconds, analyser_);
+}
+
+std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser)
+{
     std::string line;
     append(line, seconds, 3);
     line += ',';
     // Until the history holds a whole transform, the silence it starts with would pull the
     // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
-    const auto peak = analyser_.historyFull()
-        ? meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())
+    const auto peak = analyser.historyFull()
+        ? meter::strongestPeak(analyser.power(), analyser.binHz(), analyser.window())
         : std::nullopt;
     if (peak) {
         append(line, peak->frequencyHz, 2);
