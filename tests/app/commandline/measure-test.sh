@@ -35,6 +35,16 @@ tone() { # file amplitude-of-the-fundamental
             "${raw[@]}" "$1" 2>/dev/null
 }
 tone "$work/tone.raw" 0.891251 || fail "sox cannot make the tone"
+# The same tone at 96000 Hz on the right channel of two, the left silent.
+tone96() {
+    local raw=(-r 96000 -c 1 -b 32 -e floating-point -t raw) a=0.891251
+    sox -V1 -n "${raw[@]}" "$work/k1.raw" synth 4 sine 1000 vol "$a" &&
+        sox -n "${raw[@]}" "$work/k2.raw" synth 4 sine 2000 vol "$(awk -v a="$a" 'BEGIN { print a * 0.001 }')" &&
+        sox -n "${raw[@]}" "$work/k3.raw" synth 4 sine 3000 vol "$(awk -v a="$a" 'BEGIN { print a * 10 ^ (-70 / 20) }')" &&
+        sox -m -v 1 "${raw[@]}" "$work/k1.raw" -v 1 "${raw[@]}" "$work/k2.raw" -v 1 "${raw[@]}" "$work/k3.raw" \
+            -r 96000 -c 2 -b 32 -e floating-point -t raw "$1" remix 0 1
+}
+tone96 "$work/stereo.raw" || fail "sox cannot make the stereo tone"
 # Beyond full scale: float carries it, and the program marks it.
 tone "$work/loud.raw" 1.2 || fail "sox cannot make the loud tone"
 
@@ -42,6 +52,7 @@ env_lines="$("$private_pulse" start "$work/pulse" 1000)" || fail "the audio serv
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 "$private_pulse" float-source "$work/pulse" fmic 48000 1 "$work/tone.raw" || fail "cannot add the float input"
 "$private_pulse" float-source "$work/pulse" loud 48000 1 "$work/loud.raw" || fail "cannot add the loud input"
+"$private_pulse" float-source "$work/pulse" fstereo 96000 2 "$work/stereo.raw" || fail "cannot add the stereo input"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export HOME="$work"
 
@@ -93,6 +104,18 @@ run --measure --source fmic --seconds 1 --limit sinad-db=70 --format csv
 run --measure --source loud --seconds 1
 [ "$status" = 0 ] && [ "$(field '.thd.limits | index("clipping")')" != null ]
 expect $? "--measure of a tone beyond full scale: THD marked clipping: $(field .thd.limits)"
+
+# The channel named, at the source's own 96000 Hz: the tone on the right; the silent left
+# has no tone, which breaks every bound.
+run --measure --source fstereo --channel 2 --seconds 1
+[ "$status" = 0 ]; expect $? "--measure --channel 2: status 0 (got $status)"
+near "$(field .thd.db)" -59.586 0.2 && [ "$(field .rate_hz)" = 96000 ] && [ "$(field .channels)" = 2 ] && [ "$(field .channel)" = 2 ]
+expect $? "--measure --channel 2 at 96000 Hz: THD $(field .thd.db) dB, $(field .rate_hz) Hz, channel $(field .channel) of $(field .channels)"
+run --measure --source fstereo --channel 1 --seconds 1 --limit thd-db=-50
+[ "$status" = 3 ] && [ "$(field .found)" = false ]; expect $? "--measure of a silent channel with a bound: no tone, status 3 (got $status, found $(field .found))"
+run --measure --source fstereo --channel 3
+[ "$status" = 1 ]; expect $? "--measure --channel 3 of two: status 1 (got $status)"
+one_line "--measure --channel 3 of two" "has 2 channels: there is no channel 3"
 
 # --- Refusals and failures ---
 run --measure --source nothing.here
