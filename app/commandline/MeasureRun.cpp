@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -109,6 +110,9 @@ int MeasureTone(const CommandLine& line, FloatCapture& capture, SourceDirectory&
     if (const auto status = ChooseSource(line, directory))
         return *status;
 
+    // A reader gone before the figures makes their write fail (EPIPE, status 1) instead of
+    // ending the program unasked.
+    std::signal(SIGPIPE, SIG_IGN);
     int status = kStatusDone;
     bool ended = false;
     const auto end = [&](int with) {

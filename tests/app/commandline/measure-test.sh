@@ -50,9 +50,10 @@ tone "$work/loud.raw" 1.2 || fail "sox cannot make the loud tone"
 
 env_lines="$("$private_pulse" start "$work/pulse" 1000)" || fail "the audio server did not start"
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
-"$private_pulse" float-source "$work/pulse" fmic 48000 1 "$work/tone.raw" || fail "cannot add the float input"
-"$private_pulse" float-source "$work/pulse" loud 48000 1 "$work/loud.raw" || fail "cannot add the loud input"
-"$private_pulse" float-source "$work/pulse" fstereo 96000 2 "$work/stereo.raw" || fail "cannot add the stereo input"
+# Half a second buffered in each player: a busy machine leaves fewer gaps in the tones.
+"$private_pulse" float-source "$work/pulse" fmic 48000 1 "$work/tone.raw" 500 || fail "cannot add the float input"
+"$private_pulse" float-source "$work/pulse" loud 48000 1 "$work/loud.raw" 500 || fail "cannot add the loud input"
+"$private_pulse" float-source "$work/pulse" fstereo 96000 2 "$work/stereo.raw" 500 || fail "cannot add the stereo input"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export HOME="$work"
 
@@ -66,9 +67,23 @@ one_line() { # what pattern
     expect $? "$1: one line on stderr: $(head -c 300 "$work/err")"
 }
 field() { jq -r "$1" "$work/out"; }
+# A gap the private server's player still leaves on a busy machine (silence in the tone)
+# spreads the tone over the band: THD+N then stands far above THD, as a clean tone's does
+# not. Such a measurement is made again, three times at most.
+measure_clean() { # options...
+    for _ in 1 2 3; do
+        run "$@"
+        [ "$status" = 0 ] || return
+        # THD and THD+N in dB: the JSON's, or the CSV line's 4th and 6th columns.
+        if [ "$(head -c 1 "$work/out")" = "{" ]; then thd="$(field .thd.db)" thdn="$(field .thdn.db)"
+        else thd="$(cut -d, -f4 "$work/out")" thdn="$(cut -d, -f6 "$work/out")"; fi
+        awk -v n="$thdn" -v t="$thd" 'BEGIN { exit !(n != "" && n - t <= 1) }' && return
+        echo "note: a gap in the player's tone (THD+N $thdn dB, THD $thd dB): again"
+    done
+}
 
 # THD of -60 and -70 dBc: 10 log10(10^-6 + 10^-7) = -59.586 dB, 0.1049 %.
-run --measure --source fmic --seconds 2
+measure_clean --measure --source fmic --seconds 2
 [ "$status" = 0 ]; expect $? "--measure: status 0 (got $status)"
 quiet "--measure"
 [ "$(wc -l <"$work/out")" = 1 ] && jq -e . "$work/out" >/dev/null; expect $? "--measure: one JSON object on one line: $(head -c 300 "$work/out")"
@@ -81,12 +96,10 @@ near "$(field '.harmonics[0].dbc')" -60 0.2 && near "$(field '.harmonics[1].dbc'
 expect $? "--measure: 2nd and 3rd harmonics at $(field '.harmonics[0].dbc'), $(field '.harmonics[1].dbc') dBc"
 [ "$(field .rate_hz)" = 48000 ] && [ "$(field .format)" = "32-bit float" ] && [ "$(field .source)" = fmic ]
 expect $? "--measure: the source's own rate and format: $(field .source) $(field .rate_hz) $(field .format)"
-# THD+N holds the harmonics and the noise (and any gap the private server's player leaves on
-# a busy machine): never under THD.
-awk -v n="$(field .thdn.db)" -v t="$(field .thd.db)" 'BEGIN { exit !(n != "" && n >= t - 0.05) }'
-expect $? "--measure: THD+N $(field .thdn.db) dB at or above THD"
+# THD+N: the harmonics, and float's own noise far under them.
+near "$(field .thdn.db)" -59.586 0.2; expect $? "--measure: THD+N $(field .thdn.db) dB"
 
-run --measure --source fmic --seconds 1 --format csv
+measure_clean --measure --source fmic --seconds 1 --format csv
 [ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 1 ]; expect $? "--measure --format csv: one line, status 0 (got $status)"
 near "$(cut -d, -f4 "$work/out")" -59.586 0.2; expect $? "--measure --format csv: THD $(cut -d, -f4 "$work/out")"
 [ "$(awk -F, '{ print NF }' "$work/out")" = 21 ]; expect $? "--measure --format csv: 21 columns"
@@ -107,7 +120,7 @@ expect $? "--measure of a tone beyond full scale: THD marked clipping: $(field .
 
 # The channel named, at the source's own 96000 Hz: the tone on the right; the silent left
 # has no tone, which breaks every bound.
-run --measure --source fstereo --channel 2 --seconds 1
+measure_clean --measure --source fstereo --channel 2 --seconds 1
 [ "$status" = 0 ]; expect $? "--measure --channel 2: status 0 (got $status)"
 near "$(field .thd.db)" -59.586 0.2 && [ "$(field .rate_hz)" = 96000 ] && [ "$(field .channels)" = 2 ] && [ "$(field .channel)" = 2 ]
 expect $? "--measure --channel 2 at 96000 Hz: THD $(field .thd.db) dB, $(field .rate_hz) Hz, channel $(field .channel) of $(field .channels)"
