@@ -21,13 +21,12 @@
 #                                         stays as it was. With DESCRIPTION the source is
 #                                         described so, and its sink "DESCRIPTION sink" (whose
 #                                         monitor is then "Monitor of DESCRIPTION sink")
-#   private-pulse.sh float-source DIR NAME RATE CHANNELS FILE [LATENCY_MS]  an input carrying
-#                                         32-bit float end to end: the null sink "NAME_sink" and
-#                                         the source NAME in float32le at RATE Hz with CHANNELS,
-#                                         FILE (raw float32le frames of that spec) played into
-#                                         the sink over and over, LATENCY_MS (default 20) of it
-#                                         buffered (more leaves a busy machine fewer gaps); the
-#                                         default stays as it was
+#   private-pulse.sh float-source DIR NAME RATE CHANNELS FILE [LATENCY_MS]  an input
+#                                         carrying 32-bit float end to end: the null sink
+#                                         "NAME_sink" and the source NAME in float32le at RATE
+#                                         Hz with CHANNELS, FILE (raw float32le frames of that
+#                                         spec) played into the sink over and over, with the
+#                                         player's latency (default 20 ms); the default stays
 #   private-pulse.sh drop-source DIR NAME  take that input away again: its source, its sink
 #                                         and its tone
 #   private-pulse.sh default-source DIR NAME  make NAME the default source (waits, at most
