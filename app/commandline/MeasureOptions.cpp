@@ -1,5 +1,7 @@
 #include "app/commandline/MeasureOptions.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace quavera {
@@ -20,40 +22,46 @@ std::optional<double> frequency(const QString& text, double lowest)
     return hz;
 }
 
+// The options' words, in the language of the installed translators.
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
+
 } // namespace
 
 MeasureOptions::MeasureOptions()
     : measure(QStringLiteral("measure"),
-              QStringLiteral("Record without a window for --seconds of sound (default 1) from the "
+              translated(QT_TRANSLATE_NOOP("CommandLine", "Record without a window for --seconds of sound (default 1) from the "
                              "source's own 32-bit float stream (--source, else the default), at "
                              "its own rate, and print the "
                              "distortion and noise figures of its strongest tone once: THD and "
                              "THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental "
                              "and the harmonics 2 to 10, each figure with what limits it "
                              "(input-floor, clipping, band-past-nyquist, few-periods). Exits with "
-                             "status 3 when a figure is outside a --limit.")),
+                             "status 3 when a figure is outside a --limit."))),
       fundamental(QStringLiteral("fundamental"),
-                  QStringLiteral("With --measure: measure the tone nearest HZ instead of the strongest."),
+                  translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: measure the tone nearest HZ instead of the strongest.")),
                   QStringLiteral("HZ")),
       band(QStringLiteral("band"),
-           QStringLiteral("With --measure: the band of THD+N, SNR and the harmonics, in Hz "
-                          "(default 20-20000; cut at half the source's rate)."),
+           translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: the band of THD+N, SNR and the harmonics, in Hz "
+                          "(default 20-20000; cut at half the source's rate).")),
            QStringLiteral("LO-HI")),
       weighting(QStringLiteral("weighting"),
-                QStringLiteral("With --measure: A weighs the noise and distortion of THD+N, SINAD, "
-                               "SNR and ENOB by the IEC 61672 A curve; Z (the default) does not."),
+                translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: A weighs the noise and distortion of THD+N, SINAD, "
+                               "SNR and ENOB by the IEC 61672 A curve; Z (the default) does not.")),
                 QStringLiteral("A|Z")),
       format(QStringLiteral("format"),
-             QStringLiteral("With --measure: print one JSON object (json, the default) or one CSV "
+             translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: print one JSON object (json, the default) or one CSV "
                             "line (csv) with the columns fundamental_hz, fundamental_dbfs, "
                             "thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, "
-                            "sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken."),
+                            "sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.")),
              QStringLiteral("json|csv")),
       limit(QStringLiteral("limit"),
-            QStringLiteral("With --measure: a bound on a figure, given once for each: a maximum "
+            translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: a bound on a figure, given once for each: a maximum "
                            "for thd-percent, thd-db, thdn-percent and thdn-db, a minimum for "
                            "sinad-db, snr-db, sfdr-db and enob-bits (thdn-db=-80, snr-db=90). "
-                           "A figure outside it, or no tone at all, ends with status 3."),
+                           "A figure outside it, or no tone at all, ends with status 3.")),
             QStringLiteral("NAME=VALUE"))
 {
 }
@@ -63,14 +71,14 @@ std::vector<const QCommandLineOption*> MeasureOptions::all() const
     return {&measure, &fundamental, &band, &weighting, &format, &limit};
 }
 
-std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, const MeasureOptions& options,
-                                          MeasureRequest& request)
+std::optional<MeasureRefusal> ReadMeasureOptions(const QCommandLineParser& parser, const MeasureOptions& options,
+                                                 MeasureRequest& request)
 {
     if (!parser.isSet(options.measure)) {
         for (const QCommandLineOption* option : options.all())
             if (parser.isSet(*option))
-                return QStringLiteral("--") + option->names().constFirst() +
-                       QStringLiteral(" goes with --measure only");
+                return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine", "%1 goes with --measure only"),
+                                      QStringLiteral("--") + option->names().constFirst()};
         return std::nullopt;
     }
     meter::DistortionSettings& settings = request.settings;
@@ -78,7 +86,8 @@ std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, cons
         const QString text = parser.value(options.fundamental);
         const auto hz = frequency(text, 0);
         if (!hz || *hz <= 0)
-            return QStringLiteral("--fundamental takes a frequency in Hz above 0, not ") + quoted(text);
+            return MeasureRefusal{
+                QT_TRANSLATE_NOOP("CommandLine", "--fundamental takes a frequency in Hz above 0, not %1"), quoted(text)};
         settings.fundamentalHz = *hz;
     }
     if (parser.isSet(options.band)) {
@@ -87,7 +96,8 @@ std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, cons
         const auto low = ends.size() == 2 ? frequency(ends[0], 0) : std::nullopt;
         const auto high = ends.size() == 2 ? frequency(ends[1], 0) : std::nullopt;
         if (!low || !high || *high <= *low)
-            return QStringLiteral("--band takes LO-HI in Hz, LO below HI, not ") + quoted(text);
+            return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine", "--band takes LO-HI in Hz, LO below HI, not %1"),
+                                  quoted(text)};
         settings.bandLowHz = *low;
         settings.bandHighHz = *high;
     }
@@ -98,7 +108,7 @@ std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, cons
         else if (text.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
             settings.weighting = meter::Weighting::Z;
         else
-            return QStringLiteral("--weighting takes A or Z, not ") + quoted(text);
+            return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine", "--weighting takes A or Z, not %1"), quoted(text)};
     }
     if (parser.isSet(options.format)) {
         const QString text = parser.value(options.format);
@@ -107,12 +117,12 @@ std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, cons
         else if (text == QLatin1String("csv"))
             request.format = MeasureRequest::Format::Csv;
         else
-            return QStringLiteral("--format takes json or csv, not ") + quoted(text);
+            return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine", "--format takes json or csv, not %1"), quoted(text)};
     }
     for (const QString& text : parser.values(options.limit)) {
         std::string why;
         const auto bound = meter::readFigureBound(text.toStdString(), why);
-        if (!bound) return QString::fromStdString(why);
+        if (!bound) return MeasureRefusal{"%1", QString::fromStdString(why)};
         request.bounds.push_back(*bound);
     }
     return std::nullopt;

@@ -41,9 +41,16 @@ struct MeasureOptions {
     std::vector<const QCommandLineOption*> all() const;
 };
 
+// Why a start is refused: a text marked for translation in the "CommandLine" context, %1 in
+// it standing for what was refused.
+struct MeasureRefusal {
+    const char* text;
+    QString refused;
+};
+
 // What the parsed options ask of --measure (given or not: the others go with it only); the
-// refusal in one line, or none.
-std::optional<QString> ReadMeasureOptions(const QCommandLineParser& parser, const MeasureOptions& options,
-                                          MeasureRequest& request);
+// refusal, or none.
+std::optional<MeasureRefusal> ReadMeasureOptions(const QCommandLineParser& parser, const MeasureOptions& options,
+                                                 MeasureRequest& request);
 
 } // namespace quavera
