@@ -268,7 +268,7 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     for (const Mark& mark : marks_) {
         const QPointF top = placeOf(mark.frequencyHz, mark.levelDb);
-        QPen pen(kPeakMark, 1.2);
+        QPen pen(colours.peakMark, 1.2);
         pen.setCosmetic(true);
         painter.setPen(pen);
         painter.drawPolygon(QPolygonF({top + QPointF(0, -2), top + QPointF(-4, -9), top + QPointF(4, -9)}));

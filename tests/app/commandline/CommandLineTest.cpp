@@ -208,7 +208,7 @@ TEST(CommandLineTest, MeasureTakesItsSettingsOrItsDefaults)
     const CommandLine given = read({"--measure", "--source=fmic", "--seconds", "2.5", "--fundamental", "997.5",
                                     "--band", "22.4-22400", "--weighting", "a", "--format", "csv",
                                     "--limit", "thdn-db=-80", "--limit=snr-db=90.5"});
-    ASSERT_EQ(given.action, Action::MeasureTone) << given.refusal.toStdString();
+    ASSERT_EQ(given.action, Action::MeasureTone) << given.refusal().toStdString();
     EXPECT_EQ(given.source.toStdString(), "fmic");
     EXPECT_EQ(given.seconds, 2.5);
     EXPECT_EQ(given.measure.settings.fundamentalHz, 997.5);
