@@ -36,6 +36,7 @@
 
 namespace quavera {
 
+class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
 class WaveInDriver;
@@ -84,6 +85,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideTheMainWindow();
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -145,6 +147,7 @@ private:
     std::vector<std::uint8_t> gathered_;
     std::vector<float> gatheredFloats_;
     bool placed_ = false;
+    std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;
     int ticks_ = 0;
     QTimer refresh_;
