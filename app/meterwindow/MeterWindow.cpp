@@ -162,7 +162,8 @@ void MeterWindow::open()
 }
 
 // First beside the main window, where it leaves the main window in view (placeBeside); where
-// even its least size would cover some of it, with its controls laid out narrow.
+// even its least size would cover some of it, with its controls laid out narrow if that
+// fits beside it.
 void MeterWindow::placeBesideTheMainWindow()
 {
     const auto boxOf = [](const QRect& r) { return meter::Box{r.x(), r.y(), r.width(), r.height()}; };
@@ -193,6 +194,11 @@ void MeterWindow::placeBesideTheMainWindow()
     if (meter::overlapArea(placed, main) > 0) {
         arrangement_->setNarrow(true);
         placed = place();
+        // Where even narrow it would cover some, it covers the least at its usual layout.
+        if (meter::overlapArea(placed, main) > 0) {
+            arrangement_->setNarrow(false);
+            placed = place();
+        }
     }
     resize(placed.width - frame.width(), placed.height - frame.height());
     move(placed.x, placed.y);

@@ -58,9 +58,10 @@ Box placeBeside(Box screen, Box other, Extent preferred, Extent minimum, int gap
     }
     if (largest >= 0)
         return best;
-    // Nowhere beside it: at the minimum, in the corner of the screen that covers the least.
-    const int width = std::min(minimum.width, screen.width);
-    const int height = std::min(minimum.height, screen.height);
+    // Nowhere beside it: as large as it would be (as far as the screen holds), in the corner
+    // of the screen that covers the least of it.
+    const int width = std::max(minimum.width, std::min(preferred.width, screen.width));
+    const int height = std::max(minimum.height, std::min(preferred.height, screen.height));
     const Box corners[] = {
         {screen.right() - width, screen.y, width, height},
         {screen.x, screen.y, width, height},

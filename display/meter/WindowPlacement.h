@@ -21,7 +21,8 @@ struct Extent {
 //   right, to the left, below, above; lined up with other's top (or left) as far as the
 //   screen lets;
 // - else as large as fits, no smaller than minimum, in the strip that holds the largest;
-// - else at its minimum where it covers the least of other, within the screen.
+// - else at its preferred size (as far as the screen holds it, never under minimum) in the
+//   corner of the screen where it covers the least of other.
 Box placeBeside(Box screen, Box other, Extent preferred, Extent minimum, int gap);
 
 // The pixels a and b share.

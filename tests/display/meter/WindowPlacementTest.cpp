@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Too wide beside it on a tall screen: below, lined up with its left as far as the
         // screen lets.
         PlacementCase{"BelowOnANarrowTallScreen", {0, 0, 1000, 1200}, {333, 50, 334, 440}, {210, 498, 790, 570}},
-        // Nowhere beside it: at its least, in the corner that covers least of it.
-        PlacementCase{"NowhereBeside800x600", {0, 0, 800, 600}, {100, 80, 334, 440}, {350, 0, 450, 560}}),
+        // Nowhere beside it: in the corner that covers least of it, the bottom right here.
+        PlacementCase{"NowhereBeside1000x600", {0, 0, 1000, 600}, {300, 20, 334, 440}, {210, 30, 790, 570}}),
     [](const auto& info) { return info.param.name; });
 
 // On the two screens narrower than the window's preferred width beside the main window,
