@@ -1,5 +1,7 @@
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/DistortionPanel.h"
 
+#include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/RefreshPacer.h"
@@ -8,6 +10,7 @@
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "display/meter/WindowPlacement.h"
 #include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
 #include "capture/EnhWave.h"
@@ -16,6 +19,11 @@
 #include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QBuffer>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -78,6 +86,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     setupUi(this);
     inputControls_ = new MeterInputControls(floatCapture_ != nullptr, centralwidget);
     centralLayout->insertWidget(0, inputControls_);
+    arrangement_ = std::make_unique<MeterArrangement>(*inputControls_, *controlsLayout, *readoutsLayout, *centralLayout,
+                                                      *cursorCaption, *cursorLabel);
     inputControls_->setSources(directory_.sources());
     // Closing this window leaves the program to the main window; closing the main window
     // ends the program with this one still open.
@@ -93,6 +103,27 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
     lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
     clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    // The distortion panel in a dock of its own, hidden until the View menu shows it; its
+    // harmonics are marked on the plot while it shows.
+    distortion_ = new DistortionPanel;
+    auto* distortionDock = new QDockWidget(tr("Distortion"), this);
+    distortionDock->setObjectName(QStringLiteral("distortionDock"));
+    distortionDock->setWidget(distortion_);
+    addDockWidget(Qt::RightDockWidgetArea, distortionDock);
+    distortionDock->hide();
+    QAction* showDistortion = distortionDock->toggleViewAction();
+    showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu()->addAction(showDistortion);
+    connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
+        std::vector<MeterPlot::Mark> marks;
+        for (const meter::Harmonic& h : distortion_->figures().harmonics)
+            if (!h.underNoise && distortion_->isVisible())
+                marks.push_back({h.frequencyHz, h.levelDbfs, h.order});
+        plot->setMarks(std::move(marks));
+    }));
+    connect(distortionDock, &QDockWidget::visibilityChanged, this, Guarded([this, distortionDock] {
+        if (!distortionDock->isVisible()) plot->setMarks({});
+    }));
     viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
     addSpectrogram();
     connectControls();
@@ -112,7 +143,7 @@ MeterWindow::~MeterWindow()
     directory_.removeChangeListener(directoryListener_);
 }
 
-// The spectrogram under the spectrum, the two on the same frequency axis; "View" shows
+// The spectrogram under the spectrum, the two on the same frequency axis; "Graphs" shows
 // either or both (the window grows to hold both).
 void MeterWindow::addSpectrogram()
 {
@@ -130,7 +161,7 @@ void MeterWindow::addSpectrogram()
     auto* viewChoice = new QWidget(centralwidget);
     auto* viewLayout = new QHBoxLayout(viewChoice);
     viewLayout->setContentsMargins(0, 0, 0, 0);
-    auto* viewCaption = new QLabel(QStringLiteral("&View"), viewChoice);
+    auto* viewCaption = new QLabel(QStringLiteral("&Graphs"), viewChoice);
     viewCaption->setBuddy(viewBox_);
     viewLayout->addWidget(viewCaption);
     viewLayout->addWidget(viewBox_);
@@ -209,23 +240,55 @@ void MeterWindow::connectControls()
 void MeterWindow::open()
 {
     if (!placed_) {
-        // First beside the main window, where it leaves the main window in view: to its
-        // right if the screen has room, else to its left, else over its right part.
         placed_ = true;
-        const QRect main = mainWindow_.frameGeometry();
-        const QRect screen = (mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry();
-        const int gap = 8;
-        int x = main.right() + 1 + gap;
-        if (x + width() > screen.right() + 1)
-            x = main.left() - gap - frameGeometry().width();
-        if (x < screen.left())
-            x = std::max(screen.left(), screen.right() + 1 - frameGeometry().width());
-        const int y = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frameGeometry().height()));
-        move(x, y);
+        placeBesideTheMainWindow();
     }
     show();
     raise();
     activateWindow();
+}
+
+// First beside the main window, where it leaves the main window in view (placeBeside); where
+// even its least size would cover some of it, with its controls laid out narrow if that
+// fits beside it.
+void MeterWindow::placeBesideTheMainWindow()
+{
+    const auto boxOf = [](const QRect& r) { return meter::Box{r.x(), r.y(), r.width(), r.height()}; };
+    const meter::Box main = boxOf(mainWindow_.frameGeometry());
+    const meter::Box screen =
+        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
+    // What the window system adds around it; before it is first shown, what it added to the
+    // main window, or before that a usual title bar and border.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull())
+        frame = mainWindow_.frameGeometry().size() - mainWindow_.geometry().size();
+    if (frame.isNull())
+        frame = QSize(8, 32);
+    const auto extentOf = [&frame](const QSize& size) {
+        return meter::Extent{size.width() + frame.width(), size.height() + frame.height()};
+    };
+    constexpr int kGap = 8;
+    const auto place = [&] {
+        // The sizes of a layout just changed arrive as posted requests: taken in first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        centralwidget->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+        return meter::placeBeside(screen, main, extentOf(size().expandedTo(minimumSizeHint())),
+                                  extentOf(minimumSizeHint()), kGap);
+    };
+    meter::Box placed = place();
+    if (meter::overlapArea(placed, main) > 0) {
+        arrangement_->setNarrow(true);
+        placed = place();
+        // Where even narrow it would cover some, it covers the least at its usual layout.
+        if (meter::overlapArea(placed, main) > 0) {
+            arrangement_->setNarrow(false);
+            placed = place();
+        }
+    }
+    resize(placed.width - frame.width(), placed.height - frame.height());
+    move(placed.x, placed.y);
 }
 
 void MeterWindow::restorePlacement(QPoint position)
@@ -279,8 +342,9 @@ void MeterWindow::restartAnalyser()
     analyser_->setSampleRate(shownRate());
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
+    distortion_->startRecording(shownRate(), floatShown() ? meter::InputFormat::Float32 : meter::InputFormat::Unsigned8);
     gathering_.clear();
-    gatheredFloats_.clear();
+    floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
     applySettings();
     spectrogram_->reset();
@@ -329,11 +393,11 @@ void MeterWindow::floatFrames(std::span<const float> samples)
         spectrogram_->takeFloatBlock(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
         return;
-    // Gathered until a quarter of the transform is new, as the 8-bit blocks are; a block
-    // average takes each quarter as its block.
-    gatheredFloats_.insert(gatheredFloats_.end(), samples.begin(), samples.end());
-    if (gatheredFloats_.size() >= std::size_t(analyser_->transformSize() / 4) * floatFormat_->channels)
-        analyseGathered();
+    distortion_->takeFloats(samples, floatFormat_->channels, distortionChannel());
+    // Gathered by the measuring rules, as the 8-bit blocks are (each fragment a block of a
+    // block average).
+    if (floatGathering_.take(*analyser_, samples))
+        viewPacer_->changed();
 }
 
 void MeterWindow::floatProblem(const std::string& why)
@@ -368,6 +432,8 @@ void MeterWindow::applySettings()
         averaging.blocks = blocksBox->value();
         analyser_->setAveraging(averaging);
         analyser_->setFrozen(freezeBox->isChecked());
+        distortion_->setTransformSize(size);
+        distortion_->setAveraging(averaging);
     }
     MeterPlot::Scale scale;
     scale.nyquistHz = shownRate() / 2.0;
@@ -404,6 +470,7 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
         spectrogram_->takeBlock({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
+    distortion_->takeBytes({bytes, count});
     // Gathered by the measuring rules, as --peaks gathers them.
     if (gathering_.take(*analyser_, {bytes, count}))
         viewPacer_->changed();
@@ -415,11 +482,8 @@ void MeterWindow::analyseGathered()
         return;
     if (gathering_.flush(*analyser_))
         viewPacer_->changed();
-    if (!gatheredFloats_.empty()) {
-        analyser_->takeFloatBlock(gatheredFloats_);
-        gatheredFloats_.clear();
+    if (floatGathering_.flush(*analyser_))
         viewPacer_->changed();
-    }
 }
 
 void MeterWindow::recordingClosed()
@@ -621,23 +685,69 @@ void MeterWindow::chooseExport(bool csv)
         exportPng(fileName);
 }
 
+std::string MeterWindow::csvText() const
+{
+    return floatShown() && floatFormat_
+               ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
+               : meter::meterCsv(*analyser_, recordedDescription());
+}
+
 void MeterWindow::exportCsv(const QString& fileName)
 {
     if (!analyser_)
         return;
-    const std::string text = floatShown() && floatFormat_
-                                 ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
-                                 : meter::meterCsv(*analyser_, recordedDescription());
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), text);
+    // The distortion panel's figures join the lines naming the settings while it shows.
+    const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+}
+
+int MeterWindow::distortionChannel() const
+{
+    const int channels = floatShown() && floatFormat_ ? floatFormat_->channels : 1;
+    const int choice = channels > 1 ? inputControls_->channelChoice() : MeterInputControls::kAllChannels;
+    return choice >= 2 ? std::min(choice - 2, channels - 1) : 0;
 }
 
 void MeterWindow::exportPng(const QString& fileName)
 {
+    // A plot without a pixel has nothing to picture: the earlier file stays, and the error
+    // box says so.
+    const QPixmap shot = plot->grab();
+    if (shot.isNull())
+        throw EInOutError(EIO);
+    // Under the plot, and as the picture's description, what it shows: the settings the CSV
+    // names and the readouts.
+    QStringList caption;
+    if (analyser_) {
+        for (const QString& line : QString::fromStdString(csvText()).split(QStringLiteral("\r\n")).mid(1)) {
+            if (!line.startsWith(QStringLiteral("# ")))
+                break;
+            caption << line.mid(2);
+        }
+    }
+    caption << peakCaption->text() + QLatin1Char(' ') +
+                   QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 2;
+    const QSize logical = shot.deviceIndependentSize().toSize();
+    QImage picture(QSize(logical.width(), logical.height() + 2 * margin + metrics.height() * int(caption.size())) *
+                       shot.devicePixelRatio(),
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(shot.devicePixelRatio());
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, shot);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (qsizetype i = 0; i < caption.size(); ++i)
+            painter.drawText(margin, logical.height() + margin + metrics.ascent() + metrics.height() * int(i), caption[i]);
+    }
+    picture.setText(QStringLiteral("Description"), caption.join(QLatin1Char('\n')));
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    // A plot without a pixel (or a picture Qt cannot encode) has nothing to write: the
-    // earlier file stays, and the error box says so.
-    if (!buffer.open(QIODevice::WriteOnly) || !plot->grab().save(&buffer, "PNG"))
+    // A picture Qt cannot encode is a failure too.
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         throw EInOutError(EIO);
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }

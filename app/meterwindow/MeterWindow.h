@@ -40,6 +40,8 @@ class QComboBox;
 
 namespace quavera {
 
+class DistortionPanel;
+class MeterArrangement;
 class MeterInputControls;
 class RefreshPacer;
 class SpectrogramView;
@@ -70,8 +72,8 @@ public:
     void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
-    // the settings) or the plot as a PNG picture; what fails raises, for the application's
-    // error box.
+    // the settings) or the plot as a PNG picture with the settings and the readouts under it
+    // (and as its description); what fails raises, for the application's error box.
     void exportCsv(const QString& fileName);
     void exportPng(const QString& fileName);
 
@@ -87,12 +89,17 @@ public:
     void floatProblem(const std::string& why) override;
 
     MeterInputControls& inputControls() { return *inputControls_; }
+    // The distortion panel, in a dock the View menu shows and hides.
+    DistortionPanel& distortionPanel() { return *distortion_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideTheMainWindow();
+    // The view as CSV text, for the export and the picture's caption.
+    std::string csvText() const;
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -143,6 +150,10 @@ private:
     QLabel* lostStatus_;
     QLabel* clipStatus_;
 
+    DistortionPanel* distortion_;
+    // The channel the distortion panel measures: the one shown alone, else the first.
+    int distortionChannel() const;
+
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;
     MeterInputControls* inputControls_;
@@ -157,8 +168,9 @@ private:
     // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
     // the float recording a quarter of the transform at a time.
     meter::Gathering<std::uint8_t> gathering_;
-    std::vector<float> gatheredFloats_;
+    meter::Gathering<float> floatGathering_;
     bool placed_ = false;
+    std::unique_ptr<MeterArrangement> arrangement_;
     // The spectrum repaints at the screen's pace; the readouts and status line on a timer.
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
