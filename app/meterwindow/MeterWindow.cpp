@@ -30,6 +30,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QMessageBox>
+#include <QActionGroup>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -113,7 +115,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     distortionDock->hide();
     QAction* showDistortion = distortionDock->toggleViewAction();
     showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu()->addAction(showDistortion);
+    QMenu* viewMenu = menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu();
+    viewMenu->addAction(showDistortion);
     connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
         std::vector<MeterPlot::Mark> marks;
         for (const meter::Harmonic& h : distortion_->figures().harmonics)
@@ -125,7 +128,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
         if (!distortionDock->isVisible()) plot->setMarks({});
     }));
     viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
-    addSpectrogram();
+    addSpectrogram(*viewMenu);
     connectControls();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
@@ -143,9 +146,9 @@ MeterWindow::~MeterWindow()
     directory_.removeChangeListener(directoryListener_);
 }
 
-// The spectrogram under the spectrum, the two on the same frequency axis; "Graphs" shows
-// either or both (the window grows to hold both).
-void MeterWindow::addSpectrogram()
+// The spectrogram under the spectrum, the two on the same frequency axis; the View menu
+// shows either or both.
+void MeterWindow::addSpectrogram(QMenu& viewMenu)
 {
     spectrogram_ = new SpectrogramView(centralwidget);
     spectrogram_->setObjectName(QStringLiteral("spectrogram"));
@@ -155,37 +158,27 @@ void MeterWindow::addSpectrogram()
     views->addWidget(plot);
     views->addWidget(spectrogram_);
     spectrogram_->hide();
-    viewBox_ = new QComboBox(centralwidget);
-    viewBox_->setObjectName(QStringLiteral("viewBox"));
-    viewBox_->addItems({QStringLiteral("Spectrum"), QStringLiteral("Spectrogram"), QStringLiteral("Both")});
-    auto* viewChoice = new QWidget(centralwidget);
-    auto* viewLayout = new QHBoxLayout(viewChoice);
-    viewLayout->setContentsMargins(0, 0, 0, 0);
-    auto* viewCaption = new QLabel(QStringLiteral("&Graphs"), viewChoice);
-    viewCaption->setBuddy(viewBox_);
-    viewLayout->addWidget(viewCaption);
-    viewLayout->addWidget(viewBox_);
-    // Under the frequency axis's box and into the room beside it: the choice takes the room
-    // there is and never widens the window.
-    viewBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    viewBox_->setMinimumContentsLength(6);
-    viewChoice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    controlsLayout->addWidget(viewChoice, 1, 7, 1, 2);
-    connect(viewBox_, &QComboBox::currentIndexChanged, this, Guarded([this] {
-        const int view = viewBox_->currentIndex();
-        plot->setVisible(view != 1);
-        spectrogram_->setVisible(view != 0);
-        // A spectrogram shown afresh starts from now.
-        spectrogram_->reset();
-    }));
+    // In the View menu, which takes no room in the window: the spectrum, the spectrogram, or both.
+    auto* graphs = new QActionGroup(this);
+    viewMenu.addSeparator();
+    int index = 0;
+    for (const auto& [name, text] : {std::pair{"showSpectrumAction", "S&pectrum"}, std::pair{"showSpectrogramAction", "Spectro&gram"},
+                                     std::pair{"showBothAction", "Spectrum &and Spectrogram"}}) {
+        QAction* action = viewMenu.addAction(QString::fromUtf8(text));
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        action->setChecked(index == 0);
+        graphs->addAction(action);
+        connect(action, &QAction::triggered, this, Guarded([this, index] { showGraphs(index); }));
+        ++index;
+    }
     auto* csv = new QAction(QStringLiteral("Export Spectrogram CS&V..."), this);
     auto* png = new QAction(QStringLiteral("Export Spectrogram P&NG..."), this);
     fileMenu->insertActions(closeAction, {csv, png});
     fileMenu->insertSeparator(closeAction);
-    for (QAction* action : {csv, png}) {
+    spectrogramExports_ = {csv, png};
+    for (QAction* action : spectrogramExports_)
         action->setEnabled(false);
-        connect(viewBox_, &QComboBox::currentIndexChanged, action, [action](int view) { action->setEnabled(view != 0); });
-    }
     connect(csv, &QAction::triggered, this, Guarded([this] {
         const QString fileName = chooseExportFile(true);
         if (!fileName.isEmpty())
@@ -196,6 +189,16 @@ void MeterWindow::addSpectrogram()
         if (!fileName.isEmpty())
             spectrogram_->exportPng(fileName);
     }));
+}
+
+void MeterWindow::showGraphs(int graphs)
+{
+    plot->setVisible(graphs != 1);
+    spectrogram_->setVisible(graphs != 0);
+    for (QAction* action : spectrogramExports_)
+        action->setEnabled(graphs != 0);
+    // A spectrogram shown afresh starts from now.
+    spectrogram_->reset();
 }
 
 void MeterWindow::connectControls()

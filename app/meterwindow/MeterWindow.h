@@ -36,7 +36,8 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
+class QAction;
+class QMenu;
 
 namespace quavera {
 
@@ -108,7 +109,9 @@ private:
     // The plot's description for screen readers, from what it shows now.
     void describePlotNow();
     void refreshStatus();
-    void addSpectrogram();
+    void addSpectrogram(QMenu& viewMenu);
+    // 0 the spectrum, 1 the spectrogram, 2 both.
+    void showGraphs(int graphs);
     QString chooseExportFile(bool csv);
     void chooseExport(bool csv);
     // The window's own float recording runs while it is shown, its Run is on and its input
@@ -175,7 +178,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
-    QComboBox* viewBox_ = nullptr;
+    std::vector<QAction*> spectrogramExports_;
 };
 
 } // namespace quavera

@@ -39,6 +39,7 @@
 #include "ProbePresenters.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QScreen>
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
     } else if (options.spectrogramSize > 0) {
         meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
         meter->sizeBox->setCurrentText(QString::number(options.spectrogramSize));
-        meter->findChild<QComboBox*>(QStringLiteral("viewBox"))->setCurrentText(QStringLiteral("Spectrogram"));
+        meter->findChild<QAction*>(QStringLiteral("showSpectrogramAction"))->trigger();
         meter->resize(1280, 720);
         meter->open();
         auto* view = meter->findChild<quavera::SpectrogramView*>(QStringLiteral("spectrogram"));

@@ -112,7 +112,7 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.open();
     metered.choose(metered.meter->averagingBox, "Power");
     metered.choose(metered.meter->sizeBox, "8192");
-    metered.choose(metered.meter->findChild<QComboBox*>(QStringLiteral("viewBox")), "Both");
+    metered.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
     auto both = [&](auto step) {
         step(static_cast<WindowFixture&>(plain));
         step(static_cast<WindowFixture&>(metered));
@@ -330,7 +330,7 @@ void MeterWindowTest::theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks()
 {
     MeterFixture f;
     f.open();
-    f.choose(f.meter->findChild<QComboBox*>(QStringLiteral("viewBox")), "Both");
+    f.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
     f.choose(f.meter->sizeBox, "512");
     f.startFrequency(f.form->RadioButton3); // 8000 Hz: 512-sample blocks, each a frame or more
     auto* spectrogram = f.meter->findChild<SpectrogramView*>(QStringLiteral("spectrogram"));
@@ -734,7 +734,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 20); // three menus, five buttons, twelve labels (the spectrogram's among them)
+    QCOMPARE(reached, 19); // three menus, five buttons, eleven labels (the spectrogram's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
