@@ -1,4 +1,5 @@
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/DistortionPanel.h"
 
 #include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
@@ -16,6 +17,11 @@
 #include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QBuffer>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -94,6 +100,27 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
     lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
     clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    // The distortion panel in a dock of its own, hidden until the View menu shows it; its
+    // harmonics are marked on the plot while it shows.
+    distortion_ = new DistortionPanel;
+    auto* distortionDock = new QDockWidget(tr("Distortion"), this);
+    distortionDock->setObjectName(QStringLiteral("distortionDock"));
+    distortionDock->setWidget(distortion_);
+    addDockWidget(Qt::RightDockWidgetArea, distortionDock);
+    distortionDock->hide();
+    QAction* showDistortion = distortionDock->toggleViewAction();
+    showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu()->addAction(showDistortion);
+    connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
+        std::vector<MeterPlot::Mark> marks;
+        for (const meter::Harmonic& h : distortion_->figures().harmonics)
+            if (!h.underNoise && distortion_->isVisible())
+                marks.push_back({h.frequencyHz, h.levelDbfs, h.order});
+        plot->setMarks(std::move(marks));
+    }));
+    connect(distortionDock, &QDockWidget::visibilityChanged, this, Guarded([this, distortionDock] {
+        if (!distortionDock->isVisible()) plot->setMarks({});
+    }));
     connectControls();
     refresh_.setInterval(kViewInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
@@ -256,6 +283,7 @@ void MeterWindow::restartAnalyser()
     analyser_->setSampleRate(shownRate());
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
+    distortion_->startRecording(shownRate(), floatShown() ? meter::InputFormat::Float32 : meter::InputFormat::Unsigned8);
     gathering_.clear();
     floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
@@ -303,6 +331,7 @@ void MeterWindow::floatFrames(std::span<const float> samples)
     floatClipped_ += meter::countClippedFloats(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
         return;
+    distortion_->takeFloats(samples, floatFormat_->channels, distortionChannel());
     // Gathered by the measuring rules, as the 8-bit blocks are (each fragment a block of a
     // block average).
     if (floatGathering_.take(*analyser_, samples))
@@ -341,6 +370,8 @@ void MeterWindow::applySettings()
         averaging.blocks = blocksBox->value();
         analyser_->setAveraging(averaging);
         analyser_->setFrozen(freezeBox->isChecked());
+        distortion_->setTransformSize(size);
+        distortion_->setAveraging(averaging);
     }
     MeterPlot::Scale scale;
     scale.nyquistHz = shownRate() / 2.0;
@@ -371,6 +402,7 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
     clippedSamples_ += meter::countClipped({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
+    distortion_->takeBytes({bytes, count});
     // Gathered by the measuring rules, as --peaks gathers them.
     if (gathering_.take(*analyser_, {bytes, count}))
         viewStale_ = true;
@@ -581,23 +613,69 @@ void MeterWindow::chooseExport(bool csv)
         exportPng(fileName);
 }
 
+std::string MeterWindow::csvText() const
+{
+    return floatShown() && floatFormat_
+               ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
+               : meter::meterCsv(*analyser_, recordedDescription());
+}
+
 void MeterWindow::exportCsv(const QString& fileName)
 {
     if (!analyser_)
         return;
-    const std::string text = floatShown() && floatFormat_
-                                 ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
-                                 : meter::meterCsv(*analyser_, recordedDescription());
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), text);
+    // The distortion panel's figures join the lines naming the settings while it shows.
+    const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+}
+
+int MeterWindow::distortionChannel() const
+{
+    const int channels = floatShown() && floatFormat_ ? floatFormat_->channels : 1;
+    const int choice = channels > 1 ? inputControls_->channelChoice() : MeterInputControls::kAllChannels;
+    return choice >= 2 ? std::min(choice - 2, channels - 1) : 0;
 }
 
 void MeterWindow::exportPng(const QString& fileName)
 {
+    // A plot without a pixel has nothing to picture: the earlier file stays, and the error
+    // box says so.
+    const QPixmap shot = plot->grab();
+    if (shot.isNull())
+        throw EInOutError(EIO);
+    // Under the plot, and as the picture's description, what it shows: the settings the CSV
+    // names and the readouts.
+    QStringList caption;
+    if (analyser_) {
+        for (const QString& line : QString::fromStdString(csvText()).split(QStringLiteral("\r\n")).mid(1)) {
+            if (!line.startsWith(QStringLiteral("# ")))
+                break;
+            caption << line.mid(2);
+        }
+    }
+    caption << peakCaption->text() + QLatin1Char(' ') +
+                   QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 2;
+    const QSize logical = shot.deviceIndependentSize().toSize();
+    QImage picture(QSize(logical.width(), logical.height() + 2 * margin + metrics.height() * int(caption.size())) *
+                       shot.devicePixelRatio(),
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(shot.devicePixelRatio());
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, shot);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (qsizetype i = 0; i < caption.size(); ++i)
+            painter.drawText(margin, logical.height() + margin + metrics.ascent() + metrics.height() * int(i), caption[i]);
+    }
+    picture.setText(QStringLiteral("Description"), caption.join(QLatin1Char('\n')));
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    // A plot without a pixel (or a picture Qt cannot encode) has nothing to write: the
-    // earlier file stays, and the error box says so.
-    if (!buffer.open(QIODevice::WriteOnly) || !plot->grab().save(&buffer, "PNG"))
+    // A picture Qt cannot encode is a failure too.
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         throw EInOutError(EIO);
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }

@@ -37,6 +37,7 @@
 
 namespace quavera {
 
+class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
@@ -66,8 +67,8 @@ public:
     void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
-    // the settings) or the plot as a PNG picture; what fails raises, for the application's
-    // error box.
+    // the settings) or the plot as a PNG picture with the settings and the readouts under it
+    // (and as its description); what fails raises, for the application's error box.
     void exportCsv(const QString& fileName);
     void exportPng(const QString& fileName);
 
@@ -83,6 +84,8 @@ public:
     void floatProblem(const std::string& why) override;
 
     MeterInputControls& inputControls() { return *inputControls_; }
+    // The distortion panel, in a dock the View menu shows and hides.
+    DistortionPanel& distortionPanel() { return *distortion_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +93,8 @@ protected:
 
 private:
     void placeBesideTheMainWindow();
+    // The view as CSV text, for the export and the picture's caption.
+    std::string csvText() const;
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -137,6 +142,10 @@ private:
     QLabel* alertStatus_;
     QLabel* lostStatus_;
     QLabel* clipStatus_;
+
+    DistortionPanel* distortion_;
+    // The channel the distortion panel measures: the one shown alone, else the first.
+    int distortionChannel() const;
 
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;
