@@ -16,6 +16,10 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quavera;
@@ -113,6 +117,24 @@ private:
     std::FILE* file_;
     int saved_;
 };
+
+// Stops this whole process (every thread, as a SIGSTOP from outside does) for `seconds`,
+// through a child that stops it and lets it go on again.
+void stopThisProcessFor(int seconds)
+{
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        kill(self, SIGSTOP);
+        const timespec pause{seconds, 0};
+        nanosleep(&pause, nullptr);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
 
 class RealCapture : public ::testing::Test {
 protected:
@@ -252,6 +274,27 @@ TEST_F(RealCapture, HandlerThatFallsBehindLosesNothingUntilTheBacklogIsFull)
     EXPECT_GT(lost, 0.3 * kRate) << lost;
     EXPECT_LT(lost, 1.5 * kRate) << lost;
     EXPECT_TRUE(waitForData(2000)) << "recording goes on once the handler keeps up";
+    waveIn->Close();
+}
+
+TEST_F(RealCapture, TenSecondStopOfTheProgramIsCountedAsLostWhoeverDroppedIt)
+{
+    // The server keeps 4 s for the stream and drops the rest; the driver keeps 2 s of what
+    // waits. However it is split, what was recorded and not handed over is counted: the
+    // bytes handed over and the bytes counted lost make up the time recorded.
+    waveIn->Open();
+    ASSERT_TRUE(waitForData(5000));
+    QTest::qWait(1500); // the server's count is in
+    const std::uint64_t lostBefore = driver->lostBytes();
+    stopThisProcessFor(10);
+    QTest::qWait(3000); // the backlog is handed over, and the server counted again
+    const double recorded = sinceFirstBlock.nsecsElapsed() / 1e9 * kRate + kBlock;
+    const double trueLoss = recorded - double(bytes);
+    const double counted = double(driver->lostBytes() - lostBefore);
+    EXPECT_GT(trueLoss, 7.5 * kRate) << "a stop of 10 s with 2 s kept at most";
+    EXPECT_NEAR(counted, trueLoss, 0.05 * trueLoss)
+        << "counted " << counted / kRate << " s of " << trueLoss / kRate << " s lost";
+    EXPECT_TRUE(waitForData(2000)) << "recording goes on";
     waveIn->Close();
 }
 

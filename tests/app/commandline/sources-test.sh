@@ -7,7 +7,8 @@
 #   8000 Hz about 15.6 lines a second, and --source records the other input;
 # - the errors: an unknown source (2), no server (1, within a bound), the reader of stdout
 #   going away (0, quietly), SIGINT and SIGTERM (0), an output that takes nothing (1), a
-#   source that gives no sound during --seconds (1, within a bound).
+#   source that gives no sound during --seconds (1, within a bound);
+# - a stop of the program (SIGSTOP): the lines' times still follow the sound.
 # Fails when the audio server cannot start.
 #
 #   sources-test.sh QUAVERA AUDIO_SERVER_SCRIPT   (private-pulse.sh or private-pipewire.sh)
@@ -133,6 +134,26 @@ for signal in INT TERM; do
     [ -s "$work/out" ] && awk -F, 'NF != 3 { exit 1 }' "$work/out"; expect $? "--peaks ended by SIG$signal: whole lines"
     quiet "--peaks ended by SIG$signal"
 done
+
+# A stop of 10 s (SIGSTOP, as a suspended job of the shell): the lines' times follow the
+# sound, the time lost in the stop included, whoever dropped it (the server keeps 4 s, the
+# program 2 s of it). The last line's time is how long the program has recorded, within
+# half a second (5 % of the loss).
+: >"$work/out"
+"$quavera" --peaks --rate 8000 >"$work/out" 2>"$work/err" &
+run_pid=$!
+for _ in $(seq 200); do [ -s "$work/out" ] && break; sleep 0.05; done
+first_line_at="$(date +%s.%N)"
+sleep 1.5
+kill -STOP "$run_pid"; sleep 10; kill -CONT "$run_pid"
+sleep 3
+recorded="$(awk -v from="$first_line_at" -v to="$(date +%s.%N)" 'BEGIN { printf "%.3f", to - from }')"
+last_time="$(tail -n 1 "$work/out" | cut -d, -f1)"
+kill -INT "$run_pid"; wait "$run_pid"; status=$?; run_pid=""
+awk -v a="$last_time" -v b="$recorded" 'BEGIN { d = a - b; exit (d < -0.5 || d > 0.5) }'
+expect $? "--peaks stopped 10 s: the last line at ${last_time} s after ${recorded} s of recording"
+[ "$status" = 0 ]; expect $? "--peaks stopped 10 s, then SIGINT: status 0 (got $status)"
+quiet "--peaks stopped 10 s"
 
 # An output that takes nothing: one line saying so, status 1.
 for options in "--peaks --seconds 1:peaks" "--list-sources:list"; do
