@@ -2,15 +2,16 @@
 // application, its title, the main window (FormCreate runs as it is built), the About box
 // hidden, then the message loop until the main window closes.
 
-#include "app/CommandLine.h"
-#include "app/InputMenu.h"
-#include "app/MeterWindow.h"
-#include "app/PeakRun.h"
-#include "app/PlotMenu.h"
-#include "app/SourceRuns.h"
-#include "app/StartUp.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "app/commandline/CommandLine.h"
+#include "app/commandline/PeakRun.h"
+#include "app/commandline/SourceRuns.h"
+#include "app/mainwindow/Unit1.h"
+#include "app/mainwindow/Unit2.h"
+#include "app/meterwindow/MeterWindow.h"
+#include "app/shared/InputMenu.h"
+#include "app/shared/PlotMenu.h"
+#include "app/shared/StartUp.h"
+#include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
@@ -84,8 +85,8 @@ int main(int argc, char** argv)
     quavera::Form1 = &form1;
     // The plot's right-click menu opens the measuring window, which taps the main window's
     // recording from its start.
-    quavera::PlotMenu plotMenu(form1);
-    quavera::MeterWindow meter(form1, driver, driver);
+    quavera::PlotMenu plotMenu(form1, quavera::PlotArea(form1));
+    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
     QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
                      quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.

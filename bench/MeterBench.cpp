@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/Fft.h"
-#include "analysis/meter/MeterAxes.h"
+#include "display/meter/MeterAxes.h"
 #include "analysis/meter/Readouts.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 #include "bench/FastestRun.h"

@@ -65,4 +65,16 @@ std::optional<Note> noteOf(double frequencyHz)
                 static_cast<int>(std::lround(100 * (midi - nearest)))};
 }
 
+std::uint64_t countClipped(std::span<const std::uint8_t> block)
+{
+    return static_cast<std::uint64_t>(
+        std::count_if(block.begin(), block.end(), [](std::uint8_t b) { return b == 0 || b == 255; }));
+}
+
+std::uint64_t countClippedFloats(std::span<const float> block)
+{
+    return static_cast<std::uint64_t>(
+        std::count_if(block.begin(), block.end(), [](float sample) { return std::abs(sample) >= 1.0f; }));
+}
+
 } // namespace quavera::meter

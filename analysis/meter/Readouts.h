@@ -1,7 +1,9 @@
 #pragma once
 // The measuring view's readouts, from the powers of a SpectrumAnalyser (1.0 = a full-scale
-// sine): levels in dBFS, the strongest peak between bins, its note.
+// sine): levels in dBFS, the strongest peak between bins, its note; and the clipped samples
+// of a recorded block.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,5 +46,11 @@ struct Note {
     int cents;
 };
 std::optional<Note> noteOf(double frequencyHz);
+
+// Samples at either end of the 8-bit range: 0 or 255.
+std::uint64_t countClipped(std::span<const std::uint8_t> block);
+// Float samples at or beyond full scale, -1.0 or +1.0 (float carries them, a converter would
+// not).
+std::uint64_t countClippedFloats(std::span<const float> block);
 
 } // namespace quavera::meter

@@ -13,8 +13,15 @@ constexpr int kHistoryMask = kLargestTransform - 1;
 RealTransform transformOfSize(int size)
 {
     if (!isTransformSize(size))
-        throw std::invalid_argument("transform size must be a power of two from 512 to 8192");
+        throw std::invalid_argument("transform size must be a power of two from 512 to 65536");
     return RealTransform(size);
+}
+
+int checkedChannels(int channels)
+{
+    if (channels < 1 || channels > kLargestChannels)
+        throw std::invalid_argument("channels must be from 1 to 8");
+    return channels;
 }
 
 } // namespace
@@ -24,9 +31,16 @@ bool isTransformSize(int size)
     return size >= kSmallestTransform && size <= kLargestTransform && (size & (size - 1)) == 0;
 }
 
-SpectrumAnalyser::SpectrumAnalyser(double sampleRateHz, int transformSize, WindowFunction window)
-    : sampleRate_(sampleRateHz), window_(window), transform_(transformOfSize(transformSize)),
-      history_(kLargestTransform, 0.0)
+int largestAveragedBlocks(int transformSize, int channels)
+{
+    const std::size_t powersPerBlock = static_cast<std::size_t>(transformSize / 2 + 1) * channels;
+    return static_cast<int>(std::min<std::size_t>(kLargestAveragedBlocks, kLargestAveragedPowers / powersPerBlock));
+}
+
+SpectrumAnalyser::SpectrumAnalyser(double sampleRateHz, int transformSize, WindowFunction window, int channels)
+    : sampleRate_(sampleRateHz), channels_(checkedChannels(channels)), window_(window),
+      transform_(transformOfSize(transformSize)),
+      history_(static_cast<std::size_t>(kLargestTransform) * channels_, 0.0)
 {
     if (!(sampleRateHz > 0 && std::isfinite(sampleRateHz)))
         throw std::invalid_argument("sample rate must be positive");
@@ -40,9 +54,23 @@ void SpectrumAnalyser::setSampleRate(double hz)
     reset();
 }
 
+void SpectrumAnalyser::setChannelCount(int channels)
+{
+    if (checkedChannels(channels) == channels_) return;
+    if (averaging_.mode == AveragingMode::Blocks && averaging_.blocks > largestAveragedBlocks(transformSize(), channels))
+        throw std::invalid_argument("a block average of that many channels would not fit");
+    channels_ = channels;
+    history_.assign(static_cast<std::size_t>(kLargestTransform) * channels_, 0.0);
+    prepareWindow();
+    reset();
+}
+
 void SpectrumAnalyser::setTransformSize(int size)
 {
     if (size == transform_.size()) return;
+    if (isTransformSize(size) && averaging_.mode == AveragingMode::Blocks &&
+        averaging_.blocks > largestAveragedBlocks(size, channels_))
+        throw std::invalid_argument("a block average of that size would not fit");
     transform_ = transformOfSize(size);
     prepareWindow();
     showHistory();
@@ -68,13 +96,15 @@ void SpectrumAnalyser::setAveraging(Averaging averaging)
 {
     if (averaging.blocks < 1 || averaging.blocks > kLargestAveragedBlocks)
         throw std::invalid_argument("averaged blocks must be from 1 to 256");
+    if (averaging.mode == AveragingMode::Blocks && averaging.blocks > largestAveragedBlocks(transformSize(), channels_))
+        throw std::invalid_argument("a block average of that many blocks would not fit");
     averaging_ = averaging;
     restartAverage();
 }
 
 void SpectrumAnalyser::resetHold()
 {
-    held_.assign(binCount(), 0.0);
+    held_.assign(static_cast<std::size_t>(binCount()) * channels_, 0.0);
 }
 
 void SpectrumAnalyser::reset()
@@ -83,7 +113,7 @@ void SpectrumAnalyser::reset()
     next_ = 0;
     recordedSamples_ = 0;
     blocksTaken_ = 0;
-    power_.assign(binCount(), 0.0);
+    power_.assign(static_cast<std::size_t>(binCount()) * channels_, 0.0);
     restartAverage();
     resetHold();
 }
@@ -98,14 +128,15 @@ void SpectrumAnalyser::prepareWindow()
     double sum = 0;
     for (const double w : weights_) sum += w;
     for (double& w : weights_) w *= 2 / sum;
-    power_.assign(binCount(), 0.0);
+    power_.assign(static_cast<std::size_t>(binCount()) * channels_, 0.0);
     restartAverage();
     resetHold();
 }
 
 void SpectrumAnalyser::restartAverage()
 {
-    const int bins = binCount();
+    // The average and the hold see every channel's bins as one row.
+    const std::size_t bins = power_.size();
     averaged_.assign(bins, 0.0);
     blockRing_.assign(averaging_.mode == AveragingMode::Blocks
                           ? static_cast<std::size_t>(averaging_.blocks) * bins
@@ -118,38 +149,60 @@ void SpectrumAnalyser::restartAverage()
 
 void SpectrumAnalyser::takeBlock(std::span<const std::uint8_t> block)
 {
-    if (frozen_ || block.empty()) return;
-    // Only the newest kLargestTransform samples can reach a transform.
-    const std::span<const std::uint8_t> kept =
-        block.size() > kLargestTransform ? block.last(kLargestTransform) : block;
-    for (const std::uint8_t byte : kept) {
-        history_[next_] = (byte - kZeroLine) / kFullScaleSteps;
+    take(block, [](std::uint8_t byte) { return (byte - kZeroLine) / kFullScaleSteps; });
+}
+
+void SpectrumAnalyser::takeFloatBlock(std::span<const float> block)
+{
+    take(block, [](float sample) { return static_cast<double>(sample); });
+}
+
+template <typename Sample, typename ToFullScale>
+void SpectrumAnalyser::take(std::span<const Sample> block, ToFullScale toFullScale)
+{
+    const std::size_t frames = block.size() / static_cast<std::size_t>(channels_);
+    if (frozen_ || frames == 0) return;
+    // Only the newest kLargestTransform frames can reach a transform.
+    const std::size_t kept = std::min<std::size_t>(frames, kLargestTransform);
+    const Sample* sample = block.data() + (frames - kept) * channels_;
+    for (std::size_t f = 0; f < kept; ++f) {
+        for (int c = 0; c < channels_; ++c)
+            history_[static_cast<std::size_t>(c) * kLargestTransform + next_] = toFullScale(*sample++);
         next_ = (next_ + 1) & kHistoryMask;
     }
-    recordedSamples_ = static_cast<int>(
-        std::min<std::size_t>(recordedSamples_ + kept.size(), kLargestTransform));
+    recordedSamples_ = static_cast<int>(std::min<std::size_t>(recordedSamples_ + kept, kLargestTransform));
     ++blocksTaken_;
 
     transformHistory();
     // A history still partly silence shows its start as an edge, whose leakage would stay
     // in the hold and the average.
     if (!historyFull()) return;
-    average(static_cast<double>(block.size()) / sampleRate_);
+    average(static_cast<double>(frames) / sampleRate_);
+    hold();
+}
+
+void SpectrumAnalyser::hold()
+{
     for (std::size_t k = 0; k < held_.size(); ++k) held_[k] = std::max(held_[k], power_[k]);
 }
 
 void SpectrumAnalyser::transformHistory()
 {
     const int size = transform_.size();
+    const std::size_t bins = static_cast<std::size_t>(binCount());
     const std::span<double> input = transform_.input();
-    int from = (next_ - size) & kHistoryMask;
-    for (int n = 0; n < size; ++n, from = (from + 1) & kHistoryMask)
-        input[n] = history_[from] * weights_[n];
-    transform_.execute();
-    const std::span<const std::complex<double>> bins = transform_.output();
-    for (std::size_t k = 0; k < bins.size(); ++k) power_[k] = std::norm(bins[k]);
-    power_.front() *= 0.5;
-    power_.back() *= 0.5;
+    for (int c = 0; c < channels_; ++c) {
+        const double* history = history_.data() + static_cast<std::size_t>(c) * kLargestTransform;
+        int from = (next_ - size) & kHistoryMask;
+        for (int n = 0; n < size; ++n, from = (from + 1) & kHistoryMask)
+            input[n] = history[from] * weights_[n];
+        transform_.execute();
+        const std::span<const std::complex<double>> out = transform_.output();
+        double* power = power_.data() + c * bins;
+        for (std::size_t k = 0; k < bins; ++k) power[k] = std::norm(out[k]);
+        power[0] *= 0.5;
+        power[bins - 1] *= 0.5;
+    }
 }
 
 void SpectrumAnalyser::average(double blockSeconds)
@@ -197,10 +250,17 @@ void SpectrumAnalyser::average(double blockSeconds)
     }
 }
 
-std::span<const double> SpectrumAnalyser::averagedPower() const
+std::span<const double> SpectrumAnalyser::averagedPower(int channel) const
 {
-    if (averaging_.mode == AveragingMode::Off || averagedBlocks_ == 0) return power_;
-    return averaged_;
+    if (averaging_.mode == AveragingMode::Off || averagedBlocks_ == 0) return power(channel);
+    return ofChannel(averaged_, channel);
+}
+
+std::span<const double> SpectrumAnalyser::ofChannel(const std::vector<double>& values, int channel) const
+{
+    if (channel < 0 || channel >= channels_) throw std::out_of_range("no such channel");
+    const std::size_t bins = static_cast<std::size_t>(binCount());
+    return std::span<const double>(values).subspan(static_cast<std::size_t>(channel) * bins, bins);
 }
 
 } // namespace quavera::meter

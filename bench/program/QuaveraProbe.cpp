@@ -22,10 +22,10 @@
 //                                       button, in the window's coordinates, and quits.
 
 #include "analysis/AnalysisState.h"
-#include "app/MeterWindow.h"
-#include "app/StartUp.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "app/meterwindow/MeterWindow.h"
+#include "app/shared/StartUp.h"
+#include "app/mainwindow/Unit1.h"
+#include "app/mainwindow/Unit2.h"
 #include "platform/standin/vcl/Application.h"
 #include "platform/backend/PulseWaveInDriver.h"
 #include "ProbePresenters.h"
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     // Made after the counting handler, so that its tap follows it.
     std::optional<quavera::MeterWindow> meter;
     if (options.meter) {
-        meter.emplace(form1, driver, driver);
+        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
         meter->sizeBox->setCurrentText(QStringLiteral("8192"));
         meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
         meter->open();

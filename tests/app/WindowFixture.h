@@ -3,8 +3,8 @@
 // with the About box beside it as at start-up, and the steps a person takes (select a
 // button, "Start", a block arrives, "Stop").
 
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "app/mainwindow/Unit1.h"
+#include "app/mainwindow/Unit2.h"
 #include "tests/support/SimulatedWaveInDriver.h"
 
 #include <QApplication>

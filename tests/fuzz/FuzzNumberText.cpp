@@ -6,7 +6,7 @@
 // of ten it needs from the exact integer 10^k (or from 10^-k's exact binary expansion) by
 // the same rounding. Then it forms the digits as the rules state. Infinities and NaNs,
 // which a spectrum never holds, are checked only for their length.
-#include "app/export/NumberText.h"
+#include "app/mainwindow/export/NumberText.h"
 
 #include <cmath>
 #include <cstdint>

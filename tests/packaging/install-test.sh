@@ -41,7 +41,7 @@ done
 
 entry="$prefix/share/applications/$id.desktop"
 # StartupWMClass is the class part of the window's WM_CLASS (checked on a running window by
-# tests/app/window-identity-xvfb-test.sh), by which docks find this entry.
+# tests/app/mainwindow/window-identity-xvfb-test.sh), by which docks find this entry.
 for line in "Exec=quavera" "Icon=$id" "Categories=AudioVideo;Audio;" "Name=Quavera" "StartupWMClass=quavera" \
         "Actions=meter;" "[Desktop Action meter]" "Name=Open with the Measuring Window" "Exec=quavera --meter"; do
     grep -qxF -- "$line" "$entry" || fail "the desktop entry has no line $line"

@@ -4,7 +4,7 @@
 // offscreen platform. Recording is driven through the window's own handlers, and the
 // blocks that reach WaveInData are counted on their way.
 #include "PrivatePulse.h"
-#include "app/Unit1.h"
+#include "app/mainwindow/Unit1.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // went to and the last one from the user's settings file when it opens, and write them
 // there when it goes. Runs with the program's own start-up, against a settings folder of
 // its own that holds such a file from an earlier run.
-#include "app/StartUp.h"
+#include "app/shared/StartUp.h"
 #include "platform/standin/savedialog/SaveDialog.h"
 #include "tests/support/TestApplication.h"
 

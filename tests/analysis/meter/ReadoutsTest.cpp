@@ -1,4 +1,5 @@
 #include "analysis/meter/Readouts.h"
+#include "tests/analysis/meter/ToneBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,21 @@ TEST(NoteOf, NoneAtOrBelowZero)
     EXPECT_FALSE(noteOf(0));
     EXPECT_FALSE(noteOf(-440));
     EXPECT_FALSE(noteOf(std::nan("")));
+}
+
+TEST(CountClipped, BytesAtEitherEnd)
+{
+    const std::vector<std::uint8_t> block = {0, 1, 128, 254, 255, 255, 127};
+    EXPECT_EQ(countClipped(block), 3u);
+    EXPECT_EQ(countClipped({}), 0u);
+    EXPECT_EQ(countClipped(testing::repeated({128, 200, 56}, 4096)), 0u);
+}
+
+TEST(CountClipped, FloatsAtOrBeyondFullScale)
+{
+    const std::vector<float> block = {0.0f, 0.9999999f, -0.9999999f, 1.0f, -1.0f, 1.5f, -7.0f, 0.5f};
+    EXPECT_EQ(countClippedFloats(block), 4u);
+    EXPECT_EQ(countClippedFloats({}), 0u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 namespace quavera::meter {
 namespace {
 
+using testing::FloatRecording;
 using testing::Recording;
 using testing::repeated;
 
@@ -23,8 +24,10 @@ double powerOfLevel(double dbfs) { return std::pow(10, dbfs / 10); }
 
 TEST(SpectrumAnalyser, RefusesSizesAndRatesItCannotTransform)
 {
-    for (const int size : {0, 256, 511, 1000, 3072, 16384})
+    for (const int size : {0, 256, 511, 1000, 3072, 24576, 131072})
         EXPECT_THROW(SpectrumAnalyser(8000, size), std::invalid_argument) << size;
+    for (const int channels : {0, -1, 9})
+        EXPECT_THROW(SpectrumAnalyser(8000, 512, WindowFunction::Hann, channels), std::invalid_argument) << channels;
     EXPECT_THROW(SpectrumAnalyser(0, 512), std::invalid_argument);
     EXPECT_THROW(SpectrumAnalyser(-8000, 512), std::invalid_argument);
     EXPECT_THROW(SpectrumAnalyser(std::numeric_limits<double>::infinity(), 512), std::invalid_argument);
@@ -34,7 +37,9 @@ TEST(SpectrumAnalyser, RefusesSizesAndRatesItCannotTransform)
     EXPECT_EQ(analyser.transformSize(), 512);
     EXPECT_THROW(analyser.setAveraging({AveragingMode::Blocks, 1, 0}), std::invalid_argument);
     EXPECT_THROW(analyser.setAveraging({AveragingMode::Blocks, 1, 257}), std::invalid_argument);
-    for (const int size : {512, 1024, 2048, 4096, 8192}) {
+    EXPECT_THROW(analyser.setChannelCount(9), std::invalid_argument);
+    EXPECT_EQ(analyser.channelCount(), 1);
+    for (const int size : {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536}) {
         analyser.setTransformSize(size);
         EXPECT_EQ(analyser.binCount(), size / 2 + 1);
         EXPECT_DOUBLE_EQ(analyser.binHz(), 8000.0 / size);
@@ -375,6 +380,157 @@ TEST(SpectrumAnalyser, RateChangeOrResetStartsANewRecording)
     analyser.reset();
     EXPECT_FALSE(analyser.historyFull());
     EXPECT_EQ(analyser.heldPower()[128], 0);
+}
+
+// Float input, every channel on its own: 1.0 is full scale, each channel shows its own tones
+// and a silent one stays silent, at the transform sizes a float source calls for.
+TEST(SpectrumAnalyser, FloatChannelsReadTheirOwnTones)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        int size;
+        WindowFunction window;
+        std::vector<std::vector<testing::Tone>> channels;  // an empty channel is silent
+        double frequencyTolerance;                         // in bins
+        double levelTolerance;                             // dB
+    };
+    const Case cases[] = {
+        {"FullScaleFlatTop", 48000, 4096, WindowFunction::FlatTop, {{{1000, 0}}}, 0.6, 0.02},
+        {"LeftToneRightSilentHann", 96000, 8192, WindowFunction::Hann, {{{997, -1}}, {}}, 0.05, 1.5},
+        {"LeftToneRightSilentFlatTop", 96000, 8192, WindowFunction::FlatTop, {{{997, -1}}, {}}, 0.6, 0.05},
+        {"EightChannels192k", 192000, 65536, WindowFunction::BlackmanHarris,
+         {{{440, -3}}, {}, {{1000, -20}}, {{2500, -40}}, {{7000, -60}}, {{12000, -80}}, {{40000, -100}}, {{90000, -6}}},
+         0.05, 0.9},
+        {"MidBinHann", 44100, 8192, WindowFunction::Hann, {{{1002.3, -12}}, {{15000.7, -30}}}, 0.05, 1.5},
+    };
+    for (const Case& c : cases) {
+        const int channels = static_cast<int>(c.channels.size());
+        SpectrumAnalyser analyser(c.rate, c.size, c.window, channels);
+        FloatRecording recording(c.rate, c.channels);
+        for (int b = 0; b < 3; ++b) analyser.takeFloatBlock(recording.next(c.size / 2));
+        ASSERT_TRUE(analyser.historyFull()) << c.name;
+        const double binHz = c.rate / c.size;
+        for (int channel = 0; channel < channels; ++channel) {
+            const auto powers = analyser.power(channel);
+            ASSERT_EQ(powers.size(), std::size_t(c.size / 2 + 1));
+            const auto peak = strongestPeak(powers, analyser.binHz(), c.window);
+            if (c.channels[channel].empty()) {
+                EXPECT_TRUE(std::all_of(powers.begin(), powers.end(), [](double p) { return p == 0; }))
+                    << c.name << " channel " << channel;
+                continue;
+            }
+            const testing::Tone& tone = c.channels[channel].front();
+            ASSERT_TRUE(peak) << c.name << " channel " << channel;
+            EXPECT_NEAR(peak->frequencyHz, tone.frequencyHz, c.frequencyTolerance * binHz) << c.name << " channel " << channel;
+            EXPECT_NEAR(peak->levelDb, tone.levelDbfs, c.levelTolerance) << c.name << " channel " << channel;
+        }
+    }
+}
+
+// A float tone's floor through Blackman-Harris lies where float rounding leaves it, far under
+// what the window's side lobes reach; a tone 100 dB under another reads in its place.
+TEST(SpectrumAnalyser, FloatFloorAndAToneHundredDecibelsDown)
+{
+    SpectrumAnalyser analyser(96000, 8192, WindowFunction::BlackmanHarris, 2);
+    FloatRecording recording(96000, {{{997, -1}, {5000, -101}}, {}});
+    for (int b = 0; b < 2; ++b) analyser.takeFloatBlock(recording.next(8192));
+    const auto powers = analyser.power(0);
+    const auto strong = strongestPeak(powers, analyser.binHz(), analyser.window());
+    ASSERT_TRUE(strong);
+    EXPECT_NEAR(strong->levelDb, -1, 0.9);
+    const auto weak = strongestPeakBetween(powers, analyser.binHz(), analyser.window(), 4000, 6000);
+    ASSERT_TRUE(weak);
+    EXPECT_NEAR(weak->frequencyHz, 5000, 0.05 * analyser.binHz());
+    EXPECT_NEAR(weak->levelDb - strong->levelDb, -100, 1);
+
+    // Without the weak tone: the median bin at or below -140 dBFS, and nothing above -125 dBFS
+    // further than 100 bins from the tone.
+    SpectrumAnalyser alone(96000, 8192, WindowFunction::BlackmanHarris);
+    FloatRecording tone(96000, {{{997, -1}}});
+    for (int b = 0; b < 2; ++b) alone.takeFloatBlock(tone.next(8192));
+    std::vector<double> levels;
+    for (const double power : alone.power()) levels.push_back(levelDb(power));
+    const int toneBin = static_cast<int>(std::lround(997 / alone.binHz()));
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        if (std::abs(static_cast<int>(k) - toneBin) > 100) {
+            EXPECT_LE(levels[k], -125) << "bin " << k;
+        }
+    }
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    EXPECT_LE(levels[levels.size() / 2], -140);
+}
+
+// The 8-bit stream is converted at the entry: its bytes and the same samples as floats,
+// (b - 128) / 127.5, give the same powers; a partial frame at a block's end is left out.
+TEST(SpectrumAnalyser, BytesAndFloatsMeetAtTheSameScale)
+{
+    Recording recording(8000, {{1000, -6}, {2500, -30}}, 2.0, 3);
+    const std::vector<std::uint8_t> bytes = recording.next(1024);
+    std::vector<float> floats;
+    for (const std::uint8_t byte : bytes) floats.push_back(static_cast<float>((byte - 128) / 127.5));
+    SpectrumAnalyser fromBytes(8000, 1024), fromFloats(8000, 1024);
+    fromBytes.takeBlock(bytes);
+    fromFloats.takeFloatBlock(floats);
+    for (std::size_t k = 0; k < fromBytes.power().size(); ++k)
+        ASSERT_NEAR(fromFloats.power()[k], fromBytes.power()[k], 1e-6 * fromBytes.power()[k] + 1e-11) << k;
+
+    // Two channels: 3 floats are one frame and a half; the half waits for nothing.
+    SpectrumAnalyser stereo(8000, 512, WindowFunction::Hann, 2);
+    const float frameAndAHalf[] = {0.5f, -0.25f, 0.75f};
+    stereo.takeFloatBlock(frameAndAHalf);
+    const float otherFrame[] = {0.1f, 0.2f};
+    stereo.takeFloatBlock(otherFrame);
+    // Two frames in: left 0.5 then 0.1 (the 0.75 left out), right -0.25 then 0.2; the DC bin
+    // holds (2 (w511 x + w510 x') / sum w)^2 / 2, which only those frames give.
+    SpectrumAnalyser left(8000, 512), right(8000, 512);
+    const float leftSamples[] = {0.5f, 0.1f}, rightSamples[] = {-0.25f, 0.2f};
+    left.takeFloatBlock(leftSamples);
+    right.takeFloatBlock(rightSamples);
+    EXPECT_EQ(stereo.blocksTaken(), 2u);
+    for (std::size_t k = 0; k < left.power().size(); ++k) {
+        ASSERT_DOUBLE_EQ(stereo.power(0)[k], left.power()[k]) << k;
+        ASSERT_DOUBLE_EQ(stereo.power(1)[k], right.power()[k]) << k;
+    }
+    EXPECT_THROW(stereo.power(2), std::out_of_range);
+}
+
+// Average and hold per channel; a new channel count is a new recording; a block average keeps
+// within its memory bound (63 blocks of 65536 points in 8 channels, 256 where they fit).
+TEST(SpectrumAnalyser, ChannelsAverageAndHoldApart)
+{
+    EXPECT_EQ(largestAveragedBlocks(8192, 8), 256);
+    EXPECT_EQ(largestAveragedBlocks(65536, 2), 255);
+    EXPECT_EQ(largestAveragedBlocks(65536, 8), 63);
+    SpectrumAnalyser analyser(48000, 1024, WindowFunction::Hann, 2);
+    analyser.setAveraging({AveragingMode::Blocks, 1.0, 2});
+    // 1500 Hz at 48000 Hz is bin 32 of 1024.
+    FloatRecording loudLeft(48000, {{{1500, -6.0206}}, {{1500, -26.0206}}});
+    FloatRecording silent(48000, {{}, {}});
+    analyser.takeFloatBlock(loudLeft.next(1024));
+    analyser.takeFloatBlock(silent.next(1024));
+    EXPECT_NEAR(analyser.averagedPower(0)[32], 0.25 / 2, 1e-6);
+    EXPECT_NEAR(analyser.averagedPower(1)[32], 0.0025 / 2, 1e-8);
+    EXPECT_NEAR(analyser.heldPower(0)[32], 0.25, 1e-6);
+    EXPECT_NEAR(analyser.heldPower(1)[32], 0.0025, 1e-8);
+    EXPECT_EQ(analyser.power(0)[32], 0);
+
+    analyser.setChannelCount(1);
+    EXPECT_EQ(analyser.channelCount(), 1);
+    EXPECT_FALSE(analyser.historyFull());
+    EXPECT_EQ(analyser.heldPower()[32], 0);
+
+    SpectrumAnalyser wide(192000, 65536, WindowFunction::Hann, 8);
+    EXPECT_THROW(wide.setAveraging({AveragingMode::Blocks, 1, 64}), std::invalid_argument);
+    wide.setAveraging({AveragingMode::Blocks, 1, 63});
+    SpectrumAnalyser narrower(192000, 32768, WindowFunction::Hann, 8);
+    narrower.setAveraging({AveragingMode::Blocks, 1, 127});
+    EXPECT_THROW(narrower.setTransformSize(65536), std::invalid_argument);
+    EXPECT_EQ(narrower.transformSize(), 32768);
+    SpectrumAnalyser fewer(192000, 65536, WindowFunction::Hann, 2);
+    fewer.setAveraging({AveragingMode::Blocks, 1, 200});
+    EXPECT_THROW(fewer.setChannelCount(8), std::invalid_argument);
+    EXPECT_EQ(fewer.channelCount(), 2);
 }
 
 } // namespace

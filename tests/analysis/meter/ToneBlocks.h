@@ -57,6 +57,35 @@ private:
     long sample_ = 0;
 };
 
+// Interleaved 32-bit float frames, 1.0 = full scale: each channel the sum of its own tones,
+// rounded to float only at the end (as a float source delivers them).
+class FloatRecording {
+public:
+    FloatRecording(double rateHz, std::vector<std::vector<Tone>> channels)
+        : rate_(rateHz), channels_(std::move(channels)) {}
+
+    std::vector<float> next(int frames)
+    {
+        std::vector<float> block;
+        block.reserve(static_cast<std::size_t>(frames) * channels_.size());
+        for (int i = 0; i < frames; ++i, ++frame_) {
+            for (const std::vector<Tone>& tones : channels_) {
+                double value = 0;
+                for (const Tone& tone : tones)
+                    value += std::pow(10, tone.levelDbfs / 20) *
+                             std::sin(2 * std::numbers::pi * tone.frequencyHz * frame_ / rate_ + tone.phase);
+                block.push_back(static_cast<float>(value));
+            }
+        }
+        return block;
+    }
+
+private:
+    double rate_;
+    std::vector<std::vector<Tone>> channels_;
+    long frame_ = 0;
+};
+
 inline std::vector<std::uint8_t> repeated(std::vector<std::uint8_t> pattern, std::size_t size)
 {
     std::vector<std::uint8_t> block(size);

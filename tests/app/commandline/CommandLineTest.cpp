@@ -1,5 +1,5 @@
 // What the command line asks of the program: the action, and the one line of a refusal.
-#include "app/CommandLine.h"
+#include "app/commandline/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The lines of --peaks from blocks the test makes: sines of known frequency and level, the
 // strides of 2000 and 4000 Hz, the time across lost bytes, silence.
-#include "app/PeakLines.h"
+#include "app/commandline/PeakLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+#pragma once
+// What the command line asks of the program. No option opens the window; --help and
+// --version print and end; --list-sources and --peaks work without a window (and without a
+// display). A mistyped option, a missing or bad value, or options that do not go together
+// refuse to start (status 2) with one line saying why, followed by the usage.
+//
+// The window also takes Qt's own options (-platform, -display, -style, ...); they are
+// passed on to the application object, which reads them.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quavera {
+
+struct CommandLine {
+    enum class Action { OpenWindow, ShowHelp, ShowVersion, ListSources, PrintPeaks, Refuse };
+
+    Action action = Action::OpenWindow;
+    QString source;                // --source: the source to record; empty: the server's default
+    int rate = 22050;              // --rate: one of the six rates of the main window
+    std::optional<double> seconds; // --seconds: how long --peaks records; none: until a signal
+    int size = 512;                // --size: the transform size of --peaks
+    QStringList windowSwitches;    // the window's own switches that were given, by name
+    QString refusal;               // Refuse: why, in one line without "quavera: "
+
+    bool has(const QString& windowSwitch) const { return windowSwitches.contains(windowSwitch); }
+};
+
+// Exit statuses of a start that ends without the window.
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusFailed = 1;  // no sound server, or it answered too late
+inline constexpr int kStatusRefused = 2; // a usage the program does not take
+
+// The rates --rate takes: those of the main window's "Sampling Rate" buttons.
+inline constexpr int kPeakRates[] = {2000, 4000, 8000, 11025, 22050, 44100};
+
+// arguments as main's argv gives them, the program's name first.
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+// The usage and every option, as --help prints it. The program's name in the first line is
+// the running application's (so an application object must exist).
+QString HelpText();
+
+} // namespace quavera

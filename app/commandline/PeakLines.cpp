@@ -1,0 +1,79 @@
+#include "app/commandline/PeakLines.h"
+
+#include "analysis/Rates.h"
+#include "analysis/meter/Readouts.h"
+
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+namespace quavera {
+
+namespace {
+
+const SamplingRate& rateOf(int hz)
+{
+    if (const SamplingRate* rate = samplingRateOf(hz))
+        return *rate;
+    throw std::invalid_argument("not a rate of the window: " + std::to_string(hz));
+}
+
+void append(std::string& line, double value, int decimals)
+{
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value,
+                                   std::chars_format::fixed, decimals).ptr;
+    line.append(digits, end);
+}
+
+} // namespace
+
+PeakLines::PeakLines(int rate, int transformSize)
+    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep),
+      analyser_(rate, transformSize, meter::WindowFunction::Hann)
+{
+}
+
+std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t lostBytes)
+{
+    if (first_) {
+        first_ = false;
+        lostAtFirst_ = lostBytes;
+    }
+    lost_ = lostBytes;
+    const double seconds =
+        static_cast<double>(recordedBytes_ + (lostBytes - lostAtFirst_)) / recordingRate_;
+    recordedBytes_ += block.size();
+
+    // A short block (the driver's last before a stop) gives the samples it has.
+    std::size_t taken = 0;
+    for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
+         index += static_cast<std::size_t>(stride_))
+        samples_[taken++] = block[index];
+    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+
+    std::string line;
+    append(line, seconds, 3);
+    line += ',';
+    // Until the history holds a whole transform, the silence it starts with would pull the
+    // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
+    const auto peak = analyser_.historyFull()
+        ? meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())
+        : std::nullopt;
+    if (peak) {
+        append(line, peak->frequencyHz, 2);
+        line += ',';
+        append(line, peak->levelDb, 2);
+    } else {
+        line += ',';
+    }
+    line += '\n';
+    return line;
+}
+
+double PeakLines::nextBlockSeconds() const
+{
+    return static_cast<double>(recordedBytes_ + (lost_ - lostAtFirst_)) / recordingRate_;
+}
+
+} // namespace quavera

@@ -1,0 +1,113 @@
+#include "app/commandline/SourceRuns.h"
+
+#include "platform/backend/SourceDirectory.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace quavera {
+
+void Say(const std::string& line)
+{
+    std::fprintf(stderr, "quavera: %s\n", line.c_str());
+}
+
+namespace {
+
+// The listing is in, and the server's default with it: the server tells them apart, so
+// either may come first.
+bool sourcesKnown(const SourceDirectory& directory)
+{
+    return directory.sourcesListed() &&
+           (!directory.defaultSourceName().empty() || directory.sources().empty());
+}
+
+} // namespace
+
+bool AwaitSources(SourceDirectory& directory)
+{
+    if (sourcesKnown(directory))
+        return true;
+    QEventLoop loop;
+    const auto listener = directory.addChangeListener([&] {
+        if (sourcesKnown(directory))
+            loop.quit();
+    });
+    QTimer::singleShot(kServerWait, &loop, &QEventLoop::quit);
+    loop.exec();
+    directory.removeChangeListener(listener);
+    // A server without a default of its own still lists its sources.
+    return directory.sourcesListed();
+}
+
+int NoServer(const SourceDirectory& directory)
+{
+    Say(directory.serverAnswers() ? "the sound server did not list its sources in time"
+                                  : "no sound server answers");
+    return kStatusFailed;
+}
+
+namespace {
+
+// A text on one line of the listing: its breaks and tabs would make more of it.
+std::string oneLine(std::string text)
+{
+    for (char& character : text) {
+        if (character == '\t' || character == '\n' || character == '\r')
+            character = ' ';
+    }
+    return text;
+}
+
+} // namespace
+
+std::function<void(const std::string&)> ServerLines::sink()
+{
+    return [this](const std::string& line) {
+        if (telling_)
+            Say(line);
+    };
+}
+
+std::optional<int> ChooseSource(const CommandLine& line, SourceDirectory& directory)
+{
+    if (line.source.isEmpty())
+        return std::nullopt;
+    if (!AwaitSources(directory))
+        return NoServer(directory);
+    const std::string name = line.source.toStdString();
+    for (const AudioSource& source : directory.sources()) {
+        if (source.name == name) {
+            directory.chooseSource(name);
+            return std::nullopt;
+        }
+    }
+    Say("no source is named '" + name + "'; quavera --list-sources lists them");
+    return kStatusRefused;
+}
+
+int ListSources(SourceDirectory& directory)
+{
+    if (!AwaitSources(directory))
+        return NoServer(directory);
+    const std::string defaultName = directory.defaultSourceName();
+    std::string listing;
+    for (const AudioSource& source : directory.sources()) {
+        listing += oneLine(source.name) + '\t' + oneLine(source.description);
+        if (source.name == defaultName)
+            listing += "\t(default)";
+        listing += '\n';
+    }
+    if (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Say(std::string("cannot write the list: ") + std::strerror(errno));
+        return kStatusFailed;
+    }
+    return kStatusDone;
+}
+
+} // namespace quavera

@@ -1,0 +1,275 @@
+#include "app/meterwindow/MeterPlot.h"
+
+#include "analysis/meter/Readouts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavera {
+
+namespace {
+
+// Room for the level labels and the unit on the left, the frequency labels below.
+constexpr double kLeftMargin = 64;
+constexpr double kRightMargin = 14;
+constexpr double kTopMargin = 10;
+constexpr double kBottomMargin = 24;
+
+const QColor kBackground(252, 252, 250);
+const QColor kGridLine(218, 218, 214);
+const QColor kGridText(70, 70, 70);
+const QColor kFrame(120, 120, 120);
+const QColor kLiveColour(31, 119, 180);
+const QColor kAverageColour(20, 20, 20);
+const QColor kHoldColour(214, 39, 40);
+const QColor kPeakMark(230, 140, 0);
+
+QString withMinus(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('-'), QChar(0x2212));
+}
+
+} // namespace
+
+MeterPlot::MeterPlot(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void MeterPlot::setScale(const Scale& scale)
+{
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    background_ = {};
+    point(mouse_);
+    update();
+}
+
+void MeterPlot::setTraces(Traces traces)
+{
+    traces_ = std::move(traces);
+    // The legend names the lines drawn: redrawn with the background when they change.
+    const bool average = !traces_.average.empty(), hold = !traces_.hold.empty();
+    if (average != legendShowsAverage_ || hold != legendShowsHold_) {
+        legendShowsAverage_ = average;
+        legendShowsHold_ = hold;
+        background_ = {};
+    }
+    point(mouse_);
+    update();
+}
+
+void MeterPlot::setPeak(std::optional<Point> peak)
+{
+    peak_ = peak;
+    update();
+}
+
+QRectF MeterPlot::grid() const
+{
+    return QRectF(kLeftMargin, kTopMargin, std::max(1.0, width() - kLeftMargin - kRightMargin),
+                  std::max(1.0, height() - kTopMargin - kBottomMargin));
+}
+
+meter::FrequencyAxis MeterPlot::frequencyAxis() const
+{
+    const QRectF g = grid();
+    return meter::FrequencyAxis::spanning(
+        scale_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+        scale_.nyquistHz, g.left(), g.width());
+}
+
+meter::LevelAxis MeterPlot::levelAxis() const
+{
+    const QRectF g = grid();
+    return {0, scale_.rangeDb, g.top(), g.height()};
+}
+
+QPointF MeterPlot::placeOf(double frequencyHz, double levelDb) const
+{
+    return {frequencyAxis().xOf(frequencyHz), levelAxis().clampedYOf(levelDb)};
+}
+
+const std::vector<double>& MeterPlot::mainTrace() const
+{
+    return traces_.average.empty() ? traces_.live : traces_.average;
+}
+
+void MeterPlot::paintBackground()
+{
+    const qreal ratio = devicePixelRatioF();
+    // In the window system's own format (on X, premultiplied ARGB), so that each picture
+    // copies it as it is instead of converting every pixel.
+    background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    background_.setDevicePixelRatio(ratio);
+    background_.fill(kBackground);
+    QPainter painter(&background_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const QRectF g = grid();
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    const meter::LevelAxis level = levelAxis();
+
+    // Lines on whole pixels, so that they stay one pixel wide and sharp.
+    const auto sharp = [](double at) { return std::round(at) + 0.5; };
+    for (const meter::Tick& tick : meter::levelTicks(level, 2.2 * metrics.height())) {
+        const double y = sharp(tick.position);
+        painter.setPen(QPen(kGridLine, 1));
+        painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
+        painter.setPen(kGridText);
+        painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, withMinus(tick.label));
+    }
+    // Frequency labels at least a wide label's width apart, none over the unit at the left.
+    const double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
+    double lastLabelRight = g.left() - 4;
+    for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
+        const double x = sharp(tick.position);
+        painter.setPen(QPen(kGridLine, 1));
+        painter.drawLine(QPointF(x, g.top()), QPointF(x, g.bottom()));
+        if (tick.label.empty())
+            continue;
+        const QString text = QString::fromStdString(tick.label);
+        const double w = metrics.horizontalAdvance(text);
+        const double left = std::min(x - w / 2, double(width()) - w - 1);
+        if (left < lastLabelRight + 4)
+            continue;
+        lastLabelRight = left + w;
+        painter.setPen(kGridText);
+        painter.drawText(QPointF(left, g.bottom() + 4 + metrics.ascent()), text);
+    }
+    // The units: the level's up the left edge, the frequency's under the grid's left end.
+    painter.setPen(kGridText);
+    painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("Hz"));
+    painter.save();
+    painter.translate(2 + metrics.ascent(), g.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("dBFS"));
+    painter.restore();
+    painter.setPen(QPen(kFrame, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(sharp(g.left()), sharp(g.top()), std::round(g.width()) - 1, std::round(g.height()) - 1));
+
+    // Which line is which, in the grid's top right corner.
+    std::vector<std::pair<QString, QColor>> legend;
+    legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
+                        legendShowsAverage_ ? kAverageColour : kLiveColour);
+    if (legendShowsHold_)
+        legend.emplace_back(QStringLiteral("peak hold"), kHoldColour);
+    double y = g.top() + 6;
+    for (const auto& [text, colour] : legend) {
+        const double w = metrics.horizontalAdvance(text);
+        const double right = g.right() - 8;
+        painter.setPen(QPen(colour, 2));
+        painter.drawLine(QPointF(right - w - 26, y + metrics.height() / 2), QPointF(right - w - 8, y + metrics.height() / 2));
+        painter.setPen(kGridText);
+        painter.drawText(QPointF(right - w, y + metrics.ascent()), text);
+        y += metrics.height() + 2;
+    }
+}
+
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour)
+{
+    if (powers.empty() || traces_.binHz <= 0)
+        return;
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    if (!layout_.fits(powers.size(), traces_.binHz, frequency))
+        layout_ = meter::TraceLayout(powers.size(), traces_.binHz, frequency);
+    const std::vector<meter::TracePoint> points = layout_.points(powers, levelAxis());
+    QPolygonF line;
+    line.reserve(qsizetype(points.size()));
+    for (const meter::TracePoint& p : points)
+        line.append(QPointF(p.x, p.y));
+    // A one-pixel cosmetic pen: Qt antialiases such lines directly; a wider pen has every
+    // segment stroked into an outline first, ten times the cost of a picture.
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.drawPolyline(line);
+}
+
+void MeterPlot::paintEvent(QPaintEvent*)
+{
+    if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
+        paintBackground();
+    QPainter painter(this);
+    painter.drawImage(0, 0, background_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(grid());
+    drawTrace(painter, traces_.hold, kHoldColour);
+    drawTrace(painter, mainTrace(), traces_.average.empty() ? kLiveColour : kAverageColour);
+    if (peak_) {
+        const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
+        QPainterPath mark;
+        mark.moveTo(top + QPointF(0, -2));
+        mark.lineTo(top + QPointF(-5, -11));
+        mark.lineTo(top + QPointF(5, -11));
+        mark.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPeakMark);
+        painter.drawPath(mark);
+    }
+    if (pointed_) {
+        const QRectF g = grid();
+        const QPointF at = placeOf(pointed_->frequencyHz, pointed_->levelDb);
+        QPen dashed(QColor(90, 90, 90), 1, Qt::DashLine);
+        dashed.setCosmetic(true);
+        painter.setPen(dashed);
+        painter.drawLine(QPointF(at.x(), g.top()), QPointF(at.x(), g.bottom()));
+        painter.drawLine(QPointF(g.left(), at.y()), QPointF(g.right(), at.y()));
+    }
+}
+
+void MeterPlot::resizeEvent(QResizeEvent*)
+{
+    background_ = {};
+    point(mouse_);
+}
+
+void MeterPlot::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        background_ = {};
+    QWidget::changeEvent(event);
+}
+
+void MeterPlot::point(std::optional<QPointF> at)
+{
+    mouse_ = at;
+    std::optional<Point> now;
+    const std::vector<double>& trace = mainTrace();
+    if (at && grid().contains(*at) && !trace.empty() && traces_.binHz > 0) {
+        const meter::FrequencyAxis frequency = frequencyAxis();
+        const double hz = frequency.frequencyAt(at->x());
+        now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency)};
+    }
+    const bool changed = now.has_value() != pointed_.has_value() ||
+                         (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb));
+    pointed_ = now;
+    if (changed) {
+        update();
+        emit pointedChanged();
+    }
+}
+
+void MeterPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    point(event->position());
+}
+
+void MeterPlot::leaveEvent(QEvent*)
+{
+    point(std::nullopt);
+}
+
+} // namespace quavera

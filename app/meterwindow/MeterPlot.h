@@ -1,0 +1,97 @@
+#pragma once
+// The measuring window's spectrum: levels in dBFS over frequency, the live trace, the
+// average and the held peaks, on a labelled grid, drawn antialiased to fill the widget. The
+// axes, their ticks and the traces' points come from analysis/meter (MeterAxes.h); this
+// widget only paints them. Under the mouse it draws a crosshair and reports the frequency
+// there and the level the main trace shows at it.
+
+#include "display/meter/MeterAxes.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace quavera {
+
+class MeterPlot : public QWidget {
+    Q_OBJECT
+public:
+    // 0 dBFS at the top, rangeDb below it at the bottom; frequency from 0 (linear) or from
+    // where a logarithmic axis starts, to nyquistHz.
+    struct Scale {
+        double nyquistHz = 11025;
+        bool logarithmic = true;
+        double rangeDb = 96;
+        bool operator==(const Scale&) const = default;
+    };
+    // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
+    // SpectrumAnalyser gives them. The main trace, the one drawn and read under the mouse,
+    // is the average when there is one, else the live spectrum; the hold is drawn when it
+    // is not empty.
+    struct Traces {
+        double binHz = 0;
+        std::vector<double> live;
+        std::vector<double> average;
+        std::vector<double> hold;
+    };
+    struct Point {
+        double frequencyHz;
+        double levelDb;
+    };
+
+    explicit MeterPlot(QWidget* parent = nullptr);
+
+    void setScale(const Scale& scale);
+    const Scale& scale() const { return scale_; }
+    // Takes the traces; the widget repaints at its next refresh.
+    void setTraces(Traces traces);
+    const Traces& traces() const { return traces_; }
+    // The strongest peak, marked on the main trace; none hides the mark.
+    void setPeak(std::optional<Point> peak);
+    const std::optional<Point>& peak() const { return peak_; }
+
+    // What lies under the mouse: its frequency and the main trace's level there; none
+    // while the mouse is outside the grid or there is no trace.
+    std::optional<Point> pointed() const { return pointed_; }
+    // Widget coordinates of a frequency and a level (kept within the grid's height).
+    QPointF placeOf(double frequencyHz, double levelDb) const;
+
+    QSize sizeHint() const override { return {720, 380}; }
+    QSize minimumSizeHint() const override { return {360, 200}; }
+
+signals:
+    // The crosshair moved, or left the grid.
+    void pointedChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QRectF grid() const;
+    meter::FrequencyAxis frequencyAxis() const;
+    meter::LevelAxis levelAxis() const;
+    const std::vector<double>& mainTrace() const;
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
+    void paintBackground();
+    void point(std::optional<QPointF> at);
+
+    Scale scale_;
+    Traces traces_;
+    std::optional<Point> peak_;
+    std::optional<Point> pointed_;
+    std::optional<QPointF> mouse_;
+    // Which bins make each point of a trace, for this size and axis.
+    meter::TraceLayout layout_;
+    // The grid, its labels and the legend, drawn once for each size, scale and set of lines.
+    QImage background_;
+    bool legendShowsAverage_ = false;
+    bool legendShowsHold_ = false;
+};
+
+} // namespace quavera

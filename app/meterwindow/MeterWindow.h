@@ -1,0 +1,118 @@
+#pragma once
+// The measuring window: a second top-level window beside the main one, fed every block the
+// capture component delivers (through a CaptureTap after the main window's own handler).
+// It shows the spectrum in dBFS over a transform of 512 to 8192 samples, with a chosen
+// window function, averaging, peak hold and freeze; the strongest peak's frequency, level
+// and note; what lies under the mouse; and a status line: what is being recorded at what
+// rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
+// its view as CSV and its plot as PNG. Its numbers and texts come from analysis/meter.
+//
+// It knows nothing of the main window but its place on the screen: the blocks come from a
+// tap on the capture component, the bytes the main window dropped from what it is given to
+// ask, the lost bytes from the driver, the sources from the directory. Closing it leaves the program running; it never keeps the
+// program running once the main window has closed.
+
+#include "app/shared/CaptureTap.h"
+#include "app/meterwindow/MeterPlot.h"
+#include "analysis/meter/SpectrumAnalyser.h"
+#include "platform/backend/SourceDirectory.h"
+
+#include "ui_MeterWindow.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quavera {
+
+class TEnhWaveIn;
+class WaveInDriver;
+
+class MeterWindow : public QMainWindow, public CaptureListener, public Ui::MeterWindow {
+    Q_OBJECT
+public:
+    // The bytes of the blocks the capture component delivered that the main window dropped.
+    using DroppedBytes = std::function<std::uint64_t()>;
+
+    // The window taps capture, the main window's capture component, and opens beside
+    // mainWindow; they, the driver and the directory must outlive it.
+    MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, DroppedBytes droppedBytes,
+                WaveInDriver& driver, SourceDirectory& directory, QWidget* parent = nullptr);
+    ~MeterWindow() override;
+
+    // Shows the window, or brings it to the front when it is shown already.
+    void open();
+
+    // Write the view as CSV text (every bin's level, average and hold, after lines naming
+    // the settings) or the plot as a PNG picture; what fails raises, for the application's
+    // error box.
+    void exportCsv(const QString& fileName);
+    void exportPng(const QString& fileName);
+
+    // CaptureListener
+    void recordingOpened(std::int32_t samplesPerSecond) override;
+    void blockArrived(const std::uint8_t* bytes, std::size_t count) override;
+    void recordingClosed() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void connectControls();
+    void applySettings();
+    void analyseGathered();
+    void refreshView();
+    void refreshReadouts();
+    void refreshStatus();
+    void chooseExport(bool csv);
+    // A source's description as the server gave it, also once it is gone; the name if none.
+    std::string descriptionOf(const std::string& name) const;
+    // The description of what is recorded, "" for an unknown default.
+    std::string recordedDescription() const;
+
+    const QWidget& mainWindow_;
+    DroppedBytes droppedBytes_;
+    WaveInDriver& driver_;
+    SourceDirectory& directory_;
+    SourceDirectory::ListenerId directoryListener_;
+    CaptureTap tap_;
+
+    // Made when the window is first shown: planning a transform takes a moment.
+    std::unique_ptr<meter::SpectrumAnalyser> analyser_;
+
+    // The recording, as the tap reports it.
+    bool recording_ = false;
+    std::int32_t rate_ = 0;
+    std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
+    std::uint64_t droppedAtStart_ = 0;
+    std::uint64_t clippedSamples_ = 0; // samples at 0 or 255 since the open
+    QElapsedTimer sinceBlock_;         // since the last block, or the open
+    // The descriptions of every source seen, so that one gone can still be named.
+    std::map<std::string, std::string> descriptions_;
+
+    // The status line's parts, each a label of its own, hidden while it has nothing to say.
+    QLabel* sourceStatus_;
+    QLabel* alertStatus_;
+    QLabel* lostStatus_;
+    QLabel* clipStatus_;
+
+    // Recorded samples not yet analysed (see blockArrived).
+    std::vector<std::uint8_t> gathered_;
+    bool placed_ = false;
+    bool viewStale_ = false;
+    int ticks_ = 0;
+    QTimer refresh_;
+};
+
+} // namespace quavera

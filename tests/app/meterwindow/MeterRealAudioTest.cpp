@@ -1,0 +1,154 @@
+// The measuring window on the real driver, recording a real tone from a private audio
+// server: the peak readout, the status line's source, a chosen input that goes away, and a
+// server that goes away and comes back.
+#include "PrivatePulse.h"
+#include "app/meterwindow/MeterWindow.h"
+#include "app/mainwindow/Unit1.h"
+#include "platform/backend/PulseWaveInDriver.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace quavera::test {
+namespace {
+
+constexpr double kToneHz = 1000;
+constexpr int kReadMs = 10000; // the readouts must settle within this
+
+class MeterRealAudio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!pulse)
+            pulse = new PrivatePulse(kToneHz);
+    }
+    static void TearDownTestSuite()
+    {
+        delete pulse;
+        pulse = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(pulse->running()) << pulse->error();
+        driver = std::make_unique<PulseWaveInDriver>("Quavera test");
+        form = std::make_unique<TForm1>(*driver);
+        Form1 = form.get();
+        meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, *driver, *driver);
+        form->show();
+        meter->open();
+    }
+    void TearDown() override
+    {
+        meter.reset();
+        form.reset();
+        Form1 = nullptr;
+        driver.reset();
+    }
+
+    // The server's own description of a source, read with pactl.
+    static std::string describedByServer(const std::string& name)
+    {
+        const std::string listing = pulse->output("pactl list sources");
+        const std::size_t entry = listing.find("Name: " + name + "\n");
+        const std::string label = "Description: ";
+        const std::size_t at = entry == std::string::npos ? entry : listing.find(label, entry);
+        if (at == std::string::npos)
+            return "";
+        const std::size_t from = at + label.size();
+        return listing.substr(from, listing.find('\n', from) - from);
+    }
+    static double numberIn(const QLabel* label)
+    {
+        QString text = label->text();
+        text.replace(QChar(0x2212), QLatin1Char('-'));
+        bool ok = false;
+        const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+        return ok ? value : std::nan("");
+    }
+    bool peakSettlesAt(double hz, double tolerance)
+    {
+        return QTest::qWaitFor([&] { return std::abs(numberIn(meter->peakFrequencyLabel) - hz) <= tolerance; }, kReadMs);
+    }
+    QString statusText(const char* name) const
+    {
+        const QLabel* label = meter->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    bool statusBecomes(const char* name, const QString& text)
+    {
+        return QTest::qWaitFor([&] { return statusText(name) == text; }, kReadMs);
+    }
+    void record(QRadioButton* rate)
+    {
+        form->RadioButton2->click();
+        rate->click();
+        form->BTOpenClick(form->BTOpen);
+    }
+
+    static inline PrivatePulse* pulse = nullptr;
+    std::unique_ptr<PulseWaveInDriver> driver;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MeterWindow> meter;
+};
+
+TEST_F(MeterRealAudio, TheToneIsReadAtItsFrequencyAndLevel)
+{
+    meter->sizeBox->setCurrentIndex(meter->sizeBox->findText("8192"));
+    record(form->RadioButton6);
+    // The tone plays at half of full scale: -6.02 dBFS. The first views of a recording show
+    // a history of 8192 samples that is still partly the silence before the first block:
+    // the peak is already at the tone's frequency, its level still well below. Both settle
+    // once the history is all tone.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(numberIn(meter->peakFrequencyLabel) - kToneHz) <= 0.2
+            && std::abs(numberIn(meter->peakLevelLabel) + 6.02) <= 0.5;
+    }, kReadMs)) << meter->peakFrequencyLabel->text().toStdString() << ", "
+                 << meter->peakLevelLabel->text().toStdString();
+    EXPECT_NEAR(numberIn(meter->peakFrequencyLabel), kToneHz, 0.2);
+    EXPECT_NEAR(numberIn(meter->peakLevelLabel), -6.02, 0.5) << meter->peakLevelLabel->text().toStdString();
+    EXPECT_EQ(meter->peakNoteLabel->text().toStdString(), "B5 +21 cents");
+    const std::string described = describedByServer("testmic");
+    ASSERT_FALSE(described.empty());
+    EXPECT_TRUE(statusBecomes("sourceStatus", QString::fromStdString(described + " at 44100 Hz")))
+        << statusText("sourceStatus").toStdString();
+    EXPECT_EQ(statusText("alertStatus").toStdString(), "");
+    form->BTCloseClick(form->BTClose);
+    EXPECT_TRUE(statusBecomes("sourceStatus", "Not recording"));
+}
+
+TEST_F(MeterRealAudio, AChosenInputThatGoesAwayHandsTheRecordingToTheFallback)
+{
+    ASSERT_TRUE(pulse->addSource("second", 1500, "Second Input"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !describedByServer("second").empty(); }, kReadMs));
+    driver->chooseSource("second");
+    meter->sizeBox->setCurrentIndex(meter->sizeBox->findText("4096"));
+    record(form->RadioButton4);
+    EXPECT_TRUE(peakSettlesAt(1500, 1)) << meter->peakFrequencyLabel->text().toStdString();
+    EXPECT_TRUE(statusBecomes("sourceStatus", "Second Input at 22050 Hz")) << statusText("sourceStatus").toStdString();
+    ASSERT_TRUE(pulse->dropSource("second"));
+    EXPECT_TRUE(statusBecomes("alertStatus", "Second Input went away: recording the server's fallback"))
+        << statusText("alertStatus").toStdString();
+    EXPECT_TRUE(peakSettlesAt(kToneHz, 1)) << meter->peakFrequencyLabel->text().toStdString();
+    form->BTCloseClick(form->BTClose);
+    driver->chooseSource("");
+}
+
+TEST_F(MeterRealAudio, AServerThatGoesAwayIsToldUntilItAnswersAgain)
+{
+    record(form->RadioButton4);
+    ASSERT_TRUE(peakSettlesAt(kToneHz, 1));
+    ASSERT_TRUE(pulse->kill());
+    EXPECT_TRUE(statusBecomes("alertStatus", "No audio server: retrying")) << statusText("alertStatus").toStdString();
+    ASSERT_TRUE(pulse->restart());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statusText("alertStatus") != "No audio server: retrying"; }, kReadMs))
+        << statusText("alertStatus").toStdString();
+    form->BTCloseClick(form->BTClose);
+}
+
+} // namespace
+} // namespace quavera::test

@@ -1,0 +1,775 @@
+// The measuring window beside the main window, on the simulated driver and a directory of
+// sources the test scripts: what it shows for known tones, what its controls change, its
+// status line, its exports, and that the main window shows exactly what it shows without it.
+#include "tests/app/WindowFixture.h"
+#include "app/meterwindow/MeterWindow.h"
+#include "app/shared/PlotMenu.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestMain.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <map>
+
+namespace quavera::test {
+
+namespace {
+
+// A directory of sources whose answers the test sets; changed() tells the listeners.
+struct FakeSourceDirectory : SourceDirectory {
+    bool answers = true;
+    std::vector<AudioSource> list{{"mic", "Built-in Microphone"}, {"usb", "USB Headset"}};
+    std::string defaultName = "mic";
+    std::string chosen;
+    std::string recording = "mic";
+    std::map<ListenerId, std::function<void()>> listeners;
+    ListenerId nextId = 1;
+
+    void changed()
+    {
+        for (auto& [id, listener] : listeners)
+            listener();
+    }
+    bool serverAnswers() const override { return answers; }
+    bool sourcesListed() const override { return answers; }
+    std::vector<AudioSource> sources() const override { return answers ? list : std::vector<AudioSource>{}; }
+    std::string defaultSourceName() const override { return answers ? defaultName : ""; }
+    void chooseSource(std::string name) override { chosen = std::move(name); }
+    std::string chosenSource() const override { return chosen; }
+    std::string recordingSourceName() const override { return answers ? recording : ""; }
+    ListenerId addChangeListener(std::function<void()> listener) override
+    {
+        listeners[nextId] = std::move(listener);
+        return nextId++;
+    }
+    void removeChangeListener(ListenerId id) override { listeners.erase(id); }
+};
+
+// The main window with the measuring window beside it, as the program builds them.
+struct MeterFixture : WindowFixture {
+    FakeSourceDirectory directory;
+    std::unique_ptr<MeterWindow> meter;
+    double phase = 0; // of the tone fed, carried from block to block
+
+    MeterFixture() { meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, driver, directory); }
+    ~MeterFixture() { meter.reset(); }
+
+    void open()
+    {
+        meter->open();
+        QVERIFY(QTest::qWaitForWindowExposed(meter.get()));
+    }
+    // Frequency display at a rate of the main window, then "Start".
+    void startFrequency(QRadioButton* rate)
+    {
+        select(form->RadioButton2);
+        select(rate == form->RadioButton3 ? form->RadioButton6 : form->RadioButton3);
+        select(rate);
+        start();
+    }
+    // `blocks` blocks of the length the main window asked for, of a sine of hz at dbfs
+    // (0 dBFS: 127.5 steps around 128), plus a second sine when asked.
+    void feedTone(double hz, double dbfs, int blocks = 1, double secondHz = 0, double secondDbfs = -200)
+    {
+        const double rate = form->WaveIn->samples();
+        const auto size = std::size_t(form->WaveIn->BufferSize());
+        const double a = 127.5 * std::pow(10, dbfs / 20);
+        const double b = 127.5 * std::pow(10, secondDbfs / 20);
+        for (int n = 0; n < blocks; ++n) {
+            std::vector<std::uint8_t> block(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const double t = phase + double(i) / rate;
+                const double v = 128 + a * std::sin(2 * std::numbers::pi * hz * t) +
+                                 b * std::sin(2 * std::numbers::pi * secondHz * t);
+                block[i] = std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+            }
+            phase += double(size) / rate;
+            deliver(block);
+        }
+    }
+    void choose(QComboBox* box, const QString& item)
+    {
+        const int index = box->findText(item);
+        QVERIFY2(index >= 0, qPrintable(item));
+        box->setCurrentIndex(index);
+    }
+};
+
+// The number a readout starts with ("999.92 Hz", "−6.0 dBFS"); NaN when it holds none.
+double numberIn(const QLabel* label)
+{
+    QString text = label->text();
+    text.replace(QChar(0x2212), QLatin1Char('-'));
+    bool ok = false;
+    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    return ok ? value : std::nan("");
+}
+
+bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
+
+// The level of a trace's power (1.0 = a full-scale sine) in dBFS; far below anything for none.
+double dbOf(double power) { return power > 0 ? 10 * std::log10(power) : -1000; }
+
+QLabel* status(MeterFixture& f, const char* name) { return f.meter->findChild<QLabel*>(QLatin1String(name)); }
+
+} // namespace
+
+class MeterWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { closeLeftOverModals(); }
+    void theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data();
+    void theMainWindowShowsTheSameWithTheMeterOpenAndClosed();
+    void theMeterHearsTheBlocksTheMainWindowDrops();
+    void aTonesPeakIsReadBetweenBins_data();
+    void aTonesPeakIsReadBetweenBins();
+    void theTransformSizeSetsTheResolution();
+    void theWindowFunctionSetsTheLeakage();
+    void powerAveragingKeepsTheLastBlocksTones();
+    void peakHoldKeepsEveryToneUntilReset();
+    void freezeKeepsTheView();
+    void aRecordingsLastSamplesReachTheView();
+    void eachRecordingStartsAFreshViewAtItsRate();
+    void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
+    void aScreenReaderReadsTheFiguresOfTheReadouts();
+    void rangeAndAxisPlaceTheGrid_data();
+    void rangeAndAxisPlaceTheGrid();
+    void theCrosshairReadsTheTraceUnderTheMouse();
+    void theStatusLineSaysWhatIsRecordedAndWhatWentWrong();
+    void theStatusLineSaysWhenAudioStops();
+    void lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart();
+    void exportsWriteTheViewAndThePlot();
+    void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
+    void thePlotMenuOpensTheMeterBesideTheMainWindow();
+    void everyAccessKeyReachesOneControl();
+    void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
+};
+
+void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
+{
+    QTest::addColumn<bool>("frequency");
+    QTest::newRow("Time") << false;
+    QTest::newRow("Frequency") << true;
+}
+
+void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
+{
+    QFETCH(bool, frequency);
+    WindowFixture plain;
+    MeterFixture metered;
+    metered.open();
+    metered.choose(metered.meter->averagingBox, "Power");
+    metered.choose(metered.meter->sizeBox, "8192");
+    auto both = [&](auto step) {
+        step(static_cast<WindowFixture&>(plain));
+        step(static_cast<WindowFixture&>(metered));
+    };
+    both([&](WindowFixture& f) {
+        if (frequency)
+            f.select(f.form->RadioButton2);
+        f.select(f.form->RadioButton6);
+        f.select(f.form->RadioButton10);
+        f.start();
+        f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 32));
+        f.form->SpinEdit1->SetValue(70);
+    });
+    QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
+    QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
+    QTRY_VERIFY(!std::isnan(numberIn(metered.meter->peakFrequencyLabel))); // the meter did see it
+    // The meter closed, then open again, while recording.
+    metered.meter->close();
+    both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 12.5)); });
+    QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
+    QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
+    metered.open();
+    both([&](WindowFixture& f) {
+        f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 64));
+        f.stop();
+    });
+    QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
+    QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
+    QVERIFY(metered.analysis().DataRe == plain.analysis().DataRe);
+    QVERIFY(metered.analysis().LastData == plain.analysis().LastData);
+}
+
+void MeterWindowTest::theMeterHearsTheBlocksTheMainWindowDrops()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz, blocks of 512
+    f.feedTone(1000, -6);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5));
+    const std::vector<TColor> plotted = f.canvas().Pixels();
+    f.analysis().Busy = 1;
+    f.feedTone(1500, -6, 2);
+    f.analysis().Busy = 0;
+    QVERIFY(f.canvas().Pixels() == plotted); // dropped by the main window
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1500, 0.5),
+                 qPrintable(f.meter->peakFrequencyLabel->text()));
+    // Two blocks of 512 at 8000 Hz the main window did not plot.
+    QTRY_COMPARE(status(f, "lostStatus")->text(), QStringLiteral("Lost 128 ms of audio since Start"));
+}
+
+void MeterWindowTest::aTonesPeakIsReadBetweenBins_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("dbfs");
+    QTest::addColumn<double>("hzTolerance");
+    QTest::addColumn<double>("dbTolerance");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("cents"); // within a cent: the frequency read may differ by a fraction
+    // 8000 / 512: bins 15.625 Hz apart; 1003 Hz lies between bins 64 and 65. The flat-top
+    // window is for levels: its frequency is read to a fifth of a bin.
+    QTest::newRow("8000 Hz, 512, Hann, -6 dBFS") << "RadioButton3" << "512" << "Hann" << 1003.0 << -6.0 << 0.5 << 0.5 << "B5" << 26;
+    QTest::newRow("8000 Hz, 512, Hann, -30 dBFS") << "RadioButton3" << "512" << "Hann" << 1003.0 << -30.0 << 0.5 << 0.5 << "B5" << 26;
+    QTest::newRow("8000 Hz, 512, flat-top, -6 dBFS") << "RadioButton3" << "512" << "Flat-top" << 1003.0 << -6.0 << 3.2 << 0.1 << "B5" << 26;
+    QTest::newRow("44100 Hz, 8192, Hann, -6 dBFS") << "RadioButton6" << "8192" << "Hann" << 440.0 << -6.0 << 0.2 << 0.5 << "A4" << 0;
+    QTest::newRow("44100 Hz, 512, Blackman-Harris") << "RadioButton6" << "512" << "Blackman-Harris" << 2500.0 << -6.0 << 2.0 << 0.5 << "D#7" << 8;
+}
+
+void MeterWindowTest::aTonesPeakIsReadBetweenBins()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, size);
+    QFETCH(QString, window);
+    QFETCH(double, hz);
+    QFETCH(double, dbfs);
+    QFETCH(double, hzTolerance);
+    QFETCH(double, dbTolerance);
+    QFETCH(QString, note);
+    QFETCH(int, cents);
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, size);
+    f.choose(f.meter->windowBox, window);
+    f.startFrequency(f.form->findChild<QRadioButton*>(rate));
+    f.feedTone(hz, dbfs, 8192 / 512 + 1);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), hz, hzTolerance),
+                 qPrintable(f.meter->peakFrequencyLabel->text()));
+    QVERIFY2(near(numberIn(f.meter->peakLevelLabel), dbfs, dbTolerance), qPrintable(f.meter->peakLevelLabel->text()));
+    QVERIFY(f.meter->peakLevelLabel->text().endsWith(QStringLiteral(" dBFS")));
+    const QStringList noteText = f.meter->peakNoteLabel->text().replace(QChar(0x2212), '-').split(' ');
+    QCOMPARE(noteText.size(), 3);
+    QCOMPARE(noteText[0], note);
+    // The cents follow the frequency read: a cent for rounding, and the frequency's tolerance.
+    const double centsTolerance = 1 + 1200 * std::log2(1 + hzTolerance / hz);
+    QVERIFY2(std::abs(noteText[1].toInt() - cents) <= centsTolerance, qPrintable(noteText[1]));
+    QCOMPARE(noteText[2], QStringLiteral("cents"));
+}
+
+void MeterWindowTest::theTransformSizeSetsTheResolution()
+{
+    MeterFixture f;
+    f.open();
+    f.startFrequency(f.form->RadioButton6);
+    for (const auto& [size, bins] : {std::pair{"512", 257}, {"2048", 1025}, {"8192", 4097}}) {
+        f.choose(f.meter->sizeBox, size);
+        f.feedTone(1000, -6);
+        QTRY_COMPARE(int(f.meter->plot->traces().live.size()), bins);
+        QCOMPARE(f.meter->plot->traces().binHz, 44100.0 / (bins - 1) / 2);
+    }
+}
+
+void MeterWindowTest::theWindowFunctionSetsTheLeakage()
+{
+    // A tone midway between bins leaks into bins far away: about -60 dB 16 bins off under
+    // Hamming's slowly falling sidelobes; Blackman-Harris's lie below the 8-bit input's own
+    // floor there (about -80 dB in a bin of 512).
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    const double binHz = 8000.0 / 512;
+    std::map<QString, double> farLevel;
+    for (const char* window : {"Hamming", "Blackman-Harris"}) {
+        f.choose(f.meter->windowBox, window);
+        f.feedTone(64.5 * binHz, 0, 2);
+        QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -6);
+        farLevel[window] = dbOf(f.meter->plot->traces().live[64 + 16]);
+    }
+    QVERIFY2(farLevel["Hamming"] > -75 && farLevel["Hamming"] < -45, qPrintable(QString::number(farLevel["Hamming"])));
+    QVERIFY2(farLevel["Blackman-Harris"] < farLevel["Hamming"] - 12,
+             qPrintable(QStringLiteral("%1 %2").arg(farLevel["Hamming"]).arg(farLevel["Blackman-Harris"])));
+}
+
+void MeterWindowTest::powerAveragingKeepsTheLastBlocksTones()
+{
+    // Two blocks' average of a 1000 Hz block and a 1500 Hz block holds both at half their
+    // power, -3 dB below each tone; the live trace holds the last one only.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.choose(f.meter->averagingBox, "Power");
+    f.meter->blocksBox->setValue(2);
+    QVERIFY(f.meter->blocksBox->isEnabled() && !f.meter->timeConstantBox->isEnabled());
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    f.feedTone(1500, -6);
+    const MeterPlot::Traces& t = f.meter->plot->traces();
+    const auto bin = [&](double hz) { return std::size_t(std::lround(hz / t.binHz)); };
+    QTRY_VERIFY(!t.average.empty() && dbOf(t.average[bin(1500)]) > -20);
+    QVERIFY2(near(dbOf(t.average[bin(1000)]), -9, 1), qPrintable(QString::number(dbOf(t.average[bin(1000)]))));
+    QVERIFY2(near(dbOf(t.average[bin(1500)]), -9, 1), qPrintable(QString::number(dbOf(t.average[bin(1500)]))));
+    QVERIFY(near(dbOf(t.live[bin(1500)]), -6, 1));
+    QVERIFY(dbOf(t.live[bin(1000)]) < -40);
+    // Averaging off: no average trace.
+    f.choose(f.meter->averagingBox, "Off");
+    f.feedTone(1500, -6);
+    QTRY_VERIFY(f.meter->plot->traces().average.empty());
+    QVERIFY(!f.meter->blocksBox->isEnabled() && !f.meter->timeConstantBox->isEnabled());
+}
+
+void MeterWindowTest::peakHoldKeepsEveryToneUntilReset()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    f.feedTone(1500, -20);
+    f.feedTone(1500, -20);
+    const auto held = [&](double hz) {
+        const MeterPlot::Traces& t = f.meter->plot->traces();
+        return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]);
+    };
+    QTRY_VERIFY(held(1500) > -30);
+    QVERIFY2(near(held(1000), -6, 1), qPrintable(QString::number(held(1000))));
+    QVERIFY(near(held(1500), -20, 1));
+    QTest::mouseClick(f.meter->resetHoldButton, Qt::LeftButton);
+    f.feedTone(1500, -20);
+    QTRY_VERIFY(held(1000) < -40 && held(1500) > -30);
+    QVERIFY(near(held(1500), -20, 1));
+    f.meter->holdBox->setChecked(false);
+    QTRY_VERIFY(f.meter->plot->traces().hold.empty());
+}
+
+void MeterWindowTest::freezeKeepsTheView()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5));
+    QTest::mouseClick(f.meter->freezeBox, Qt::LeftButton);
+    QVERIFY(f.meter->freezeBox->isChecked());
+    f.mark();
+    f.feedTone(2000, -6, 3);
+    QVERIFY(f.plotted()); // the main window goes on
+    QTest::qWait(300);
+    QVERIFY(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5));
+    QTest::mouseClick(f.meter->freezeBox, Qt::LeftButton);
+    f.feedTone(2000, -6);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+}
+
+void MeterWindowTest::aRecordingsLastSamplesReachTheView()
+{
+    // With 8192 points the window gathers blocks until 2048 samples are new; one block of
+    // 512 and "Stop": the block is analysed all the same.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    QTest::qWait(500); // readouts change three times a second
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.stop();
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+}
+
+void MeterWindowTest::eachRecordingStartsAFreshViewAtItsRate()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz
+    f.feedTone(2000, -6, 2);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5));
+    f.stop();
+    // Closed while the next recording starts at another rate, then opened again.
+    f.meter->close();
+    f.startFrequency(f.form->RadioButton6); // 44100 Hz
+    f.open();
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 22050.0);
+    // A new recording at the same rate: the last one's tone is not held.
+    f.stop();
+    f.start();
+    f.feedTone(3000, -20, 2);
+    const MeterPlot::Traces& t = f.meter->plot->traces();
+    const auto held = [&](double hz) { return t.hold.empty() ? -1000.0 : dbOf(t.hold[std::size_t(std::lround(hz / t.binHz))]); };
+    QTRY_VERIFY(held(3000) > -30);
+    QVERIFY2(held(1000) < -60, qPrintable(QString::number(held(1000))));
+}
+
+void MeterWindowTest::reopenedItAnalysesAtTheRateRecordedWhileItWasClosed()
+{
+    // Opened at 8000 Hz, closed, "Start" at 44100 Hz, opened again: a 1000 Hz tone reads
+    // 1000 Hz (analysed as if at 8000 Hz, it would read 181 Hz in bins of 15.6 Hz).
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    f.meter->close();
+    f.stop();
+    f.startFrequency(f.form->RadioButton6);
+    f.open();
+    QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+    f.feedTone(1000, -6, 4);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 2), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QCOMPARE(f.meter->plot->traces().binHz, 44100.0 / 512);
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 44100 Hz"));
+}
+
+void MeterWindowTest::aScreenReaderReadsTheFiguresOfTheReadouts()
+{
+    // What a screen reader reads of a label is its accessible name (a label has no text of its
+    // own to offer): the figure shown; what the label is stands in its description.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    const auto read = [](QLabel* label) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+        return face ? std::pair{face->text(QAccessible::Name), face->text(QAccessible::Description)}
+                    : std::pair{QStringLiteral("(none)"), QString()};
+    };
+    const struct {
+        QLabel* label;
+        const char* description;
+        QString shows;
+    } readouts[] = {
+        {f.meter->peakFrequencyLabel, "Peak frequency", QStringLiteral("1000.0 Hz")},
+        {f.meter->peakLevelLabel, "Peak level", QStringLiteral("\u22126.0 dBFS")},
+        {f.meter->peakNoteLabel, "Peak note", QStringLiteral("B5 +21 cents")},
+        {status(f, "sourceStatus"), "Recording", QStringLiteral("Built-in Microphone at 8000 Hz")},
+    };
+    for (const auto& readout : readouts) {
+        QCOMPARE(readout.label->text(), readout.shows);
+        QCOMPARE(read(readout.label), std::pair(readout.shows, QString::fromLatin1(readout.description)));
+    }
+    // The crosshair's readout and an alert of the status line, which come and go.
+    MeterPlot& plot = *f.meter->plot;
+    const QPoint at = plot.placeOf(1000, -50).toPoint();
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    QTRY_VERIFY(!f.meter->cursorLabel->text().isEmpty());
+    QCOMPARE(read(f.meter->cursorLabel), std::pair(f.meter->cursorLabel->text(), QStringLiteral("Cursor")));
+    f.directory.answers = false;
+    f.directory.changed();
+    QCOMPARE(read(status(f, "alertStatus")), std::pair(QStringLiteral("No audio server: retrying"), QStringLiteral("Audio")));
+}
+
+void MeterWindowTest::rangeAndAxisPlaceTheGrid_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("axis");
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("dbfs");
+    QTest::addColumn<double>("xFraction"); // of the grid, from its left
+    QTest::addColumn<double>("yFraction"); // of the grid, from its top
+    // At 22050 Hz the axis ends at 11025 Hz; a logarithmic one starts at 20 Hz.
+    QTest::newRow("48 dB, linear") << "48 dB" << "Linear" << 5512.5 << -24.0 << 0.5 << 0.5;
+    QTest::newRow("96 dB, linear") << "96 dB" << "Linear" << 2756.25 << -24.0 << 0.25 << 0.25;
+    QTest::newRow("72 dB, below the range") << "72 dB" << "Linear" << 0.0 << -90.0 << 0.0 << 1.0;
+    QTest::newRow("96 dB, logarithmic, 1 kHz") << "96 dB" << "Logarithmic" << 1000.0 << 0.0
+                                               << std::log(50.0) / std::log(551.25) << 0.0;
+    QTest::newRow("48 dB, logarithmic, 20 Hz") << "48 dB" << "Logarithmic" << 20.0 << -12.0 << 0.0 << 0.25;
+}
+
+void MeterWindowTest::rangeAndAxisPlaceTheGrid()
+{
+    QFETCH(QString, range);
+    QFETCH(QString, axis);
+    QFETCH(double, hz);
+    QFETCH(double, dbfs);
+    QFETCH(double, xFraction);
+    QFETCH(double, yFraction);
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->rangeBox, range);
+    f.choose(f.meter->axisBox, axis);
+    f.start();
+    // The grid's corners: 0 dBFS and the axis's ends.
+    MeterPlot& plot = *f.meter->plot;
+    const QPointF topLeft = plot.placeOf(axis == "Linear" ? 0 : 20, 0);
+    const QPointF bottomRight = plot.placeOf(11025, -1000);
+    QVERIFY(topLeft.x() > 0 && bottomRight.x() < plot.width() && bottomRight.y() < plot.height());
+    const QPointF at = plot.placeOf(hz, dbfs);
+    QVERIFY2(near((at.x() - topLeft.x()) / (bottomRight.x() - topLeft.x()), xFraction, 1e-6), qPrintable(QString::number(at.x())));
+    QVERIFY2(near((at.y() - topLeft.y()) / (bottomRight.y() - topLeft.y()), yFraction, 1e-6), qPrintable(QString::number(at.y())));
+}
+
+void MeterWindowTest::theCrosshairReadsTheTraceUnderTheMouse()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.choose(f.meter->axisBox, "Linear");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -20);
+    MeterPlot& plot = *f.meter->plot;
+    const auto moveTo = [&plot](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&plot, &move);
+    };
+    moveTo(plot.placeOf(1000, -50).toPoint());
+    QTRY_VERIFY(!f.meter->cursorLabel->text().isEmpty());
+    // The mouse's frequency, within a pixel, and the trace's level there (the tone's bin).
+    const double pixelHz = 4000 / (plot.placeOf(4000, 0).x() - plot.placeOf(0, 0).x());
+    QVERIFY2(near(numberIn(f.meter->cursorLabel), 1000, pixelHz), qPrintable(f.meter->cursorLabel->text()));
+    const QString level = f.meter->cursorLabel->text().section(QStringLiteral(", "), 1);
+    QVERIFY2(level.endsWith(QStringLiteral(" dBFS")), qPrintable(level));
+    QVERIFY(near(level.section(' ', 0, 0).replace(QChar(0x2212), '-').toDouble(), -6, 1.5));
+    moveTo(QPoint(2, 2)); // outside the grid
+    QTRY_VERIFY(f.meter->cursorLabel->text().isEmpty());
+}
+
+void MeterWindowTest::theStatusLineSaysWhatIsRecordedAndWhatWentWrong()
+{
+    MeterFixture f;
+    f.open();
+    QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
+    f.startFrequency(f.form->RadioButton5);
+    QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 11025 Hz"));
+    QVERIFY(status(f, "alertStatus")->isHidden());
+    QVERIFY(status(f, "clipStatus")->isHidden());
+    // The chosen input went away: the server's fallback records.
+    f.directory.chosen = "usb";
+    f.directory.recording = "usb";
+    f.directory.changed();
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("USB Headset at 11025 Hz"));
+    f.directory.list.pop_back();
+    f.directory.recording = "mic";
+    f.directory.changed();
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 11025 Hz"));
+    QCOMPARE(status(f, "alertStatus")->text(),
+             QStringLiteral("USB Headset went away: recording the server's fallback"));
+    // No server.
+    f.directory.answers = false;
+    f.directory.changed();
+    QCOMPARE(status(f, "alertStatus")->text(), QStringLiteral("No audio server: retrying"));
+    QVERIFY(status(f, "alertStatus")->isVisible());
+    f.directory.answers = true;
+    f.directory.changed();
+    // Clipping: samples at either end of the 8-bit range, counted since Start.
+    std::vector<std::uint8_t> block(512, 128);
+    block[3] = 0;
+    block[100] = 255;
+    block[101] = 255;
+    block[102] = 254;
+    f.deliver(block);
+    QTRY_COMPARE(status(f, "clipStatus")->text(), QStringLiteral("Clipping: 3 samples"));
+    f.deliver(block);
+    QTRY_COMPARE(status(f, "clipStatus")->text(), QStringLiteral("Clipping: 6 samples"));
+    f.stop();
+    QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
+    f.start();
+    QTRY_VERIFY(status(f, "clipStatus")->isHidden());
+}
+
+void MeterWindowTest::theStatusLineSaysWhenAudioStops()
+{
+    MeterFixture f;
+    f.open();
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6);
+    QTest::qWait(200);
+    QVERIFY(status(f, "alertStatus")->isHidden());
+    // Nothing for a second and more.
+    QTRY_COMPARE_WITH_TIMEOUT(status(f, "alertStatus")->text(), QStringLiteral("No audio for 1 s"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(f, "alertStatus")->text(), QStringLiteral("No audio for 2 s"), 3000);
+    f.feedTone(1000, -6);
+    QTRY_VERIFY(status(f, "alertStatus")->isHidden());
+    // Stopped, nothing is missed.
+    f.stop();
+    QTest::qWait(1300);
+    QVERIFY(status(f, "alertStatus")->isHidden());
+}
+
+void MeterWindowTest::lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart()
+{
+    MeterFixture f;
+    f.open();
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz, blocks of 512
+    f.feedTone(1000, -6);
+    QTest::qWait(300);
+    QVERIFY(status(f, "lostStatus")->isHidden());
+    // Four blocks while the events wait: the three queued buffers take three, the fourth
+    // finds none and is lost in the driver (64 ms); then a block the main window drops
+    // (64 ms more).
+    std::vector<std::uint8_t> block(512, 128);
+    for (int i = 0; i < 4; ++i)
+        f.driver.feed(block);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.driver.lostBytes(), std::uint64_t{512});
+    QTRY_COMPARE(status(f, "lostStatus")->text(), QStringLiteral("Lost 64 ms of audio since Start"));
+    f.analysis().Busy = 1;
+    f.deliver(block);
+    f.analysis().Busy = 0;
+    QTRY_COMPARE(status(f, "lostStatus")->text(), QStringLiteral("Lost 128 ms of audio since Start"));
+    // A new Start counts afresh.
+    f.stop();
+    f.start();
+    QTRY_VERIFY(status(f, "lostStatus")->isHidden());
+}
+
+void MeterWindowTest::exportsWriteTheViewAndThePlot()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.choose(f.meter->averagingBox, "Power");
+    f.meter->holdBox->setChecked(true);
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY(!f.meter->plot->traces().average.empty() && dbOf(f.meter->plot->traces().average[64]) > -20);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString png = dir.filePath(QStringLiteral("view.png"));
+    f.meter->exportPng(png);
+    QImage image(png, "PNG");
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), f.meter->plot->size() * f.meter->plot->devicePixelRatioF());
+
+    // The view: lines naming the settings, a header, then every bin's frequency, level,
+    // average and hold, each line ended by CR LF.
+    const QString csv = dir.filePath(QStringLiteral("view.csv"));
+    f.meter->exportCsv(csv);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList settings = lines.filter(QRegularExpression(QStringLiteral("^#")));
+    QVERIFY2(settings.filter(QStringLiteral("8000 Hz")).size() == 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("512")).size() >= 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("Hann")).size() == 1, qPrintable(settings.join('|')));
+    QVERIFY2(settings.filter(QStringLiteral("Built-in Microphone")).size() == 1, qPrintable(settings.join('|')));
+    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^[0-9]")));
+    QCOMPARE(rows.size(), 257); // bins 0 to 256 of 512 points
+    const QStringList bin64 = rows[64].split(',');
+    QCOMPARE(bin64.size(), 4);
+    QCOMPARE(bin64[0].toDouble(), 1000.0); // 64 x 8000 / 512
+    QVERIFY2(near(bin64[1].toDouble(), -6, 1) && near(bin64[2].toDouble(), -6, 1) && near(bin64[3].toDouble(), -6, 1),
+             qPrintable(rows[64]));
+    QVERIFY2(rows[200].split(',')[1].toDouble() < -40, qPrintable(rows[200]));
+
+    // A file that cannot be written raises, for the error box.
+    bool raised = false;
+    try {
+        f.meter->exportPng(dir.filePath(QStringLiteral("no/such/folder/view.png")));
+    } catch (const std::exception&) {
+        raised = true;
+    }
+    QVERIFY(raised);
+}
+
+void MeterWindowTest::closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt()
+{
+    // The application's loop runs as the program's does; it ends by itself (status 0) only
+    // when no window is left that keeps the program, else the timer ends it with 7.
+    const auto loopEndsByItself = [](const std::function<void()>& close) {
+        QTimer::singleShot(0, close);
+        QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
+        return QCoreApplication::exec() == 0;
+    };
+    MeterFixture f;
+    f.open();
+    QVERIFY(!loopEndsByItself([&f] { f.meter->closeAction->trigger(); }));
+    QVERIFY(!f.meter->isVisible());
+    QVERIFY(f.form->isVisible());
+    // The meter again, then the main window closes with it open.
+    f.open();
+    f.start();
+    QVERIFY(loopEndsByItself([&f] { f.form->windowHandle()->close(); }));
+}
+
+void MeterWindowTest::thePlotMenuOpensTheMeterBesideTheMainWindow()
+{
+    MeterFixture f;
+    PlotMenu menu(*f.form, PlotArea(*f.form));
+    QObject::connect(menu.measuringWindowAction(), &QAction::triggered, f.meter.get(), [&f] { f.meter->open(); });
+    QVERIFY(!f.meter->isVisible());
+    menu.measuringWindowAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(f.meter.get()));
+    QCOMPARE(f.meter->windowTitle(), QStringLiteral("Quavera Meter"));
+    QVERIFY(!f.meter->frameGeometry().intersects(f.form->frameGeometry()) ||
+            f.meter->screen()->availableGeometry().width() < f.form->frameGeometry().width() + f.meter->frameGeometry().width());
+}
+
+void MeterWindowTest::everyAccessKeyReachesOneControl()
+{
+    // Alt and a letter: the menus of the menu bar, the buttons, and the labels that name a
+    // control; one letter reaching two of them only moves between them.
+    MeterFixture f;
+    std::map<QChar, QStringList> owners;
+    const auto keyOf = [](QString text) {
+        const int at = text.replace(QStringLiteral("&&"), QString()).indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? std::optional(text[at + 1].toLower()) : std::nullopt;
+    };
+    for (QAction* menu : f.meter->menus->actions())
+        if (const auto key = keyOf(menu->text()))
+            owners[*key] << menu->text();
+    for (QAbstractButton* button : f.meter->findChildren<QAbstractButton*>())
+        if (const auto key = keyOf(button->text()))
+            owners[*key] << button->text();
+    for (QLabel* label : f.meter->findChildren<QLabel*>())
+        if (label->buddy())
+            if (const auto key = keyOf(label->text()))
+                owners[*key] << label->text();
+    int reached = 0;
+    for (const auto& [key, texts] : owners)
+        reached += int(texts.size());
+    QCOMPARE(reached, 10); // two menus, three buttons, five labels
+    for (const auto& [key, texts] : owners)
+        QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
+}
+
+void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
+{
+    MeterFixture f;
+    f.open();
+    QString shown, title;
+    ModalAnswer answer([&](QWidget* box) {
+        title = box->windowTitle();
+        shown = static_cast<QMessageBox*>(box)->text();
+        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        box->close();
+    });
+    f.meter->aboutAction->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(title, QStringLiteral("About Quavera Meter"));
+    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
+                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    QVERIFY(f.form->isVisible() && f.meter->isVisible());
+}
+
+} // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::MeterWindowTest)
+
+#include "MeterWindowTest.moc"

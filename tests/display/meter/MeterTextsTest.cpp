@@ -1,0 +1,208 @@
+// The status line's texts and the CSV text of the measuring window.
+
+#include "display/meter/MeterCsv.h"
+#include "display/meter/MeterStatus.h"
+#include "tests/analysis/meter/ToneBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quavera::meter {
+namespace {
+
+struct StatusCase {
+    const char* name;
+    StatusValues values;
+    StatusTexts texts;
+};
+
+StatusValues recordingValues()
+{
+    StatusValues values;
+    values.recording = true;
+    values.sourceDescription = "Monitor of Speakers";
+    values.rateHz = 44100;
+    values.secondsSinceBlock = 0.01;
+    return values;
+}
+
+TEST(StatusTexts, EachTextFromItsValues)
+{
+    std::vector<StatusCase> cases;
+    cases.push_back({"Recording", recordingValues(), {"Monitor of Speakers at 44100 Hz", "", "", ""}});
+    StatusValues idle;
+    cases.push_back({"NotRecording", idle, {"Not recording", "", "", ""}});
+    StatusValues noServer = recordingValues();
+    noServer.serverAnswers = false;
+    noServer.secondsSinceBlock = 12;
+    noServer.chosenMissing = true;
+    noServer.chosenDescription = "USB Microphone";
+    cases.push_back({"NoServerComesFirst", noServer, {"Monitor of Speakers at 44100 Hz", "No audio server: retrying", "", ""}});
+    StatusValues idleNoServer;
+    idleNoServer.serverAnswers = false;
+    cases.push_back({"NoServerWhileIdle", idleNoServer, {"Not recording", "No audio server: retrying", "", ""}});
+    StatusValues fallback = recordingValues();
+    fallback.chosenMissing = true;
+    fallback.chosenDescription = "USB Microphone";
+    fallback.secondsSinceBlock = 3;
+    cases.push_back({"ChosenSourceGone", fallback,
+                     {"Monitor of Speakers at 44100 Hz", "USB Microphone went away: recording the server's fallback", "", ""}});
+    StatusValues quiet = recordingValues();
+    quiet.secondsSinceBlock = 2.99;
+    cases.push_back({"QuietWholeSeconds", quiet, {"Monitor of Speakers at 44100 Hz", "No audio for 2 s", "", ""}});
+    quiet.secondsSinceBlock = 1.0;
+    cases.push_back({"QuietFromOneSecond", quiet, {"Monitor of Speakers at 44100 Hz", "No audio for 1 s", "", ""}});
+    quiet.secondsSinceBlock = 0.99;
+    cases.push_back({"NotQuietYet", quiet, {"Monitor of Speakers at 44100 Hz", "", "", ""}});
+    StatusValues stopped = idle;
+    stopped.secondsSinceBlock = 30;
+    stopped.lostBytes = 441;
+    stopped.rateHz = 44100;
+    cases.push_back({"StoppedIsNotQuietButKeepsItsLoss", stopped, {"Not recording", "", "Lost 10 ms of audio since Start", ""}});
+    StatusValues unknown = recordingValues();
+    unknown.sourceDescription = "";
+    unknown.rateHz = 8000;
+    unknown.lostBytes = 1;
+    unknown.clippedSamples = 1;
+    cases.push_back({"DefaultOneByteOneSample", unknown,
+                     {"Default input at 8000 Hz", "", "Lost 1 ms of audio since Start", "Clipping: 1 sample"}});
+    StatusValues lossy = recordingValues();
+    lossy.lostBytes = 44100 * 3 + 2048;
+    lossy.clippedSamples = 1234567;
+    cases.push_back({"ManySamples", lossy,
+                     {"Monitor of Speakers at 44100 Hz", "", "Lost 3047 ms of audio since Start", "Clipping: 1234567 samples"}});
+    StatusValues stereoFloat = recordingValues();
+    stereoFloat.sourceDescription = "Line In";
+    stereoFloat.rateHz = 48000;
+    stereoFloat.floatSamples = true;
+    stereoFloat.channels = 2;
+    stereoFloat.lostBytes = 480;
+    stereoFloat.clippedSamples = 2;
+    cases.push_back({"FloatStereo", stereoFloat,
+                     {"Line In: 48000 Hz, 2 channels, 32-bit float", "", "Lost 10 ms of audio since Start", "Clipping: 2 samples"}});
+    StatusValues monoFloat = stereoFloat;
+    monoFloat.channels = 1;
+    monoFloat.rateHz = 192000;
+    monoFloat.lostBytes = 0;
+    monoFloat.clippedSamples = 0;
+    monoFloat.secondsSinceBlock = 5;
+    monoFloat.problem = "Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz";
+    cases.push_back({"FloatProblemBeforeQuiet", monoFloat,
+                     {"Line In: 192000 Hz, 1 channel, 32-bit float",
+                      "Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz", "", ""}});
+    StatusValues problemNoServer = monoFloat;
+    problemNoServer.serverAnswers = false;
+    problemNoServer.recording = false;
+    cases.push_back({"NoServerBeforeProblem", problemNoServer, {"Not recording", "No audio server: retrying", "", ""}});
+    for (const StatusCase& c : cases) {
+        const StatusTexts texts = statusTexts(c.values);
+        EXPECT_EQ(texts.source, c.texts.source) << c.name;
+        EXPECT_EQ(texts.alert, c.texts.alert) << c.name;
+        EXPECT_EQ(texts.lost, c.texts.lost) << c.name;
+        EXPECT_EQ(texts.clipping, c.texts.clipping) << c.name;
+    }
+}
+
+TEST(LostMilliseconds, RoundedUpSoThatAnyLossShows)
+{
+    const std::tuple<std::uint64_t, int, std::uint64_t> cases[] = {
+        {0, 8000, 0},       {1, 44100, 1},     {441, 44100, 10},   {442, 44100, 11},
+        {8000, 8000, 1000}, {8001, 8000, 1001}, {512, 8000, 64},    {2048, 11025, 186},
+        // No overflow for a week of loss at the highest rate.
+        {44100ull * 86400 * 7, 44100, 604800000ull},
+    };
+    for (const auto& [bytes, rate, ms] : cases) EXPECT_EQ(lostMilliseconds(bytes, rate), ms) << bytes << " at " << rate;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+    return lines;
+}
+
+TEST(MeterCsv, SettingsHeaderAndOneLinePerBin)
+{
+    SpectrumAnalyser analyser(8000, 512, WindowFunction::Hann);
+    analyser.setAveraging({AveragingMode::Blocks, 1, 16});
+    // A constant of -128/127.5: +3.04 dBFS at DC; Hann leaks half of it into bin 1 (+0.03).
+    analyser.takeBlock(testing::repeated({0}, 512));
+    const auto lines = linesOf(meterCsv(analyser, "Monitor of Speakers"));
+    ASSERT_EQ(lines.size(), 9u + 257u);
+    const std::vector<std::string> header(lines.begin(), lines.begin() + 9);
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "# Quavera Meter",
+                          "# source: Monitor of Speakers",
+                          "# rate: 8000 Hz",
+                          "# transform: 512 points; 15.625 Hz a bin",
+                          "# window: Hann",
+                          "# averaging: power mean of the last 16 blocks",
+                          "# view: live",
+                          "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth 1.50 bins = "
+                          "23.44 Hz; -200 = no power",
+                          "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)",
+                      }));
+    EXPECT_EQ(lines[9], "0.000,3.04,3.04,3.04");
+    EXPECT_EQ(lines[10], "15.625,0.03,0.03,0.03");
+    EXPECT_EQ(lines[11], "31.250,-200.00,-200.00,-200.00");
+    EXPECT_EQ(lines.back(), "4000.000,-200.00,-200.00,-200.00");
+}
+
+TEST(MeterCsv, HeaderNamesEverySetting)
+{
+    SpectrumAnalyser analyser(44100, 8192, WindowFunction::BlackmanHarris);
+    analyser.setAveraging({AveragingMode::Exponential, 0.25, 16});
+    analyser.setFrozen(true);
+    auto lines = linesOf(meterCsv(analyser, ""));
+    ASSERT_EQ(lines.size(), 9u + 4097u);
+    EXPECT_EQ(lines[1], "# source: default input");
+    EXPECT_EQ(lines[2], "# rate: 44100 Hz");
+    EXPECT_EQ(lines[3], "# transform: 8192 points; 5.383 Hz a bin");
+    EXPECT_EQ(lines[4], "# window: Blackman-Harris");
+    EXPECT_EQ(lines[5], "# averaging: exponential; time constant 0.25 s");
+    EXPECT_EQ(lines[6], "# view: frozen");
+    // Blackman-Harris: 2.0044 bins of 5.383 Hz.
+    EXPECT_EQ(lines[7], "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth 2.00 bins = "
+                        "10.79 Hz; -200 = no power");
+    EXPECT_EQ(lines[10], "5.383,-200.00,-200.00,-200.00");
+    EXPECT_EQ(lines.back(), "22050.000,-200.00,-200.00,-200.00");
+
+    analyser.setAveraging({AveragingMode::Off, 1, 1});
+    analyser.setWindow(WindowFunction::FlatTop);
+    lines = linesOf(meterCsv(analyser, "x"));
+    EXPECT_EQ(lines[4], "# window: Flat-top");
+    EXPECT_EQ(lines[5], "# averaging: off");
+    analyser.setAveraging({AveragingMode::Blocks, 1, 1});
+    EXPECT_EQ(linesOf(meterCsv(analyser, "x"))[5], "# averaging: power mean of the last 1 block");
+}
+
+// The average and the hold columns are their own traces, not copies of the level.
+TEST(MeterCsv, ColumnsCarryLevelAverageAndHold)
+{
+    SpectrumAnalyser analyser(8000, 512, WindowFunction::Hann);
+    analyser.setAveraging({AveragingMode::Blocks, 1, 2});
+    testing::Recording loud(8000, {{1000, -6.0206}});
+    analyser.takeBlock(loud.next(512));
+    analyser.takeBlock(testing::repeated({128}, 512));
+    const auto lines = linesOf(meterCsv(analyser, "x"));
+    // Bin 64 = 1000 Hz: silence now, the mean of -6.02 dB and nothing (-9.03), held -6.02.
+    const std::string& line = lines[9 + 64];
+    EXPECT_EQ(line.substr(0, line.find(',')), "1000.000");
+    std::istringstream fields(line.substr(line.find(',') + 1));
+    std::string level, average, hold;
+    std::getline(fields, level, ',');
+    std::getline(fields, average, ',');
+    std::getline(fields, hold, ',');
+    EXPECT_EQ(level, "-200.00");
+    EXPECT_NEAR(std::stod(average), -9.03, 0.03);
+    EXPECT_NEAR(std::stod(hold), -6.02, 0.03);
+}
+
+} // namespace
+} // namespace quavera::meter
