@@ -155,14 +155,26 @@ expect $? "--peaks stopped 10 s: the last line at ${last_time} s after ${recorde
 [ "$status" = 0 ]; expect $? "--peaks stopped 10 s, then SIGINT: status 0 (got $status)"
 quiet "--peaks stopped 10 s"
 
-# An output that takes nothing: one line saying so, status 1.
+# An output that takes nothing, full or closed: one line saying so, status 1. A closed
+# standard output is not the program's next descriptor (its server socket, its event
+# descriptors), written unawares.
 for options in "--peaks --seconds 1:peaks" "--list-sources:list"; do
     # shellcheck disable=SC2086
     timeout 20 "$quavera" ${options%:*} >/dev/full 2>"$work/err"
     status=$?
     [ "$status" = 1 ]; expect $? "${options%:*} >/dev/full: status 1 (got $status)"
     one_line "${options%:*} >/dev/full" "cannot write the ${options#*:}: No space left on device"
+    # shellcheck disable=SC2086
+    timeout 20 "$quavera" ${options%:*} >&- 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ]; expect $? "${options%:*} >&-: status 1 (got $status)"
+    one_line "${options%:*} >&-" "cannot write the ${options#*:}: Bad file descriptor"
 done
+# Closed standard input and error take nothing away: the lines come, status 0.
+timeout 20 "$quavera" --peaks --rate 8000 --seconds 1 <&- 2>&- >"$work/out"
+status=$?
+[ "$status" = 0 ] && [ "$(wc -l <"$work/out")" -ge 15 ]
+expect $? "--peaks <&- 2>&-: status 0 and its lines (got $status, $(wc -l <"$work/out") lines)"
 
 # A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
 timeout 5 pactl suspend-source testmic 1 || fail "cannot suspend testmic"
