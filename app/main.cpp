@@ -13,6 +13,7 @@
 #include "app/shared/StartUp.h"
 #include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
+#include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
 #include <QAction>
@@ -98,7 +99,10 @@ int main(int argc, char** argv)
     // The plot's right-click menu opens the measuring window, which taps the main window's
     // recording from its start.
     quavera::PlotMenu plotMenu(form1, quavera::PlotArea(form1));
-    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
+    // The measuring window's own float recording, on the driver's connection.
+    quavera::PulseFloatCapture floatCapture(driver);
+    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
+                               &floatCapture);
     QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
                      quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.

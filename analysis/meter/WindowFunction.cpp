@@ -14,6 +14,9 @@ constexpr double kHann[] = {0.5, 0.5};
 constexpr double kHamming[] = {0.54, 0.46};
 constexpr double kBlackmanHarris[] = {0.35875, 0.48829, 0.14128, 0.01168};
 constexpr double kFlatTop[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
+constexpr double kBlackmanHarris7[] = {0.27105140069342, 0.43329793923448, 0.21812299954311,
+                                       0.06592544638803, 0.01081174209837, 0.00077658482522,
+                                       0.00001388721735};
 
 } // namespace
 
@@ -24,6 +27,7 @@ std::string_view windowName(WindowFunction window)
     case WindowFunction::Hamming: return "Hamming";
     case WindowFunction::BlackmanHarris: return "Blackman-Harris";
     case WindowFunction::FlatTop: return "Flat-top";
+    case WindowFunction::BlackmanHarris7: return "Blackman-Harris 7-term";
     }
     return "Hann";
 }
@@ -35,8 +39,14 @@ std::span<const double> windowCoefficients(WindowFunction window)
     case WindowFunction::Hamming: return kHamming;
     case WindowFunction::BlackmanHarris: return kBlackmanHarris;
     case WindowFunction::FlatTop: return kFlatTop;
+    case WindowFunction::BlackmanHarris7: return kBlackmanHarris7;
     }
     return kHann;
+}
+
+int mainLobeHalfWidthBins(WindowFunction window)
+{
+    return static_cast<int>(windowCoefficients(window).size());
 }
 
 std::vector<double> windowWeights(WindowFunction window, int size)

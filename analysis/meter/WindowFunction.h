@@ -8,17 +8,22 @@
 
 namespace quavera::meter {
 
-enum class WindowFunction { Hann, Hamming, BlackmanHarris, FlatTop };
+enum class WindowFunction { Hann, Hamming, BlackmanHarris, FlatTop, BlackmanHarris7 };
 
 inline constexpr WindowFunction kWindowFunctions[] = {
     WindowFunction::Hann, WindowFunction::Hamming, WindowFunction::BlackmanHarris,
-    WindowFunction::FlatTop};
+    WindowFunction::FlatTop, WindowFunction::BlackmanHarris7};
 
-// "Hann", "Hamming", "Blackman-Harris", "Flat-top": the names the view and the CSV header use.
+// "Hann", "Hamming", "Blackman-Harris", "Flat-top", "Blackman-Harris 7-term": the names the
+// view and the CSV header use.
 std::string_view windowName(WindowFunction window);
 
 // The cosine coefficients a0, a1, ... of w(n) = a0 - a1 cos(2 pi n/N) + a2 cos(4 pi n/N) - ...
 std::span<const double> windowCoefficients(WindowFunction window);
+
+// Half the width of the main lobe in bins: a window of K cosine terms has its first zeros
+// K bins either side of a tone, so a tone's power lies within that many bins of it.
+int mainLobeHalfWidthBins(WindowFunction window);
 
 // w(0) .. w(size - 1) of the periodic window.
 std::vector<double> windowWeights(WindowFunction window, int size);

@@ -33,9 +33,13 @@ constexpr int kClientHeight = 418;
 consteval const SamplingRate& rateOf(std::string_view button)
 {
     for (const RateChoice& choice : kRateChoices) {
-        if (button == choice.button) {
-            if (const SamplingRate* rate = samplingRateOf(choice.hz))
-                return *rate;
+        if (button != choice.button)
+            continue;
+        // Matched by value: the checked builds' null-pointer checks make a pointer test
+        // no constant expression.
+        for (const SamplingRate& rate : kSamplingRates) {
+            if (rate.hz == choice.hz)
+                return rate;
         }
     }
     throw "no sampling-rate button of that name";

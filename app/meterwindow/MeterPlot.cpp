@@ -27,6 +27,11 @@ const QColor kLiveColour(31, 119, 180);
 const QColor kAverageColour(20, 20, 20);
 const QColor kHoldColour(214, 39, 40);
 const QColor kPeakMark(230, 140, 0);
+// The channels' colours, told apart also by those who confuse red and green (the first is
+// the live trace's); a held trace is its channel's colour, lighter.
+const QColor kChannelColours[] = {QColor(31, 119, 180), QColor(230, 120, 0), QColor(44, 160, 44),
+                                  QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194),
+                                  QColor(23, 190, 207), QColor(127, 127, 127)};
 
 QString withMinus(const std::string& text)
 {
@@ -57,9 +62,10 @@ void MeterPlot::setTraces(Traces traces)
     traces_ = std::move(traces);
     // The legend names the lines drawn: redrawn with the background when they change.
     const bool average = !traces_.average.empty(), hold = !traces_.hold.empty();
-    if (average != legendShowsAverage_ || hold != legendShowsHold_) {
+    if (average != legendShowsAverage_ || hold != legendShowsHold_ || traces_.channelNames != legendChannels_) {
         legendShowsAverage_ = average;
         legendShowsHold_ = hold;
+        legendChannels_ = traces_.channelNames;
         background_ = {};
     }
     point(mouse_);
@@ -162,10 +168,18 @@ void MeterPlot::paintBackground()
 
     // Which line is which, in the grid's top right corner.
     std::vector<std::pair<QString, QColor>> legend;
-    legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
-                        legendShowsAverage_ ? kAverageColour : kLiveColour);
-    if (legendShowsHold_)
-        legend.emplace_back(QStringLiteral("peak hold"), kHoldColour);
+    if (legendChannels_.empty()) {
+        legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
+                            legendShowsAverage_ ? kAverageColour : kLiveColour);
+        if (legendShowsHold_)
+            legend.emplace_back(QStringLiteral("peak hold"), kHoldColour);
+    } else {
+        const QString what = legendShowsAverage_ ? QStringLiteral(", average") : QString();
+        for (std::size_t c = 0; c < legendChannels_.size(); ++c)
+            legend.emplace_back(QString::fromStdString(legendChannels_[c]) + what, channelColour(c));
+        if (legendShowsHold_)
+            legend.emplace_back(QStringLiteral("peak hold: lighter"), channelColour(0).lighter(150));
+    }
     double y = g.top() + 6;
     for (const auto& [text, colour] : legend) {
         const double w = metrics.horizontalAdvance(text);
@@ -198,6 +212,13 @@ void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, 
     painter.drawPolyline(line);
 }
 
+QColor MeterPlot::channelColour(std::size_t channel) const
+{
+    if (traces_.channelNames.empty() && channel == 0)
+        return traces_.average.empty() ? kLiveColour : kAverageColour;
+    return kChannelColours[channel % std::size(kChannelColours)];
+}
+
 void MeterPlot::paintEvent(QPaintEvent*)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
@@ -206,8 +227,13 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
-    drawTrace(painter, traces_.hold, kHoldColour);
-    drawTrace(painter, mainTrace(), traces_.average.empty() ? kLiveColour : kAverageColour);
+    const bool channels = !traces_.channelNames.empty();
+    drawTrace(painter, traces_.hold, channels ? channelColour(0).lighter(150) : kHoldColour);
+    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
+        drawTrace(painter, traces_.otherChannels[c].hold, channelColour(c + 1).lighter(150));
+    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
+        drawTrace(painter, traces_.otherChannels[c].main, channelColour(c + 1));
+    drawTrace(painter, mainTrace(), channelColour(0));
     if (peak_) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;
@@ -251,10 +277,21 @@ void MeterPlot::point(std::optional<QPointF> at)
     if (at && grid().contains(*at) && !trace.empty() && traces_.binHz > 0) {
         const meter::FrequencyAxis frequency = frequencyAxis();
         const double hz = frequency.frequencyAt(at->x());
-        now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency)};
+        now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency), 0};
+        // Of several channels, the trace nearest the mouse at that frequency.
+        const auto distance = [&](double level) { return std::abs(placeOf(hz, level).y() - at->y()); };
+        for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c) {
+            const std::vector<double>& other = traces_.otherChannels[c].main;
+            if (other.empty())
+                continue;
+            const double level = meter::levelAtFrequency(other, traces_.binHz, hz, frequency);
+            if (distance(level) < distance(now->levelDb))
+                now = Point{hz, level, static_cast<int>(c) + 1};
+        }
     }
     const bool changed = now.has_value() != pointed_.has_value() ||
-                         (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb));
+                         (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb ||
+                                  now->channel != pointed_->channel));
     pointed_ = now;
     if (changed) {
         update();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quavera {
@@ -35,10 +36,21 @@ public:
         std::vector<double> live;
         std::vector<double> average;
         std::vector<double> hold;
+        // Further channels beside the first (whose traces are the ones above), each with its
+        // main trace and its hold (empty when not held), drawn in colours of their own.
+        struct Channel {
+            std::vector<double> main;
+            std::vector<double> hold;
+        };
+        std::vector<Channel> otherChannels;
+        // What the legend calls the channels drawn, the first one's first; none: one
+        // unnamed trace, as the 8-bit feed has.
+        std::vector<std::string> channelNames;
     };
     struct Point {
         double frequencyHz;
         double levelDb;
+        int channel = 0; // which channel's trace: 0 the first, n the n-th of otherChannels
     };
 
     explicit MeterPlot(QWidget* parent = nullptr);
@@ -52,8 +64,9 @@ public:
     void setPeak(std::optional<Point> peak);
     const std::optional<Point>& peak() const { return peak_; }
 
-    // What lies under the mouse: its frequency and the main trace's level there; none
-    // while the mouse is outside the grid or there is no trace.
+    // What lies under the mouse: its frequency and the main trace's level there (of several
+    // channels', the one nearest the mouse); none while the mouse is outside the grid or
+    // there is no trace.
     std::optional<Point> pointed() const { return pointed_; }
     // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
@@ -78,6 +91,7 @@ private:
     meter::LevelAxis levelAxis() const;
     const std::vector<double>& mainTrace() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
+    QColor channelColour(std::size_t channel) const;
     void paintBackground();
     void point(std::optional<QPointF> at);
 
@@ -92,6 +106,7 @@ private:
     QImage background_;
     bool legendShowsAverage_ = false;
     bool legendShowsHold_ = false;
+    std::vector<std::string> legendChannels_;
 };
 
 } // namespace quavera

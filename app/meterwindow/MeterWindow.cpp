@@ -1,5 +1,6 @@
 #include "app/meterwindow/MeterWindow.h"
 
+#include "app/meterwindow/MeterInputControls.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -24,8 +26,8 @@ namespace quavera {
 
 namespace {
 
-constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192};
-constexpr double kRangesDb[] = {48, 72, 96};
+constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // Every block is analysed (the average and the hold take them all), and the view shows
 // the latest ten times a second: a picture of the plot costs about as much as the analysis
 // of eight blocks, and the measuring window's whole cost stays under 1 % of a core. The
@@ -73,13 +75,22 @@ void showText(QLabel* label, const QString& text)
 } // namespace
 
 MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, DroppedBytes droppedBytes,
-                         WaveInDriver& driver, SourceDirectory& directory, QWidget* parent)
+                         WaveInDriver& driver, SourceDirectory& directory, FloatCapture* floatCapture,
+                         QWidget* parent)
     : QMainWindow(parent), mainWindow_(mainWindow), droppedBytes_(std::move(droppedBytes)), driver_(driver),
       directory_(directory),
-      directoryListener_(directory.addChangeListener([this] { RunHandler([this] { refreshStatus(); }); })),
-      tap_(capture, *this)
+      directoryListener_(directory.addChangeListener([this] {
+          RunHandler([this] {
+              inputControls_->setSources(directory_.sources());
+              refreshStatus();
+          });
+      })),
+      tap_(capture, *this), floatCapture_(floatCapture)
 {
     setupUi(this);
+    inputControls_ = new MeterInputControls(floatCapture_ != nullptr, centralwidget);
+    centralLayout->insertWidget(0, inputControls_);
+    inputControls_->setSources(directory_.sources());
     // Closing this window leaves the program to the main window; closing the main window
     // ends the program with this one still open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -108,6 +119,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
 
 MeterWindow::~MeterWindow()
 {
+    if (floatCapture_)
+        floatCapture_->stop();
     directory_.removeChangeListener(directoryListener_);
 }
 
@@ -128,6 +141,8 @@ void MeterWindow::connectControls()
             analyser_->setFrozen(freezeBox->isChecked());
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
+    connect(inputControls_, &MeterInputControls::recordingChanged, this, Guarded([this] { followRecording(isVisible()); }));
+    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] { refreshView(); }));
     connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
@@ -169,12 +184,10 @@ void MeterWindow::showEvent(QShowEvent* event)
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               kTransformSizes[sizeBox->currentIndex()]);
-    else if (rate_ > 0)
-        analyser_->setSampleRate(rate_); // a Start while the window was closed may have changed it
-    // What was recorded while the window was closed is not in the view.
-    analyser_->reset();
-    gathered_.clear();
-    applySettings();
+    // What was recorded while the window was closed is not in the view (a Start meanwhile
+    // may have changed the rate).
+    restartAnalyser();
+    followRecording(true);
     refreshReadouts();
     refreshStatus();
     refresh_.start();
@@ -183,7 +196,90 @@ void MeterWindow::showEvent(QShowEvent* event)
 void MeterWindow::hideEvent(QHideEvent* event)
 {
     refresh_.stop();
+    followRecording(false);
     QMainWindow::hideEvent(event);
+}
+
+bool MeterWindow::floatShown() const
+{
+    return floatCapture_ && inputControls_->floatInput();
+}
+
+double MeterWindow::shownRate() const
+{
+    if (floatShown())
+        return floatFormat_ ? floatFormat_->rateHz : 48000;
+    return rate_ > 0 ? rate_ : 22050;
+}
+
+void MeterWindow::restartAnalyser()
+{
+    if (!analyser_)
+        return;
+    // A block average is set again by applySettings, within what the channels leave room for.
+    analyser_->setAveraging({});
+    analyser_->setSampleRate(shownRate());
+    analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
+    analyser_->reset();
+    gathered_.clear();
+    gatheredFloats_.clear();
+    inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
+    applySettings();
+}
+
+void MeterWindow::followRecording(bool shown)
+{
+    if (!floatCapture_)
+        return;
+    const bool wanted = shown && floatShown() && inputControls_->running();
+    const std::string source = inputControls_->sourceName();
+    if (wanted && floatAsked_ == source)
+        return;
+    const bool wasFloat = floatFormat_.has_value();
+    floatFormat_.reset();
+    floatProblem_.clear();
+    if (wanted) {
+        floatAsked_ = source;
+        floatCapture_->start(source, *this);
+    } else {
+        floatAsked_.reset();
+        floatCapture_->stop();
+    }
+    if (shown && (wasFloat || !floatShown()))
+        restartAnalyser(); // back to the main window's blocks, or a new float recording to come
+    refreshStatus();
+}
+
+void MeterWindow::floatStarted(const FloatFormat& format, const std::string&, const std::string& sourceDescription)
+{
+    floatFormat_ = format;
+    floatDescription_ = sourceDescription;
+    floatProblem_.clear();
+    floatClipped_ = 0;
+    floatLostAtStart_ = floatCapture_->lostFrames();
+    sinceFloat_.start();
+    restartAnalyser();
+    refreshStatus();
+}
+
+void MeterWindow::floatFrames(std::span<const float> samples)
+{
+    sinceFloat_.start();
+    floatClipped_ += meter::countClippedFloats(samples);
+    if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
+        return;
+    // Gathered until a quarter of the transform is new, as the 8-bit blocks are; a block
+    // average takes each quarter as its block.
+    gatheredFloats_.insert(gatheredFloats_.end(), samples.begin(), samples.end());
+    if (gatheredFloats_.size() >= std::size_t(analyser_->transformSize() / 4) * floatFormat_->channels)
+        analyseGathered();
+}
+
+void MeterWindow::floatProblem(const std::string& why)
+{
+    floatFormat_.reset();
+    floatProblem_ = why;
+    refreshStatus();
 }
 
 void MeterWindow::applySettings()
@@ -194,7 +290,14 @@ void MeterWindow::applySettings()
     if (analyser_) {
         // What was gathered under the old settings goes into the history first.
         analyseGathered();
-        analyser_->setTransformSize(kTransformSizes[sizeBox->currentIndex()]);
+        const int size = kTransformSizes[sizeBox->currentIndex()];
+        // A block average of many channels and a large transform takes fewer blocks.
+        analyser_->setAveraging({});
+        analyser_->setTransformSize(size);
+        {
+            const QSignalBlocker quiet(blocksBox);
+            blocksBox->setMaximum(meter::largestAveragedBlocks(size, analyser_->channelCount()));
+        }
         analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
         meter::Averaging averaging;
         averaging.mode = averagingMode == 0   ? meter::AveragingMode::Off
@@ -206,7 +309,7 @@ void MeterWindow::applySettings()
         analyser_->setFrozen(freezeBox->isChecked());
     }
     MeterPlot::Scale scale;
-    scale.nyquistHz = (rate_ > 0 ? rate_ : (analyser_ ? analyser_->sampleRate() : 22050)) / 2.0;
+    scale.nyquistHz = shownRate() / 2.0;
     scale.logarithmic = axisBox->currentIndex() == 1;
     scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
     plot->setScale(scale);
@@ -223,12 +326,8 @@ void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
     sinceBlock_.start();
     // A new recording: nothing of the last one stays in the history, the average or the
     // hold (its end and this one's start would meet as a step, held as broadband leakage).
-    if (analyser_) {
-        analyser_->setSampleRate(samplesPerSecond);
-        analyser_->reset();
-        gathered_.clear();
-        applySettings();
-    }
+    if (analyser_ && !floatShown())
+        restartAnalyser();
     refreshStatus();
 }
 
@@ -236,7 +335,7 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
     clippedSamples_ += meter::countClipped({bytes, count});
-    if (!isVisible() || !analyser_ || analyser_->frozen())
+    if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
     // A power average over N blocks takes every block as one; otherwise blocks are gathered
     // until a quarter of the transform is new (2048 samples of 8192): each sample still
@@ -254,10 +353,14 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 
 void MeterWindow::analyseGathered()
 {
-    if (gathered_.empty() || !analyser_)
+    if (!analyser_ || (gathered_.empty() && gatheredFloats_.empty()))
         return;
-    analyser_->takeBlock(gathered_);
+    if (!gathered_.empty())
+        analyser_->takeBlock(gathered_);
+    if (!gatheredFloats_.empty())
+        analyser_->takeFloatBlock(gatheredFloats_);
     gathered_.clear();
+    gatheredFloats_.clear();
     viewStale_ = true;
 }
 
@@ -275,28 +378,88 @@ void MeterWindow::refreshView()
     viewStale_ = false;
     if (!analyser_)
         return;
+    const meter::SpectrumAnalyser& analyser = *analyser_;
+    const bool averaging = analyser.averaging().mode != meter::AveragingMode::Off;
+    const bool hold = holdBox->isChecked();
+    const int channels = analyser.channelCount();
+    const std::vector<std::string> names =
+        floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{};
+    // The channels shown: every one, their mean (of the powers), or one alone.
+    const int choice = channels > 1 ? inputControls_->channelChoice() : MeterInputControls::kAllChannels;
+    std::vector<int> shown;
+    if (choice == MeterInputControls::kAllChannels || choice == MeterInputControls::kMeanOfChannels)
+        for (int c = 0; c < channels; ++c)
+            shown.push_back(c);
+    else
+        shown.push_back(std::min(choice - 2, channels - 1));
+    const bool mean = choice == MeterInputControls::kMeanOfChannels && channels > 1;
+
+    using Powers = std::span<const double> (meter::SpectrumAnalyser::*)(int) const;
+    const auto traceOf = [&](Powers powers, int channel) {
+        const std::span<const double> values = (analyser.*powers)(channel);
+        return std::vector<double>(values.begin(), values.end());
+    };
+    const auto meanOf = [&](Powers powers) {
+        std::vector<double> sum = traceOf(powers, 0);
+        for (int c = 1; c < channels; ++c) {
+            const std::span<const double> values = (analyser.*powers)(c);
+            for (std::size_t k = 0; k < sum.size(); ++k)
+                sum[k] += values[k];
+        }
+        for (double& value : sum)
+            value /= channels;
+        return sum;
+    };
     MeterPlot::Traces traces;
-    traces.binHz = analyser_->binHz();
-    const auto copy = [](std::span<const double> powers) { return std::vector<double>(powers.begin(), powers.end()); };
-    traces.live = copy(analyser_->power());
-    if (analyser_->averaging().mode != meter::AveragingMode::Off)
-        traces.average = copy(analyser_->averagedPower());
-    if (holdBox->isChecked())
-        traces.hold = copy(analyser_->heldPower());
+    traces.binHz = analyser.binHz();
+    const int first = mean ? 0 : shown.front();
+    const auto firstOf = [&](Powers powers) { return mean ? meanOf(powers) : traceOf(powers, first); };
+    traces.live = firstOf(&meter::SpectrumAnalyser::power);
+    if (averaging)
+        traces.average = firstOf(&meter::SpectrumAnalyser::averagedPower);
+    if (hold)
+        traces.hold = firstOf(&meter::SpectrumAnalyser::heldPower);
+    if (!names.empty()) {
+        if (mean) {
+            traces.channelNames = {"Mean of " + std::to_string(channels) + " channels"};
+        } else {
+            for (const int c : shown)
+                traces.channelNames.push_back(names.at(std::size_t(c)));
+            for (std::size_t i = 1; i < shown.size(); ++i)
+                traces.otherChannels.push_back({traceOf(&meter::SpectrumAnalyser::averagedPower, shown[i]),
+                                                hold ? traceOf(&meter::SpectrumAnalyser::heldPower, shown[i])
+                                                     : std::vector<double>{}});
+        }
+    }
+    // The strongest peak of the channels shown, named by its channel.
+    std::optional<MeterPlot::Point> peak;
+    if (analyser.blocksTaken() > 0) {
+        std::vector<std::vector<double>> candidates{traces.average.empty() ? traces.live : traces.average};
+        for (const MeterPlot::Traces::Channel& other : traces.otherChannels)
+            candidates.push_back(other.main);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto found = meter::strongestPeak(candidates[i], analyser.binHz(), analyser.window());
+            if (found && (!peak || found->levelDb > peak->levelDb))
+                peak = MeterPlot::Point{found->frequencyHz, found->levelDb, static_cast<int>(i)};
+        }
+    }
     plot->setTraces(std::move(traces));
-    const std::optional<meter::Peak> peak =
-        analyser_->blocksTaken() > 0
-            ? meter::strongestPeak(analyser_->averagedPower(), analyser_->binHz(), analyser_->window())
-            : std::nullopt;
-    plot->setPeak(peak ? std::optional(MeterPlot::Point{peak->frequencyHz, peak->levelDb}) : std::nullopt);
+    plot->setPeak(peak);
 }
 
 void MeterWindow::refreshReadouts()
 {
     const std::optional<MeterPlot::Point> peak = plot->peak();
+    // With channels named, each reading names the channel it reads.
+    const auto channelOf = [this](int channel) {
+        const std::vector<std::string>& names = plot->traces().channelNames;
+        return channel >= 0 && std::size_t(channel) < names.size()
+                   ? QStringLiteral(" (") + QString::fromStdString(names[std::size_t(channel)]) + QLatin1Char(')')
+                   : QString();
+    };
     if (peak) {
         peakFrequencyLabel->setText(frequencyText(peak->frequencyHz));
-        peakLevelLabel->setText(levelText(peak->levelDb));
+        peakLevelLabel->setText(levelText(peak->levelDb) + channelOf(peak->channel));
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
         peakNoteLabel->setText(note ? QString::fromStdString(note->name) + QLatin1Char(' ') +
                                           withMinus(QString::asprintf("%+d", note->cents)) +
@@ -308,7 +471,8 @@ void MeterWindow::refreshReadouts()
         peakNoteLabel->clear();
     }
     if (const std::optional<MeterPlot::Point> at = plot->pointed())
-        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb));
+        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb) +
+                             channelOf(at->channel));
     else
         cursorLabel->clear();
 }
@@ -345,6 +509,20 @@ void MeterWindow::refreshStatus()
     if (rate_ > 0)
         values.lostBytes = driver_.lostBytes() - lostAtStart_ + droppedBytes_() - droppedAtStart_;
     values.clippedSamples = clippedSamples_;
+    if (floatShown()) {
+        values.floatSamples = true;
+        values.recording = floatFormat_.has_value();
+        values.sourceDescription = floatDescription_;
+        values.chosenMissing = false;
+        values.problem = floatProblem_;
+        values.rateHz = floatFormat_ ? floatFormat_->rateHz : 0;
+        values.channels = floatFormat_ ? floatFormat_->channels : 0;
+        values.secondsSinceBlock = double(sinceFloat_.elapsed()) / 1000;
+        values.lostBytes = floatFormat_ ? floatCapture_->lostFrames() - floatLostAtStart_ : 0;
+        values.clippedSamples = floatClipped_;
+    }
+    if (!inputControls_->running())
+        values.problem = "Run is off: the view stands still";
     const meter::StatusTexts texts = meter::statusTexts(values);
     showText(sourceStatus_, QString::fromStdString(texts.source));
     showText(alertStatus_, QString::fromStdString(texts.alert));
@@ -370,7 +548,10 @@ void MeterWindow::exportCsv(const QString& fileName)
 {
     if (!analyser_)
         return;
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), meter::meterCsv(*analyser_, recordedDescription()));
+    const std::string text = floatShown() && floatFormat_
+                                 ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
+                                 : meter::meterCsv(*analyser_, recordedDescription());
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), text);
 }
 
 void MeterWindow::exportPng(const QString& fileName)

@@ -1,7 +1,7 @@
 #pragma once
 // The measuring window: a second top-level window beside the main one, fed every block the
 // capture component delivers (through a CaptureTap after the main window's own handler).
-// It shows the spectrum in dBFS over a transform of 512 to 8192 samples, with a chosen
+// It shows the spectrum in dBFS over a transform of 512 to 65536 samples, with a chosen
 // window function, averaging, peak hold and freeze; the strongest peak's frequency, level
 // and note; what lies under the mouse; and a status line: what is being recorded at what
 // rate, and whether the server answers, audio arrives, audio was lost or clipped. It saves
@@ -15,6 +15,7 @@
 #include "app/shared/CaptureTap.h"
 #include "app/meterwindow/MeterPlot.h"
 #include "analysis/meter/SpectrumAnalyser.h"
+#include "platform/backend/FloatCapture.h"
 #include "platform/backend/SourceDirectory.h"
 
 #include "ui_MeterWindow.h"
@@ -35,10 +36,14 @@
 
 namespace quavera {
 
+class MeterInputControls;
 class TEnhWaveIn;
 class WaveInDriver;
 
-class MeterWindow : public QMainWindow, public CaptureListener, public Ui::MeterWindow {
+// With a float capture, the window records on its own, while it is shown and its Run is on:
+// the source the main window records (or one chosen in the window) in 32-bit float at the
+// source's rate, every channel; its "8-bit" input shows the main window's blocks instead.
+class MeterWindow : public QMainWindow, public CaptureListener, public FloatCaptureListener, public Ui::MeterWindow {
     Q_OBJECT
 public:
     // The bytes of the blocks the capture component delivered that the main window dropped.
@@ -46,8 +51,10 @@ public:
 
     // The window taps capture, the main window's capture component, and opens beside
     // mainWindow; they, the driver and the directory must outlive it.
+    // floatCapture, when given, must outlive the window too.
     MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, DroppedBytes droppedBytes,
-                WaveInDriver& driver, SourceDirectory& directory, QWidget* parent = nullptr);
+                WaveInDriver& driver, SourceDirectory& directory, FloatCapture* floatCapture = nullptr,
+                QWidget* parent = nullptr);
     ~MeterWindow() override;
 
     // Shows the window, or brings it to the front when it is shown already.
@@ -64,6 +71,14 @@ public:
     void blockArrived(const std::uint8_t* bytes, std::size_t count) override;
     void recordingClosed() override;
 
+    // FloatCaptureListener
+    void floatStarted(const FloatFormat& format, const std::string& sourceName,
+                      const std::string& sourceDescription) override;
+    void floatFrames(std::span<const float> samples) override;
+    void floatProblem(const std::string& why) override;
+
+    MeterInputControls& inputControls() { return *inputControls_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -76,6 +91,14 @@ private:
     void refreshReadouts();
     void refreshStatus();
     void chooseExport(bool csv);
+    // The window's own float recording runs while it is shown, its Run is on and its input
+    // is float; else it ends on the server at once.
+    void followRecording(bool shown);
+    bool floatShown() const;
+    // The analyser starts afresh for the input shown now: the float recording's format, or
+    // the main window's rate, one channel.
+    void restartAnalyser();
+    double shownRate() const;
     // A source's description as the server gave it, also once it is gone; the name if none.
     std::string descriptionOf(const std::string& name) const;
     // The description of what is recorded, "" for an unknown default.
@@ -107,8 +130,20 @@ private:
     QLabel* lostStatus_;
     QLabel* clipStatus_;
 
+    // The window's own float recording, as the capture reports it.
+    FloatCapture* floatCapture_;
+    MeterInputControls* inputControls_;
+    std::optional<std::string> floatAsked_;  // the source it was started with, while started
+    std::optional<FloatFormat> floatFormat_; // while it records
+    std::string floatDescription_;
+    std::string floatProblem_;
+    std::uint64_t floatClipped_ = 0;
+    std::uint64_t floatLostAtStart_ = 0;
+    QElapsedTimer sinceFloat_;
+
     // Recorded samples not yet analysed (see blockArrived).
     std::vector<std::uint8_t> gathered_;
+    std::vector<float> gatheredFloats_;
     bool placed_ = false;
     bool viewStale_ = false;
     int ticks_ = 0;

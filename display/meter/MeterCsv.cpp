@@ -20,9 +20,7 @@ std::string averagingText(const Averaging& averaging)
     return "off";
 }
 
-} // namespace
-
-std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDescription)
+std::string csvText(const SpectrumAnalyser& analyser, std::string_view sourceDescription, const CsvFormat* format)
 {
     constexpr std::string_view kEnd = "\r\n";
     std::string text;
@@ -32,6 +30,14 @@ std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDe
     text += sourceDescription.empty() ? std::string_view("default input") : sourceDescription;
     text += kEnd;
     text += "# rate: " + shortDecimal(analyser.sampleRate(), 3) + " Hz" + std::string(kEnd);
+    const int channels = analyser.channelCount();
+    if (format) {
+        text += "# format: " + format->samples + ", " + std::to_string(channels) +
+                (channels == 1 ? " channel" : " channels");
+        for (std::size_t c = 0; c < format->channelNames.size(); ++c)
+            text += (c == 0 ? ": " : ", ") + format->channelNames[c];
+        text += kEnd;
+    }
     text += "# transform: " + std::to_string(analyser.transformSize()) + " points; " +
             shortDecimal(analyser.binHz(), 3) + " Hz a bin" + std::string(kEnd);
     text += "# window: " + std::string(windowName(analyser.window())) + std::string(kEnd);
@@ -43,21 +49,39 @@ std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDe
             fixedDecimal(bandwidthBins, 2) + " bins = " + fixedDecimal(bandwidthBins * analyser.binHz(), 2) +
             " Hz; " + shortDecimal(kSilenceDb, 0) + " = no power";
     text += kEnd;
-    text += "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)";
+    text += "Frequency (Hz)";
+    for (int c = 0; c < channels; ++c) {
+        const bool named = channels > 1 && format && static_cast<std::size_t>(c) < format->channelNames.size();
+        const std::string name = named ? format->channelNames[c] + " " : std::string();
+        text += named ? "," + name + "level (dBFS)," + name + "average (dBFS)," + name + "hold (dBFS)"
+                      : std::string(",Level (dBFS),Average (dBFS),Hold (dBFS)");
+    }
     text += kEnd;
 
-    const auto live = analyser.power();
-    const auto average = analyser.averagedPower();
-    const auto hold = analyser.heldPower();
-    for (std::size_t k = 0; k < live.size(); ++k) {
+    const std::size_t bins = static_cast<std::size_t>(analyser.binCount());
+    for (std::size_t k = 0; k < bins; ++k) {
         text += fixedDecimal(static_cast<double>(k) * analyser.binHz(), 3);
-        for (const double power : {live[k], average[k], hold[k]}) {
-            text += ',';
-            text += fixedDecimal(levelDb(power), 2);
+        for (int c = 0; c < channels; ++c) {
+            for (const double power : {analyser.power(c)[k], analyser.averagedPower(c)[k], analyser.heldPower(c)[k]}) {
+                text += ',';
+                text += fixedDecimal(levelDb(power), 2);
+            }
         }
         text += kEnd;
     }
     return text;
+}
+
+} // namespace
+
+std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDescription)
+{
+    return csvText(analyser, sourceDescription, nullptr);
+}
+
+std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDescription, const CsvFormat& format)
+{
+    return csvText(analyser, sourceDescription, &format);
 }
 
 } // namespace quavera::meter

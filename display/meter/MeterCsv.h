@@ -6,11 +6,21 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/meter/SpectrumAnalyser.h"
 
 namespace quavera::meter {
 
 std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDescription);
+
+// What was recorded, for the float recording's CSV: a line "# format: 32-bit float, 2
+// channels: Front Left, Front Right" after the rate, and for several channels the level,
+// average and hold columns of each channel in turn, named by the channel.
+struct CsvFormat {
+    std::string samples;                    // "32-bit float"
+    std::vector<std::string> channelNames;  // one for each of the analyser's channels
+};
+std::string meterCsv(const SpectrumAnalyser& analyser, std::string_view sourceDescription, const CsvFormat& format);
 
 } // namespace quavera::meter

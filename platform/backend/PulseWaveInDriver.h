@@ -111,6 +111,12 @@ public:
     };
     std::optional<StreamBuffering> streamBuffering(HWAVEIN handle);
 
+    // The connection, for the program's other streams on it (PulseFloatCapture): the
+    // context while the server answers (else null; the listeners hear of each change), and
+    // the event loop it runs on.
+    pa_context* readyContext() const { return connected_ ? context_ : nullptr; }
+    pa_mainloop_api* mainloopApi() const { return api_; }
+
     bool serverAnswers() const override;
     bool sourcesListed() const override;
     std::vector<AudioSource> sources() const override;

@@ -189,6 +189,12 @@ bool PrivatePulse::addSource(const std::string& name, double hz, const std::stri
                  number(hz) + " " + quoted(description));
 }
 
+bool PrivatePulse::addFloatSource(const std::string& name, int rate, int channels, const std::string& rawFile)
+{
+    return shell(quoted(kScript) + " float-source " + quoted(dir_) + " " + quoted(name) + " " +
+                 std::to_string(rate) + " " + std::to_string(channels) + " " + quoted(rawFile));
+}
+
 bool PrivatePulse::dropSource(const std::string& name)
 {
     return shell(quoted(kScript) + " drop-source " + quoted(dir_) + " " + quoted(name));

@@ -48,6 +48,10 @@ public:
     // the new default.
     bool addSource(const std::string& name, double hz, const std::string& description = "");
     bool dropSource(const std::string& name);
+    // An input in 32-bit float end to end, at rate with channels: its sink and source in
+    // float32le, rawFile (float32le frames of that spec) played into the sink in a loop.
+    // dropSource() takes it away.
+    bool addFloatSource(const std::string& name, int rate, int channels, const std::string& rawFile);
     bool setDefaultSource(const std::string& name);
     // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
     // clients but answers nothing, until resume().

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 
 namespace quavera::meter {
@@ -24,6 +27,7 @@ TEST(WindowFunction, WeightsAndFigures)
         {WindowFunction::Hamming, "Hamming", 0.08, 1.0, 0.54, 1.3628},
         {WindowFunction::BlackmanHarris, "Blackman-Harris", 0.00006, 1.0, 0.35875, 2.0044},
         {WindowFunction::FlatTop, "Flat-top", -0.000421, 1.0, 0.21558, 3.7702},
+        {WindowFunction::BlackmanHarris7, "Blackman-Harris 7-term", 0.0, 1.0, 0.27105, 2.6319},
     };
     for (const WindowCase& c : cases) {
         const auto weights = windowWeights(c.window, 512);
@@ -36,6 +40,41 @@ TEST(WindowFunction, WeightsAndFigures)
         const WindowFigures figures = windowFigures(weights);
         EXPECT_NEAR(figures.coherentGain, c.coherentGain, 1e-4) << c.name;
         EXPECT_NEAR(figures.noiseBandwidthBins, c.noiseBandwidthBins, 1e-3) << c.name;
+    }
+}
+
+struct LobeCase {
+    WindowFunction window;
+    int halfWidth;
+    double highestSideLobeDb;  // published: the highest side lobe under the main lobe's top
+};
+
+// The main lobe ends halfWidth bins from the tone, and beyond it no side lobe stands above the
+// window's published figure: a tone's power lies within its lobe.
+TEST(WindowFunction, MainLobeAndSideLobes)
+{
+    const LobeCase cases[] = {
+        {WindowFunction::Hann, 2, -31.4},
+        {WindowFunction::BlackmanHarris, 4, -92.0},
+        {WindowFunction::BlackmanHarris7, 7, -177.0},
+    };
+    constexpr int size = 256;
+    for (const LobeCase& c : cases) {
+        EXPECT_EQ(mainLobeHalfWidthBins(c.window), c.halfWidth) << windowName(c.window);
+        const auto weights = windowWeights(c.window, size);
+        const auto response = [&](double bins) {
+            std::complex<double> sum = 0;
+            for (int n = 0; n < size; ++n)
+                sum += weights[n] * std::polar(1.0, -2 * std::numbers::pi * bins * n / size);
+            return std::abs(sum);
+        };
+        const double top = response(0);
+        EXPECT_LT(20 * std::log10(response(c.halfWidth) / top), -250) << windowName(c.window);
+        double highest = -400;
+        for (double bins = c.halfWidth + 0.05; bins < 40; bins += 0.05)
+            highest = std::max(highest, 20 * std::log10(response(bins) / top + 1e-30));
+        EXPECT_LT(highest, c.highestSideLobeDb) << windowName(c.window);
+        EXPECT_GT(highest, c.highestSideLobeDb - 1.5) << windowName(c.window);
     }
 }
 

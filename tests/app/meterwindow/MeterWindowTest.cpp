@@ -4,7 +4,9 @@
 #include "tests/app/WindowFixture.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "app/shared/PlotMenu.h"
+#include "app/meterwindow/MeterInputControls.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/SimulatedFloatCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -58,7 +60,12 @@ struct MeterFixture : WindowFixture {
     std::unique_ptr<MeterWindow> meter;
     double phase = 0; // of the tone fed, carried from block to block
 
-    MeterFixture() { meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, driver, directory); }
+    // With a float capture, the window records on its own (in float, by default).
+    explicit MeterFixture(FloatCapture* floatCapture = nullptr)
+    {
+        meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, driver,
+                                              directory, floatCapture);
+    }
     ~MeterFixture() { meter.reset(); }
 
     void open()
@@ -150,6 +157,9 @@ private slots:
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
     void everyAccessKeyReachesOneControl();
     void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
+    void theFloatInputShowsEachChannelAtTheSourcesRate();
+    void theChannelsShownAreAllTheirMeanOrOne();
+    void theFloatRecordingRunsWhileShownAndRunIsOn();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -742,7 +752,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 10); // two menus, three buttons, five labels
+    QCOMPARE(reached, 14); // two menus, four buttons, eight labels
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
@@ -766,6 +776,142 @@ void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
                              "There is NO WARRANTY, to the extent permitted by law."})
         QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
     QVERIFY(f.form->isVisible() && f.meter->isVisible());
+}
+
+// The strongest bin of a trace and its level in dBFS.
+std::pair<std::size_t, double> loudestOf(const std::vector<double>& powers)
+{
+    const auto at = std::max_element(powers.begin(), powers.end());
+    return {std::size_t(at - powers.begin()), dbOf(*at)};
+}
+
+// A stereo float source at 48000 Hz: each channel its own trace and colour, named in the
+// legend, the view up to 24 kHz, the peak and the status line naming what they read, the CSV
+// a column set for each channel.
+void MeterWindowTest::theFloatInputShowsEachChannelAtTheSourcesRate()
+{
+    SimulatedFloatCapture capture;
+    MeterFixture f(&capture);
+    f.open();
+    QCOMPARE(capture.startedWith, std::optional<std::string>(""));
+    f.choose(f.meter->sizeBox, "4096");
+    f.choose(f.meter->rangeBox, "160 dB");
+    capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    // 1500 Hz and 6000 Hz are bins 128 and 512 of 4096 at 48000 Hz.
+    capture.feedTones({1500, 6000}, {-6.0206, -40}, 3 * 4096);
+    QTRY_VERIFY(f.meter->plot->traces().otherChannels.size() == 1 && dbOf(f.meter->plot->traces().live[128]) > -7);
+    const MeterPlot::Traces& traces = f.meter->plot->traces();
+    QCOMPARE(traces.channelNames, (std::vector<std::string>{"Front Left", "Front Right"}));
+    QCOMPARE(traces.live.size(), std::size_t(2049));
+    QCOMPARE(loudestOf(traces.live).first, std::size_t(128));
+    QVERIFY(near(loudestOf(traces.live).second, -6.02, 0.01));
+    QCOMPARE(loudestOf(traces.otherChannels[0].main).first, std::size_t(512));
+    QVERIFY(near(loudestOf(traces.otherChannels[0].main).second, -40, 0.01));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 24000.0);
+    QCOMPARE(f.meter->plot->scale().rangeDb, 160.0);
+    QTRY_VERIFY(f.meter->peakLevelLabel->text().endsWith(QStringLiteral(" dBFS (Front Left)")));
+    QVERIFY(near(numberIn(f.meter->peakFrequencyLabel), 1500, 0.01));
+    QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Line In: 48000 Hz, 2 channels, 32-bit float"));
+    QVERIFY(status(f, "clipStatus")->isHidden());
+    capture.feed({1.0f, 0.0f, -1.5f, 0.5f});
+    QTRY_COMPARE(status(f, "clipStatus")->text(), QStringLiteral("Clipping: 2 samples"));
+
+    // The crosshair reads the trace nearest the mouse, and names its channel.
+    f.choose(f.meter->axisBox, "Linear");
+    MeterPlot& plot = *f.meter->plot;
+    const QPoint at = plot.placeOf(6000, -40).toPoint();
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot, &move);
+    QTRY_VERIFY2(f.meter->cursorLabel->text().endsWith(QStringLiteral(" (Front Right)")), qPrintable(f.meter->cursorLabel->text()));
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("view.csv"));
+    f.meter->exportCsv(csv);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("# source: Line In")));
+    QVERIFY(lines.contains(QStringLiteral("# rate: 48000 Hz")));
+    QVERIFY(lines.contains(QStringLiteral("# format: 32-bit float, 2 channels: Front Left, Front Right")));
+    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^[0-9]")));
+    QCOMPARE(rows.size(), 2049);
+    const QStringList bin512 = rows[512].split(',');
+    QCOMPARE(bin512.size(), 7);
+    QVERIFY2(bin512[1].toDouble() < -100 && near(bin512[4].toDouble(), -40, 0.01), qPrintable(rows[512]));
+}
+
+void MeterWindowTest::theChannelsShownAreAllTheirMeanOrOne()
+{
+    SimulatedFloatCapture capture;
+    MeterFixture f(&capture);
+    f.open();
+    f.choose(f.meter->sizeBox, "1024");
+    capture.begin({96000, 3, {"Front Left", "Front Right", "LFE"}});
+    // Bins 16, 32 and 48 of 1024 at 96000 Hz.
+    capture.feedTones({1500, 3000, 4500}, {-6.0206, -12.0412, -200}, 2048);
+    QComboBox* channels = f.meter->inputControls().channelBox();
+    QCOMPARE(channels->count(), 5);
+    QTRY_VERIFY(f.meter->plot->traces().otherChannels.size() == 2 && dbOf(f.meter->plot->traces().live[16]) > -7);
+
+    channels->setCurrentIndex(MeterInputControls::kMeanOfChannels);
+    QTRY_VERIFY(f.meter->plot->traces().otherChannels.empty());
+    const MeterPlot::Traces& mean = f.meter->plot->traces();
+    QCOMPARE(mean.channelNames, (std::vector<std::string>{"Mean of 3 channels"}));
+    // The mean of the powers: 0.25 / 3 and 0.0625 / 3.
+    QVERIFY(near(dbOf(mean.live[16]), dbOf(0.25 / 3), 0.01));
+    QVERIFY(near(dbOf(mean.live[32]), dbOf(0.0625 / 3), 0.01));
+
+    channels->setCurrentIndex(3); // Front Right alone
+    QTRY_COMPARE(f.meter->plot->traces().channelNames, (std::vector<std::string>{"Front Right"}));
+    QCOMPARE(loudestOf(f.meter->plot->traces().live).first, std::size_t(32));
+    QTRY_VERIFY(f.meter->peakLevelLabel->text().endsWith(QStringLiteral(" (Front Right)")));
+    // The silent channel alone has no peak.
+    channels->setCurrentIndex(4);
+    QTRY_COMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+}
+
+// The float recording records only while the window is shown and Run is on, ends at once
+// when either goes, follows the source chosen in the window, and gives way to the main
+// window's 8-bit blocks when asked; its problems reach the status line.
+void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
+{
+    SimulatedFloatCapture capture;
+    MeterFixture f(&capture);
+    QVERIFY(!capture.started());
+    f.open();
+    QVERIFY(capture.started());
+    capture.fail("Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz");
+    QTRY_COMPARE(status(f, "alertStatus")->text(),
+                 QStringLiteral("Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz"));
+    QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
+
+    QCheckBox* run = f.meter->inputControls().runBox();
+    run->setChecked(false);
+    QVERIFY(!capture.started());
+    QTRY_COMPARE(status(f, "alertStatus")->text(), QStringLiteral("Run is off: the view stands still"));
+    run->setChecked(true);
+    QVERIFY(capture.started());
+    QCOMPARE(capture.starts, 2);
+
+    QComboBox* source = f.meter->inputControls().sourceBox();
+    f.choose(source, "USB Headset");
+    QCOMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    f.meter->close();
+    QVERIFY(!capture.started());
+    f.open();
+    QCOMPARE(capture.startedWith, std::optional<std::string>("usb"));
+
+    // 8-bit: no float recording; the main window's blocks are shown at its rate.
+    f.choose(f.meter->inputControls().inputBox(), "8-bit, as the main window records");
+    QVERIFY(!capture.started());
+    QVERIFY(!source->isEnabled());
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -7);
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 4000.0);
+    QVERIFY(f.meter->plot->traces().channelNames.empty());
+    QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 8000 Hz"));
 }
 
 } // namespace quavera::test

@@ -182,6 +182,29 @@ TEST(MeterCsv, HeaderNamesEverySetting)
     EXPECT_EQ(linesOf(meterCsv(analyser, "x"))[5], "# averaging: power mean of the last 1 block");
 }
 
+// The float recording's CSV names its format and channels, and gives each channel its own
+// three columns.
+TEST(MeterCsv, FloatChannelsEachInTheirColumns)
+{
+    SpectrumAnalyser analyser(48000, 512, WindowFunction::Hann, 2);
+    // 1500 Hz is bin 16: a half-scale tone on the left, one 20 dB under it on the right.
+    testing::FloatRecording recording(48000, {{{1500, -6.0206}}, {{1500, -26.0206}}});
+    analyser.takeFloatBlock(recording.next(512));
+    const auto lines = linesOf(meterCsv(analyser, "Line In", {"32-bit float", {"Front Left", "Front Right"}}));
+    ASSERT_EQ(lines.size(), 10u + 257u);
+    EXPECT_EQ(lines[2], "# rate: 48000 Hz");
+    EXPECT_EQ(lines[3], "# format: 32-bit float, 2 channels: Front Left, Front Right");
+    EXPECT_EQ(lines[9], "Frequency (Hz),Front Left level (dBFS),Front Left average (dBFS),Front Left hold (dBFS),"
+                        "Front Right level (dBFS),Front Right average (dBFS),Front Right hold (dBFS)");
+    EXPECT_EQ(lines[10 + 16], "1500.000,-6.02,-6.02,-6.02,-26.02,-26.02,-26.02");
+    EXPECT_EQ(lines[10 + 40], "3750.000,-200.00,-200.00,-200.00,-200.00,-200.00,-200.00");
+
+    SpectrumAnalyser mono(96000, 1024, WindowFunction::Hann, 1);
+    const auto monoLines = linesOf(meterCsv(mono, "Mic", {"32-bit float", {"Mono"}}));
+    EXPECT_EQ(monoLines[3], "# format: 32-bit float, 1 channel: Mono");
+    EXPECT_EQ(monoLines[9], "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)");
+}
+
 // The average and the hold columns are their own traces, not copies of the level.
 TEST(MeterCsv, ColumnsCarryLevelAverageAndHold)
 {
