@@ -34,9 +34,18 @@ std::optional<Peak> strongestPeakBetween(std::span<const double> powers, double 
         k = k < 0 ? -k : k > last ? 2 * last - k : k;
         return (k == 0 || k == last) && last > 0 ? 2 * powers[k] : powers[k];
     };
+    // The first of the largest: the bins between the ends are compared as they are, the
+    // last one as twoSided has it.
     std::ptrdiff_t bin = first;
-    for (std::ptrdiff_t k = first + 1; k < end; ++k)
-        if (twoSided(k) > twoSided(bin)) bin = k;
+    double largest = twoSided(first);
+    const std::ptrdiff_t inner = std::min(end, last);
+    for (std::ptrdiff_t k = first + 1; k < inner; ++k) {
+        if (powers[k] > largest) {
+            largest = powers[k];
+            bin = k;
+        }
+    }
+    if (inner < end && inner > first && twoSided(inner) > largest) bin = inner;
     if (!(powers[bin] > 0)) return std::nullopt;
     if (bin == 0 || bin == last)
         return Peak{static_cast<int>(bin), static_cast<double>(bin) * binHz, levelDb(powers[bin])};

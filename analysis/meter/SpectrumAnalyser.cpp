@@ -193,9 +193,12 @@ void SpectrumAnalyser::transformHistory()
     const std::span<double> input = transform_.input();
     for (int c = 0; c < channels_; ++c) {
         const double* history = history_.data() + static_cast<std::size_t>(c) * kLargestTransform;
-        int from = (next_ - size) & kHistoryMask;
-        for (int n = 0; n < size; ++n, from = (from + 1) & kHistoryMask)
-            input[n] = history[from] * weights_[n];
+        // The ring's last `size` samples in two straight runs, the oldest first: loops the
+        // compiler turns into vector arithmetic, where a masked index in every step is not.
+        const int from = (next_ - size) & kHistoryMask;
+        const int untilEnd = std::min(size, kLargestTransform - from);
+        for (int n = 0; n < untilEnd; ++n) input[n] = history[from + n] * weights_[n];
+        for (int n = untilEnd; n < size; ++n) input[n] = history[n - untilEnd] * weights_[n];
         transform_.execute();
         const std::span<const std::complex<double>> out = transform_.output();
         double* power = power_.data() + c * bins;

@@ -1,5 +1,7 @@
 #include "platform/backend/PulseEventLoop.h"
 
+#include "platform/standin/winmsg/WinMsg.h"
+
 #include <pulse/mainloop-api.h>
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
@@ -171,8 +173,10 @@ struct PulseEventLoop::Events {
         api.quit = [](pa_mainloop_api*, int) {}; // the application's loop ends the program
         deferPass.setInterval(0);
         QObject::connect(&deferPass, &QTimer::timeout, [this] {
-            Running running(*this);
-            runDefers();
+            RunAsMessageBatch([this] {
+                Running running(*this);
+                runDefers();
+            });
         });
     }
 
@@ -371,7 +375,8 @@ struct PulseEventLoop::Events {
         e->timer->setSingleShot(true);
         e->timer->setTimerType(Qt::PreciseTimer);
         pa_time_event* raw = e.get();
-        QObject::connect(e->timer.get(), &QTimer::timeout, [raw] { raw->loop->runTimer(raw); });
+        QObject::connect(e->timer.get(), &QTimer::timeout,
+                         [raw] { RunAsMessageBatch([raw] { raw->loop->runTimer(raw); }); });
         events.timers.push_back(std::move(e));
         timeRestart(raw, when);
         return raw;
@@ -482,8 +487,10 @@ void PulseEventLoop::runAlone(std::chrono::milliseconds bound, const std::functi
 
 } // namespace quavera
 
+// The messages libpulse's callbacks post (a full buffer's MM_WIM_DATA) are handed on once
+// they have returned, straight from this wake-up of the loop.
 void DescriptorWatch::ready(pa_io_event_flags_t flag)
 {
-    if (owner)
-        owner->loop->runIo(owner, flag);
+    if (pa_io_event* e = owner)
+        quavera::RunAsMessageBatch([e, flag] { e->loop->runIo(e, flag); });
 }

@@ -8,6 +8,10 @@
 // the descriptor stays ready, up to kDrainRounds times, so that a burst of small packets
 // costs one pass through Qt's event loop rather than two or three for each packet.
 //
+// Each wake-up is a message batch (RunAsMessageBatch, WinMsg.h): the window messages that
+// libpulse's callbacks post, a full buffer's among them, are handed to their windows as
+// soon as the callbacks have returned, with no event of Qt's for each.
+//
 // runAlone() runs libpulse's events only, without Qt's, for a bounded time: for a wait that
 // must not dispatch the application's own events.
 //

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quavera {
 namespace {
@@ -19,17 +20,39 @@ QEvent::Type postedMessageType()
     return type;
 }
 
-// A posted message on its way through Qt's event queue, in order with everything else
-// posted on the GUI thread.
-struct PostedMessage : QEvent {
-    PostedMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-        : QEvent(postedMessageType()), hwnd(hwnd), msg(msg), wParam(wParam), lParam(lParam)
-    {
-    }
+// A message posted inside a batch, waiting for the batch's end.
+struct WaitingMessage {
     HWND hwnd;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+};
+
+struct MessageBatches {
+    int open = 0;             // batches whose work is running
+    bool handingOn = false;   // the waiting messages are being handed to their windows
+    std::vector<WaitingMessage> waiting; // kept between batches: no allocation once grown
+    std::size_t next = 0;     // the first of `waiting` not handed on yet
+    int queued = 0;           // messages in Qt's event queue
+};
+
+MessageBatches& batches()
+{
+    static MessageBatches b;
+    return b;
+}
+
+// A posted message on its way through Qt's event queue, in order with everything else
+// posted on the GUI thread.
+struct PostedMessage : QEvent {
+    explicit PostedMessage(const WaitingMessage& m) : QEvent(postedMessageType()), message(m)
+    {
+        ++batches().queued;
+    }
+    ~PostedMessage() override { --batches().queued; }
+    PostedMessage(const PostedMessage&) = delete;
+    PostedMessage& operator=(const PostedMessage&) = delete;
+    WaitingMessage message;
 };
 
 // Receives the posted messages on the GUI thread and hands each to its window.
@@ -41,7 +64,7 @@ protected:
             return QObject::event(e);
         // SendMessageA looks the window's current procedure up at this moment, and drops
         // the message if the window has gone meanwhile.
-        const auto& posted = *static_cast<PostedMessage*>(e);
+        const WaitingMessage& posted = static_cast<PostedMessage*>(e)->message;
         SendMessageA(posted.hwnd, posted.msg, posted.wParam, posted.lParam);
         return true;
     }
@@ -76,6 +99,43 @@ WindowReceiver* receiver()
 }
 
 std::uintptr_t idOf(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+
+void postToQueue(const WaitingMessage& message)
+{
+    QCoreApplication::postEvent(receiver(), new PostedMessage(message));
+}
+
+// The messages that wait in the batch go into Qt's queue, in their order, ahead of anything
+// posted after them.
+void queueWaiting()
+{
+    auto& b = batches();
+    for (; b.next < b.waiting.size(); ++b.next)
+        postToQueue(b.waiting[b.next]);
+    b.waiting.clear();
+    b.next = 0;
+}
+
+void handOnWaiting()
+{
+    auto& b = batches();
+    struct Finished {
+        ~Finished()
+        {
+            // What a procedure's throw or post left waiting goes through the queue.
+            batches().handingOn = false;
+            try {
+                queueWaiting();
+            } catch (...) {
+            }
+        }
+    } finished;
+    b.handingOn = true;
+    while (b.next < b.waiting.size()) {
+        const WaitingMessage m = b.waiting[b.next++];
+        SendMessageA(m.hwnd, m.msg, m.wParam, m.lParam);
+    }
+}
 
 std::string lowerAscii(const char* s)
 {
@@ -210,9 +270,33 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!IsWindow(hwnd))
         return false;
-    QCoreApplication::postEvent(receiver(), new PostedMessage(hwnd, msg, wParam, lParam));
+    auto& b = batches();
+    const WaitingMessage message{hwnd, msg, wParam, lParam};
+    if (b.open > 0) {
+        b.waiting.push_back(message);
+        return true;
+    }
+    queueWaiting(); // posted from a procedure that a batch's end runs: the rest go first
+    postToQueue(message);
     return true;
 }
+
+namespace detail {
+
+void beginMessageBatch() { ++batches().open; }
+
+void endMessageBatch(bool completed)
+{
+    auto& b = batches();
+    if (--b.open > 0)
+        return;
+    if (completed && !b.handingOn && b.queued == 0)
+        handOnWaiting();
+    else
+        queueWaiting();
+}
+
+} // namespace detail
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {

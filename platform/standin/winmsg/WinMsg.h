@@ -68,7 +68,38 @@ WNDPROC MakeObjectInstance(TWndMethod method);
 void FreeObjectInstance(WNDPROC proc);
 
 // Queues the message for the window; false (and nothing queued) for an invalid handle.
+// Inside RunAsMessageBatch the message waits for the batch's end instead.
 bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Runs `work`, an event loop's own handling of something outside (a socket that became
+// readable, a timer), and then hands the messages it posted to their windows at once, in
+// the order posted, without a trip through Qt's event queue: an event and its allocation
+// less for each. The procedures run after `work` has returned, each after the one before
+// has returned, as the loop would run them. The messages go through Qt's queue as usual,
+// in their order, when messages posted before them still wait there, when the batch ends
+// inside a procedure (a modal loop that a handler runs must hand them on) or when `work`
+// throws; and so do messages still waiting when a procedure posts one or throws. Batches
+// nest: the outermost hands on what the inner ones posted.
+template <typename Work>
+void RunAsMessageBatch(Work&& work);
+
+namespace detail {
+void beginMessageBatch();
+void endMessageBatch(bool completed);
+} // namespace detail
+
+template <typename Work>
+void RunAsMessageBatch(Work&& work)
+{
+    detail::beginMessageBatch();
+    try {
+        work();
+    } catch (...) {
+        detail::endMessageBatch(false);
+        throw;
+    }
+    detail::endMessageBatch(true);
+}
 // Calls the window's current procedure and returns its result; 0 for an invalid handle.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Calls `proc` (null gives 0).

@@ -103,6 +103,26 @@ TEST(StrongestPeak, DcAndNyquistCountTwiceAgainstTheirNeighbours)
     EXPECT_NEAR(beside->frequencyHz, 10, 1e-9);
 }
 
+// Of equal bins the first is the peak, the doubled Nyquist bin among them, in a range too.
+TEST(StrongestPeakBetween, FirstOfEqualBinsTheNyquistAmongThem)
+{
+    //                                0  1  2  3  4  5 (doubled: 3)
+    const std::vector<double> powers{0, 1, 3, 3, 1, 1.5};
+    struct Case {
+        double lowHz, highHz;
+        int bin;
+    };
+    const Case cases[] = {
+        {0, 50, 2}, {25, 50, 3}, {35, 50, 5}, {50, 50, 5}, {0, 45, 2}, {40, 40, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lowHz << " to " << c.highHz << " Hz");
+        const auto peak = strongestPeakBetween(powers, 10, WindowFunction::Hann, c.lowHz, c.highHz);
+        ASSERT_TRUE(peak);
+        EXPECT_EQ(peak->bin, c.bin);
+    }
+}
+
 TEST(StrongestPeakBetween, SearchesOnlyTheRangeButReadsNeighboursOutsideIt)
 {
     //                               0    1    2    3    4    5    6

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,116 @@ TEST_F(WinMsg, ProcedureMayDestroyItsWindowAndReplaceProceduresWhileDispatching)
     PostMessageA(self, 2, 0, 0);
     dispatchPosted();
     EXPECT_EQ(seen, std::vector<std::string>{"self:1"});
+}
+
+// A window for the batches: each message is seen as "in:<msg>" when its procedure is
+// entered and "out:<msg>" when it returns; `react` runs in between.
+struct BatchWindow {
+    static inline std::function<void(UINT)> react;
+    static LRESULT proc(HWND, UINT msg, WPARAM, LPARAM)
+    {
+        seen.push_back("in:" + std::to_string(msg));
+        if (react)
+            react(msg);
+        seen.push_back("out:" + std::to_string(msg));
+        return 0;
+    }
+    BatchWindow() : hwnd(CreateWindowA("Probe", "batch", &proc)) { react = nullptr; }
+    ~BatchWindow()
+    {
+        react = nullptr;
+        DestroyWindow(hwnd);
+    }
+    HWND hwnd;
+};
+
+// A batch hands its messages on when its work returns, in order, before anything waiting
+// in Qt's queue: no event went through the queue for them.
+TEST_F(WinMsg, BatchHandsItsMessagesOnAtItsEndWithoutQtsQueue)
+{
+    BatchWindow w;
+    QObject other;
+    QMetaObject::invokeMethod(&other, [] { seen.push_back("Qt"); }, Qt::QueuedConnection);
+    RunAsMessageBatch([&] {
+        PostMessageA(w.hwnd, 1, 0, 0);
+        RunAsMessageBatch([&] { PostMessageA(w.hwnd, 2, 0, 0); });
+        EXPECT_TRUE(seen.empty()) << "an inner batch leaves its messages to the outermost";
+        PostMessageA(w.hwnd, 3, 0, 0);
+        EXPECT_TRUE(seen.empty()) << "no procedure runs inside the work";
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"in:1", "out:1", "in:2", "out:2", "in:3", "out:3"}));
+    dispatchPosted();
+    EXPECT_EQ(seen.back(), "Qt");
+}
+
+// Messages keep the order posted and no procedure is entered inside another when messages
+// posted before the batch still wait in Qt's queue, when a procedure posts while the batch
+// hands on, and when a batch ends inside a procedure.
+TEST_F(WinMsg, BatchKeepsTheOrderAndEntersNoProcedureInsideAnother)
+{
+    struct Case {
+        const char* name;
+        bool firstPostedBefore; // message 1 posted outside the batch, which posts 2 and 3
+        bool firstPosts;        // the procedure of message 1 posts 4
+        bool firstRunsBatch;    // ... or runs a batch that posts 4
+    };
+    const Case cases[] = {
+        {"behind the queue", true, false, false},
+        {"a procedure posts", false, true, false},
+        {"a batch inside a procedure", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        BatchWindow w;
+        BatchWindow::react = [&](UINT msg) {
+            if (msg == 1 && c.firstPosts)
+                PostMessageA(w.hwnd, 4, 0, 0);
+            if (msg == 1 && c.firstRunsBatch)
+                RunAsMessageBatch([&] { PostMessageA(w.hwnd, 4, 0, 0); });
+        };
+        if (c.firstPostedBefore)
+            PostMessageA(w.hwnd, 1, 0, 0);
+        RunAsMessageBatch([&] {
+            if (!c.firstPostedBefore)
+                PostMessageA(w.hwnd, 1, 0, 0);
+            PostMessageA(w.hwnd, 2, 0, 0);
+            PostMessageA(w.hwnd, 3, 0, 0);
+        });
+        dispatchPosted();
+        dispatchPosted();
+        std::vector<std::string> expected = {"in:1", "out:1", "in:2", "out:2", "in:3", "out:3"};
+        if (c.firstPosts || c.firstRunsBatch)
+            expected.insert(expected.end(), {"in:4", "out:4"});
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST_F(WinMsg, ThrowInABatchLeavesTheRestToTheQueue)
+{
+    BatchWindow w;
+    BatchWindow::react = [](UINT msg) {
+        if (msg == 2)
+            throw std::runtime_error("procedure");
+    };
+    EXPECT_THROW(RunAsMessageBatch([&] {
+                     PostMessageA(w.hwnd, 1, 0, 0);
+                     throw std::runtime_error("work");
+                 }),
+                 std::runtime_error);
+    EXPECT_TRUE(seen.empty());
+    dispatchPosted();
+    EXPECT_EQ(seen, (std::vector<std::string>{"in:1", "out:1"})) << "the work's message is not lost";
+
+    seen.clear();
+    EXPECT_THROW(RunAsMessageBatch([&] {
+                     PostMessageA(w.hwnd, 2, 0, 0);
+                     PostMessageA(w.hwnd, 3, 0, 0);
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, std::vector<std::string>{"in:2"});
+    dispatchPosted();
+    EXPECT_EQ(seen, (std::vector<std::string>{"in:2", "in:3", "out:3"}));
 }
 
 TEST_F(WinMsg, GetAndSetWindowLongIgnoreOtherIndexesAndInvalidHandles)
