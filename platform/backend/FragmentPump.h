@@ -8,16 +8,9 @@
 // - The backlog is bounded: what waits in the stream beyond the bound is dropped, the
 //   oldest first, and counted; and so is what arrives while the reckoned backlog (below)
 //   is beyond it, before it reaches a buffer.
-// - The reckoned backlog is what the server has recorded and not handed over yet, wherever
-//   it waits: at each count of the server's it is its write index less its read index (the
-//   position of the next byte to be taken here); in between it grows with the time that
-//   passes and shrinks with what is taken. Before the first count there is none.
-// - What the server dropped is lost too, counted at its next count. A server short of room
-//   for a stream that is not read either moves its read index on past what it drops (the
-//   read index then runs ahead of what was taken), or refuses what it records (its write
-//   index then falls behind the time that passed). The second is told apart from a source
-//   that records nothing (suspended, say) by the reckoned backlog: it counts only when the
-//   backlog has outgrown the server's room since the last count.
+// - The reckoned backlog and what the server dropped are the stream's count (StreamCount):
+//   what the server dropped is lost too, counted at its next count.
+#include "platform/backend/StreamCount.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
 #include <cstddef>
@@ -49,27 +42,17 @@ public:
     // stream since it began, and the stream's position of the next byte to be taken here.
     void reckon(std::int64_t writeIndex, std::int64_t readIndex, std::uint64_t countedAtUs);
     // The reckoned backlog at nowUs, in bytes (0 before the first count).
-    std::int64_t backlog(std::uint64_t nowUs) const;
+    std::int64_t backlog(std::uint64_t nowUs) const { return count_.backlog(nowUs); }
     // A new stream: nothing placed, taken or reckoned.
     void restart();
 
 private:
     void drop(RecordedFragments& stream, std::size_t length);
-    std::int64_t recordedBetween(std::uint64_t fromUs, std::uint64_t toUs) const; // bytes
 
     std::uint64_t& lost_;
-    const std::uint64_t rate_;
     const std::uint64_t bound_;
-    const std::int64_t room_;
-    std::size_t placed_ = 0;     // bytes of the oldest fragment already in buffers
-    std::uint64_t taken_ = 0;    // bytes taken from the stream: placed, dropped, gaps
-    bool reckoned_ = false;
-    std::int64_t backlogThen_ = 0;
-    std::uint64_t reckonedAt_ = 0;
-    std::uint64_t takenThen_ = 0;
-    std::int64_t writtenThen_ = 0; // the write index at the last count
-    std::int64_t skipped_ = 0;     // the read index less what was taken, at the last count
-    std::int64_t peak_ = 0;        // the largest backlog reckoned since the last count
+    std::size_t placed_ = 0; // bytes of the oldest fragment already in buffers
+    StreamCount count_;
 };
 
 } // namespace quavera

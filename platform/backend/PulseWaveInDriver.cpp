@@ -730,19 +730,24 @@ void PulseWaveInDriver::askCount(Device& device)
     device.countAsked = pa_stream_update_timing_info(device.stream, &Callbacks::counted, &device);
 }
 
+std::optional<PulseWaveInDriver::ServerCount> PulseWaveInDriver::serverCountOf(pa_stream* stream)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return std::nullopt;
+    // The count stood when the server answered, which may be well before now: an answer
+    // that came while the program was stopped is read once it runs again.
+    timeval now{};
+    pa_gettimeofday(&now);
+    const pa_usec_t age = pa_timeval_cmp(&timing->timestamp, &now) < 0 ? pa_timeval_diff(&now, &timing->timestamp) : 0;
+    const pa_usec_t monotonicNow = pa_rtclock_now();
+    return ServerCount{timing->write_index, timing->read_index, monotonicNow - std::min(age, monotonicNow)};
+}
+
 void PulseWaveInDriver::reckon(Device& device)
 {
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
-        // The count stood when the server answered, which may be well before now: an answer
-        // that came while the program was stopped is read once it runs again.
-        timeval now{};
-        pa_gettimeofday(&now);
-        const pa_usec_t age = pa_timeval_cmp(&timing->timestamp, &now) < 0 ? pa_timeval_diff(&now, &timing->timestamp) : 0;
-        const pa_usec_t monotonicNow = pa_rtclock_now();
-        device.fragments.reckon(timing->write_index, timing->read_index,
-                                monotonicNow - std::min(age, monotonicNow));
-    }
+    if (const auto count = serverCountOf(device.stream))
+        device.fragments.reckon(count->writeIndex, count->readIndex, count->countedAtUs);
     device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
 }
 

@@ -116,6 +116,15 @@ public:
     // the event loop it runs on.
     pa_context* readyContext() const { return connected_ ? context_ : nullptr; }
     pa_mainloop_api* mainloopApi() const { return api_; }
+    // A recording stream's count (StreamCount::reckon) as the last timing update of it
+    // (pa_stream_update_timing_info) left it, its time on pa_rtclock_now()'s clock; none
+    // while libpulse holds no sound one.
+    struct ServerCount {
+        std::int64_t writeIndex;
+        std::int64_t readIndex;
+        std::uint64_t countedAtUs;
+    };
+    static std::optional<ServerCount> serverCountOf(pa_stream* stream);
 
     bool serverAnswers() const override;
     bool sourcesListed() const override;

@@ -2,6 +2,7 @@
 // server that the test starts itself. These tests fail when the server cannot start.
 #include "CaptureTestSupport.h"
 #include "PrivatePulse.h"
+#include "StopProcess.h"
 
 #include "platform/backend/PulseWaveInDriver.h"
 
@@ -16,10 +17,6 @@
 #include <map>
 #include <numbers>
 #include <sstream>
-
-#include <csignal>
-#include <ctime>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quavera;
@@ -117,24 +114,6 @@ private:
     std::FILE* file_;
     int saved_;
 };
-
-// Stops this whole process (every thread, as a SIGSTOP from outside does) for `seconds`,
-// through a child that stops it and lets it go on again.
-void stopThisProcessFor(int seconds)
-{
-    const pid_t self = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        kill(self, SIGSTOP);
-        const timespec pause{seconds, 0};
-        nanosleep(&pause, nullptr);
-        kill(self, SIGCONT);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-}
 
 class RealCapture : public ::testing::Test {
 protected:
