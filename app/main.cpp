@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/NativePeakRun.h"
 #include "app/commandline/PeakRun.h"
 #include "app/commandline/SourceRuns.h"
 #include "app/mainwindow/Unit1.h"
@@ -56,9 +57,13 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::PrintPeaks: {
         quavera::ServerLines serverLines;
         quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
-        return commandLine.action == Action::ListSources
-                   ? quavera::ListSources(driver)
-                   : quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+        if (commandLine.action == Action::ListSources)
+            return quavera::ListSources(driver);
+        if (commandLine.native) {
+            quavera::PulseFloatCapture capture(driver);
+            return quavera::PrintNativePeaks(commandLine, capture, driver, serverLines);
+        }
+        return quavera::PrintPeaks(commandLine, driver, driver, serverLines);
     }
     case Action::Refuse:
     case Action::OpenWindow:

@@ -44,6 +44,8 @@ const QStringList kQtSwitches = {
 
 constexpr int kSmallestSize = 512;
 constexpr int kLargestSize = 8192;
+constexpr int kLargestNativeSize = 65536;
+constexpr int kMostChannels = 8;
 
 // The options of the program, in the order --help lists them.
 struct Options {
@@ -82,6 +84,16 @@ struct Options {
         QStringLiteral("With --peaks: the transform size, a power of two from 512 to 8192 "
                        "(default 512); above 512 each line transforms the latest N samples."),
         QStringLiteral("N")};
+    QCommandLineOption native{
+        QStringLiteral("native"),
+        QStringLiteral("With --peaks: record the source itself in 32-bit float at its own rate "
+                       "(8000 to 192000 Hz), not at --rate in 8 bits; blocks of 512 frames, "
+                       "levels down to the float floor, --size up to 65536.")};
+    QCommandLineOption channel{
+        QStringLiteral("channel"),
+        QStringLiteral("With --peaks --native: the channel to read, from 1 (default 1) to the "
+                       "source's count (at most 8)."),
+        QStringLiteral("N")};
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
 
@@ -98,7 +110,7 @@ struct Options {
         for (QCommandLineOption& option : qt)
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         for (const QCommandLineOption* option :
-             {&help, &version, &source, &listSources, &peaks, &rate, &seconds, &size})
+             {&help, &version, &source, &listSources, &peaks, &rate, &seconds, &size, &native, &channel})
             parser.addOption(*option);
         for (const QCommandLineOption& option : window)
             parser.addOption(option);
@@ -153,11 +165,16 @@ CommandLine ReadCommandLine(const QStringList& arguments)
         return refuse(QStringLiteral("--list-sources and --peaks do not go together"));
     if (listing && parser.isSet(options.source))
         return refuse(QStringLiteral("--source does not go with --list-sources"));
-    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size}) {
+    for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size, &options.native}) {
         if (!peaks && parser.isSet(*option))
             return refuse(QStringLiteral("--") + option->names().constFirst() +
                           QStringLiteral(" goes with --peaks only"));
     }
+    line.native = parser.isSet(options.native);
+    if (parser.isSet(options.channel) && !line.native)
+        return refuse(QStringLiteral("--channel goes with --peaks --native only"));
+    if (line.native && parser.isSet(options.rate))
+        return refuse(QStringLiteral("--rate does not go with --native, which records at the source's own rate"));
     for (const QCommandLineOption& option : options.window) {
         if (!parser.isSet(option))
             continue;
@@ -195,10 +212,20 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.size)) {
         bool number = false;
         const int size = parser.value(options.size).toInt(&number);
-        if (!number || size < kSmallestSize || size > kLargestSize || (size & (size - 1)) != 0)
-            return refuse(QStringLiteral("--size takes a power of two from 512 to 8192, not ") +
+        const int largest = line.native ? kLargestNativeSize : kLargestSize;
+        if (!number || size < kSmallestSize || size > largest || (size & (size - 1)) != 0)
+            return refuse(QStringLiteral("--size takes a power of two from 512 to ") + QString::number(largest) +
+                          (line.native ? QStringLiteral(" with --native") : QString()) + QStringLiteral(", not ") +
                           quoted(parser.value(options.size)));
         line.size = size;
+    }
+    if (parser.isSet(options.channel)) {
+        bool number = false;
+        const int channel = parser.value(options.channel).toInt(&number);
+        if (!number || channel < 1 || channel > kMostChannels)
+            return refuse(QStringLiteral("--channel takes a channel from 1 to 8, not ") +
+                          quoted(parser.value(options.channel)));
+        line.channel = channel;
     }
     return line;
 }

@@ -22,6 +22,8 @@ struct CommandLine {
     int rate = 22050;              // --rate: one of the six rates of the main window
     std::optional<double> seconds; // --seconds: how long --peaks records; none: until a signal
     int size = 512;                // --size: the transform size of --peaks
+    bool native = false;           // --native: --peaks records the source itself, in float
+    int channel = 1;               // --channel: the channel --native reads, from 1
     QStringList windowSwitches;    // the window's own switches that were given, by name
     QString refusal;               // Refuse: why, in one line without "quavera: "
 

@@ -4,6 +4,7 @@
 #include "analysis/meter/Readouts.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +21,9 @@ const SamplingRate& rateOf(int hz)
 
 void append(std::string& line, double value, int decimals)
 {
+    // A full-scale float tone reads a hair under 0 dB: "0.00", not "-0.00".
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, value,
                                    std::chars_format::fixed, decimals).ptr;
@@ -52,13 +56,18 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
         samples_[taken++] = block[index];
     analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
 
+    return peakLine(seconds, analyser_);
+}
+
+std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser)
+{
     std::string line;
     append(line, seconds, 3);
     line += ',';
     // Until the history holds a whole transform, the silence it starts with would pull the
     // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
-    const auto peak = analyser_.historyFull()
-        ? meter::strongestPeak(analyser_.power(), analyser_.binHz(), analyser_.window())
+    const auto peak = analyser.historyFull()
+        ? meter::strongestPeak(analyser.power(), analyser.binHz(), analyser.window())
         : std::nullopt;
     if (peak) {
         append(line, peak->frequencyHz, 2);

@@ -17,6 +17,10 @@
 
 namespace quavera {
 
+// The line of a block that starts `seconds` after the first, read from the analyser's
+// channel 0 as it stands, with the line break.
+std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser);
+
 class PeakLines {
 public:
     static constexpr int kBlockSamples = 512;

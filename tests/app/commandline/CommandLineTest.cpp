@@ -94,6 +94,19 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
          "--size takes a power of two from 512 to 8192, not '16384'"},
         {{"--peaks", "--size", "1000"}, "--size takes a power of two from 512 to 8192, not '1000'"},
         {{"--peaks", "--size", "-512"}, "--size takes a power of two from 512 to 8192, not '-512'"},
+        // The source itself: larger sizes, a channel, no rate of the window's.
+        {{"--native"}, "--native goes with --peaks only"},
+        {{"--peaks", "--channel", "2"}, "--channel goes with --peaks --native only"},
+        {{"--peaks", "--native", "--rate", "8000"},
+         "--rate does not go with --native, which records at the source's own rate"},
+        {{"--peaks", "--native", "--size", "131072"},
+         "--size takes a power of two from 512 to 65536 with --native, not '131072'"},
+        {{"--peaks", "--native", "--size", "24576"},
+         "--size takes a power of two from 512 to 65536 with --native, not '24576'"},
+        {{"--peaks", "--native", "--channel", "0"}, "--channel takes a channel from 1 to 8, not '0'"},
+        {{"--peaks", "--native", "--channel", "9"}, "--channel takes a channel from 1 to 8, not '9'"},
+        {{"--peaks", "--native", "--channel", "left"}, "--channel takes a channel from 1 to 8, not 'left'"},
+        {{"--peaks", "--native", "--meter"}, "--meter opens the window, which --list-sources and --peaks do not"},
     };
     for (const RefusalCase& test : cases) {
         const CommandLine line = read(test.arguments);
@@ -130,6 +143,13 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
         EXPECT_EQ(line.action, Action::PrintPeaks) << size;
         EXPECT_EQ(line.size, size);
     }
+    EXPECT_FALSE(plain.native);
+    EXPECT_EQ(plain.channel, 1);
+    const CommandLine native = read({"--peaks", "--native", "--channel", "8", "--size", "65536", "--seconds", "1"});
+    EXPECT_EQ(native.action, Action::PrintPeaks) << native.refusal.toStdString();
+    EXPECT_TRUE(native.native);
+    EXPECT_EQ(native.channel, 8);
+    EXPECT_EQ(native.size, 65536);
 }
 
 TEST(CommandLineTest, HelpListsTheOptionsAndHidesQtsOwn)
@@ -138,7 +158,7 @@ TEST(CommandLineTest, HelpListsTheOptionsAndHidesQtsOwn)
     EXPECT_EQ(help.rfind("Usage: ", 0), 0u) << help;
     for (const char* option : {"-h, --help", "--version", "--meter", "--source <NAME>",
                                "--list-sources", "--peaks", "--rate <HZ>", "--seconds <S>",
-                               "--size <N>"})
+                               "--size <N>", "--native", "--channel <N>"})
         EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
     // Qt's options are named in the description, not listed one by one as ours are.
     EXPECT_EQ(help.find("--platform"), std::string::npos) << help;

@@ -1,5 +1,6 @@
 // The lines of --peaks from blocks the test makes: sines of known frequency and level, the
 // strides of 2000 and 4000 Hz, the time across lost bytes, silence.
+#include "app/commandline/FloatPeakLines.h"
 #include "app/commandline/PeakLines.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,47 @@ TEST(PeakLinesTest, TimeCountsLostBytesAndSilenceHasNoPeak)
     // A short block (the last one before a stop) counts what it holds.
     EXPECT_EQ(fieldsOf(peaks.lineOf(sine(1000, 8000, 63.75, 100), 12000)).seconds, "1.128");
     EXPECT_DOUBLE_EQ(peaks.nextBlockSeconds(), 1.1405);
+}
+
+// Float frames of three channels, handed over in fragments that split frames: each line
+// reads the chosen channel's tone, a line per 512 frames, the time counting lost frames.
+TEST(FloatPeakLines, OneChannelOfTheFramesInBlocksOf512)
+{
+    struct Case {
+        int channel;
+        double hz;
+        const char* level;
+    };
+    // 48000 Hz, 1024 points: 1500, 3000 and 6000 Hz are bins 32, 64 and 128.
+    const double tones[] = {1500, 3000, 6000};
+    const double amplitudes[] = {0.5, 0.05, 1.0};
+    for (const Case& c : {Case{0, 1500, "-6.02"}, Case{1, 3000, "-26.02"}, Case{2, 6000, "0.00"}}) {
+        FloatPeakLines lines(48000, 3, c.channel, 1024);
+        std::vector<float> frames;
+        for (int n = 0; n < 2048; ++n)
+            for (int k = 0; k < 3; ++k)
+                frames.push_back(static_cast<float>(amplitudes[k] * std::sin(2 * std::numbers::pi * tones[k] * n / 48000)));
+        std::string text;
+        // Fragments of 1000 samples: a third of a frame is left over at each cut.
+        for (std::size_t at = 0; at < frames.size(); at += 1000) {
+            const std::size_t length = std::min<std::size_t>(1000, frames.size() - at);
+            text += lines.linesOf(std::span<const float>(frames).subspan(at, length), at >= 3000 ? 480 : 0);
+        }
+        std::vector<Line> parsed;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            parsed.push_back(fieldsOf(line + '\n'));
+        ASSERT_EQ(parsed.size(), 4u) << c.channel;
+        // The first block has no reading (1024 points need two); 480 frames were lost after
+        // the first fragment: the third block starts 2 x 512 + 480 frames in, at 31.33 ms.
+        EXPECT_EQ(parsed[0].frequency, "") << c.channel;
+        EXPECT_EQ(parsed[1].seconds, "0.011") << c.channel;
+        EXPECT_EQ(parsed[2].seconds, "0.031") << c.channel;
+        EXPECT_EQ(parsed[3].frequency, std::to_string(static_cast<int>(c.hz)) + ".00") << c.channel;
+        EXPECT_EQ(parsed[3].level, c.level) << c.channel;
+        EXPECT_DOUBLE_EQ(lines.nextBlockSeconds(), (2048 + 480) / 48000.0);
+    }
+    EXPECT_THROW(FloatPeakLines(48000, 2, 2, 1024), std::invalid_argument);
 }
 
 } // namespace

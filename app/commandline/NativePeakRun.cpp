@@ -1,0 +1,121 @@
+#include "app/commandline/NativePeakRun.h"
+
+#include "app/commandline/FloatPeakLines.h"
+#include "app/commandline/PeakRun.h"
+#include "app/commandline/SignalsEndLoop.h"
+#include "app/commandline/SourceRuns.h"
+#include "platform/backend/FloatCapture.h"
+#include "platform/backend/SourceDirectory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace quavera {
+
+namespace {
+
+class NativePeaks : public FloatCaptureListener {
+public:
+    NativePeaks(const CommandLine& line, FloatCapture& capture) : line_(line), capture_(capture) {}
+
+    int status() const { return status_; }
+    double seconds() const { return lines_ ? lines_->nextBlockSeconds() : 0; }
+
+    void end(int with)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        status_ = with;
+        capture_.stop();
+        QCoreApplication::exit(with);
+    }
+
+    void floatStarted(const FloatFormat& format, const std::string&, const std::string& description) override
+    {
+        if (line_.channel > format.channels) {
+            Say(description + " has " + std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels") +
+                ": there is no channel " + std::to_string(line_.channel));
+            end(kStatusFailed);
+            return;
+        }
+        // A restart (the source came back at another rate) begins the lines afresh.
+        lines_ = std::make_unique<FloatPeakLines>(format.rateHz, format.channels, line_.channel - 1, line_.size);
+    }
+
+    void floatFrames(std::span<const float> samples) override
+    {
+        if (ended_ || !lines_)
+            return;
+        const std::string text = lines_->linesOf(samples, capture_.lostFrames());
+        if (!text.empty() && (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
+            const int error = errno;
+            if (error != EPIPE)
+                Say(std::string("cannot write the peaks: ") + std::strerror(error));
+            end(error == EPIPE ? kStatusDone : kStatusFailed);
+            return;
+        }
+        if (line_.seconds && lines_->nextBlockSeconds() >= *line_.seconds)
+            end(kStatusDone);
+    }
+
+    // Whatever keeps the float recording from recording ends the run: a line on stderr.
+    void floatProblem(const std::string& why) override
+    {
+        Say(why);
+        end(kStatusFailed);
+    }
+
+private:
+    const CommandLine& line_;
+    FloatCapture& capture_;
+    std::unique_ptr<FloatPeakLines> lines_;
+    bool ended_ = false;
+    int status_ = kStatusDone;
+};
+
+} // namespace
+
+int PrintNativePeaks(const CommandLine& line, FloatCapture& capture, SourceDirectory& directory,
+                     ServerLines& serverLines)
+{
+    if (!AwaitSources(directory))
+        return NoServer(directory);
+    if (const auto status = ChooseSource(line, directory))
+        return *status;
+
+    std::signal(SIGPIPE, SIG_IGN);
+    const SignalsEndLoop signalsEndLoop;
+    NativePeaks peaks(line, capture);
+    QElapsedTimer running;
+    running.start();
+    QTimer stallCheck;
+    if (line.seconds) {
+        const double bound = *line.seconds + kStallAllowance.count();
+        stallCheck.callOnTimeout([&, bound] {
+            if (running.elapsed() / 1000.0 < bound)
+                return;
+            char text[160];
+            std::snprintf(text, sizeof text, "only %.2f s of sound came in %.0f s", peaks.seconds(), bound);
+            Say(text);
+            peaks.end(kStatusFailed);
+        });
+        stallCheck.start(std::chrono::milliseconds(250));
+    }
+    serverLines.startTelling();
+    // "": the source ChooseSource chose, else the server's default.
+    capture.start("", peaks);
+    const int status = QCoreApplication::exec();
+    capture.stop();
+    return peaks.status() == kStatusDone ? status : peaks.status();
+}
+
+} // namespace quavera
