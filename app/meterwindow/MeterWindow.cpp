@@ -53,12 +53,13 @@ QString levelText(double db)
     return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
 }
 
-// A label's accessible name is its text unless one is set, and a label offers a screen reader
-// nothing else to read: what the label is goes into the description, so that its figures stay
-// in the name (and each change of text is announced).
-QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
+// A label's accessible name is its text, and a label offers a screen reader nothing else to
+// read: what the label is goes into the description, so that its figures stay in the name
+// (and each change of text is announced). The texts name sources as the server describes
+// them: plain text, cut to the status line's room, whole in the tooltip and the name.
+OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
 {
-    auto* label = new QLabel(bar);
+    auto* label = new OutsideTextLabel(bar);
     label->setObjectName(QLatin1String(name));
     label->setAccessibleDescription(QLatin1String(description));
     label->hide();
@@ -66,9 +67,9 @@ QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
     return label;
 }
 
-void showText(QLabel* label, const QString& text)
+void showText(OutsideTextLabel* label, const QString& text)
 {
-    label->setText(text);
+    label->setWholeText(text);
     label->setVisible(!text.isEmpty());
 }
 

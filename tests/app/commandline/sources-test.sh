@@ -61,6 +61,16 @@ grep -qx $'second_sink.monitor\tMonitor of Second Input sink' "$work/out"
 expect $? "--list-sources lists monitors of outputs"
 awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"; expect $? "--list-sources: name, tab, description on every line"
 
+# A description from the server with tabs, a line break and a terminal's escape stays on its
+# one line of two fields, its control characters as spaces.
+"$private_pulse" add-source "$work/pulse" hostile 500 $'Evil\tname\nforged\tline\e[31m' || fail "cannot add the hostile input"
+run --list-sources
+grep -qxF $'hostile\tEvil name forged line [31m' "$work/out"
+expect $? "--list-sources gives a hostile description on its line: $(grep -a $'^hostile\t' "$work/out" | od -c | head -4 | tr '\n' ' ')"
+! grep -q $'\e' "$work/out" && awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"
+expect $? "--list-sources: no escape, name, tab, description on every line with the hostile input"
+"$private_pulse" drop-source "$work/pulse" hostile || fail "cannot drop the hostile input"
+
 # --- --peaks on each input ---
 # Every line three fields: seconds, frequency, level, the seconds one block (step, 512
 # samples) apart from 0; and four lines in five (rounded in favour) of the tone: hz within
