@@ -1,8 +1,11 @@
 #include "analysis/meter/Readouts.h"
 
+#include "analysis/meter/PeakFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace quavera::meter {
 
@@ -49,14 +52,14 @@ std::optional<Peak> strongestPeakBetween(std::span<const double> powers, double 
     if (!(powers[bin] > 0)) return std::nullopt;
     if (bin == 0 || bin == last)
         return Peak{static_cast<int>(bin), static_cast<double>(bin) * binHz, levelDb(powers[bin])};
-    const double a = levelDb(twoSided(bin - 1));
-    const double b = levelDb(twoSided(bin));
-    const double c = levelDb(twoSided(bin + 1));
-    const double curvature = a - 2 * b + c;
-    // In a range the largest bin may lie on the flank of a larger peak outside it: the
-    // parabola's top then stays within half a bin of it, on the flank's side.
-    const double offset = curvature < 0 ? std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5) : 0.0;
-    const double level = window == WindowFunction::FlatTop ? levelDb(powers[bin]) : b - 0.25 * (a - c) * offset;
+    // The window's own shape through the bin and its neighbours: the tone whose main lobe
+    // matches them, its offset and its level with the window's loss there given back.
+    const int reach = fittedNeighbours(window);
+    std::vector<double> magnitudes;
+    for (std::ptrdiff_t k = bin - reach; k <= bin + reach; ++k) magnitudes.push_back(std::sqrt(twoSided(k)));
+    const PeakFit fit = fitPeak(window, static_cast<int>(2 * last), magnitudes);
+    const double offset = fit.offsetBins;
+    const double level = levelDb(powers[bin] / (fit.response * fit.response));
     return Peak{static_cast<int>(bin), (static_cast<double>(bin) + offset) * binHz, level};
 }
 

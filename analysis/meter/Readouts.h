@@ -21,17 +21,17 @@ double levelDb(double power);
 
 struct Peak {
     int bin;             // the largest bin
-    double frequencyHz;  // between bins, from the parabola through the bin and its neighbours
-    double levelDb;      // the parabola's top
+    double frequencyHz;  // between bins, from the window's shape through the bin and its neighbours
+    double levelDb;      // the tone's level there
 };
 
-// The largest bin of powers (bins 0 to N/2 of a transform whose bins are binHz apart, as a
-// SpectrumAnalyser gives them) and the parabola through its level and its neighbours' levels
-// in dB: offset p = (a - c) / (2 (a - 2b + c)) bins, level b - (a - c) p / 4. Bins are compared
-// as the two-sided spectrum has them (DC and Nyquist doubled), so a constant or a tone at
-// Nyquist is found on its own bin; a peak there stays on its bin and reads its bin's level.
-// Under the flat-top window, whose top is flat within 0.02 dB over a bin but no parabola,
-// the level is the largest bin's own. None when every power is 0.
+// The largest bin of powers (bins 0 to N/2 of a transform of N points whose bins are binHz
+// apart, as a SpectrumAnalyser gives them, through window) and the tone between bins that
+// the bin and its neighbours show under that window (fitPeak): its frequency, and its level
+// with the window's loss at that offset given back. Bins are compared as the two-sided
+// spectrum has them (DC and Nyquist doubled), so a constant or a tone at Nyquist is found on
+// its own bin; a peak there stays on its bin and reads its bin's level. None when every
+// power is 0.
 std::optional<Peak> strongestPeak(std::span<const double> powers, double binHz, WindowFunction window);
 
 // The same, for the largest bin from lowHz to highHz (bins outside still serve as neighbours):

@@ -3,6 +3,7 @@
 #include "analysis/Rates.h"
 #include "analysis/meter/Readouts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -33,7 +34,7 @@ void append(std::string& line, double value, int decimals)
 } // namespace
 
 PeakLines::PeakLines(int rate, int transformSize)
-    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep),
+    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep), decimator_(stride_),
       analyser_(rate, transformSize, meter::WindowFunction::Hann)
 {
 }
@@ -50,11 +51,9 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     recordedBytes_ += block.size();
 
     // A short block (the driver's last before a stop) gives the samples it has.
-    std::size_t taken = 0;
-    for (std::size_t index = 0; index < block.size() && taken < kBlockSamples;
-         index += static_cast<std::size_t>(stride_))
-        samples_[taken++] = block[index];
-    analyser_.takeBlock(std::span<const std::uint8_t>(samples_, taken));
+    const std::vector<std::uint8_t> samples = decimator_.take(block.first(
+        std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_))));
+    analyser_.takeBlock(samples);
 
     return peakLine(seconds, analyser_);
 }

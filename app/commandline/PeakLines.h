@@ -5,10 +5,12 @@
 // as do the blocks before the history first holds a whole transform.
 //
 // A rate is one of the main window's six: 2000 and 4000 Hz record at 8000 and take every
-// 4th or 2nd sample, as the window's spectrum does, so that a block is always 512 samples
-// of the chosen rate. The transform runs over the latest transformSize of them, through a
-// Hann window.
+// 4th or 2nd sample after a low-pass filter (Decimator), so that a block is always 512
+// samples of the chosen rate and a tone above its band is not read as one inside it (the
+// main window's spectrum takes the samples as they are). The transform runs over the latest
+// transformSize of them, through a Hann window.
 
+#include "analysis/meter/Decimator.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
@@ -43,8 +45,8 @@ public:
 private:
     int recordingRate_;
     int stride_;
+    meter::Decimator decimator_;
     meter::SpectrumAnalyser analyser_;
-    std::uint8_t samples_[kBlockSamples];
     bool first_ = true;
     std::uint64_t recordedBytes_ = 0; // since the first block
     std::uint64_t lostAtFirst_ = 0;

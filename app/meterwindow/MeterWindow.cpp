@@ -20,6 +20,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace quavera {
@@ -131,7 +132,12 @@ void MeterWindow::connectControls()
         connect(box, &QComboBox::currentIndexChanged, this, Guarded([this] { applySettings(); }));
     connect(timeConstantBox, &QDoubleSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
     connect(blocksBox, &QSpinBox::valueChanged, this, Guarded([this] { applySettings(); }));
-    connect(holdBox, &QCheckBox::toggled, this, Guarded([this] { refreshView(); }));
+    connect(holdBox, &QCheckBox::toggled, this, Guarded([this] {
+        // The hold starts when it is ticked: what came before is not in it.
+        if (holdBox->isChecked() && analyser_)
+            analyser_->resetHold();
+        refreshView();
+    }));
     connect(resetHoldButton, &QPushButton::clicked, this, Guarded([this] {
         if (analyser_)
             analyser_->resetHold();
@@ -559,8 +565,10 @@ void MeterWindow::exportPng(const QString& fileName)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    plot->grab().save(&buffer, "PNG");
+    // A plot without a pixel (or a picture Qt cannot encode) has nothing to write: the
+    // earlier file stays, and the error box says so.
+    if (!buffer.open(QIODevice::WriteOnly) || !plot->grab().save(&buffer, "PNG"))
+        throw EInOutError(EIO);
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 

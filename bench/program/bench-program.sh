@@ -7,8 +7,8 @@
 # Prints one line per figure with its target; the arithmetic is stats.awk's.
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
-#                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30]
-#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter]
+#                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30] [--float-seconds=600]
+#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -22,8 +22,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
 cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
-present_runs=3 present_seconds=12
-figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter
+present_runs=3 present_seconds=12 float_seconds=600
+figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -34,6 +34,7 @@ for arg in "$@"; do
     --present-runs=*) present_runs="${arg#*=}" ;;
     --present-seconds=*) present_seconds="${arg#*=}" ;;
     --load-seconds=*) load_seconds="${arg#*=}" ;;
+    --float-seconds=*) float_seconds="${arg#*=}" ;;
     *) echo "bench-program: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -48,7 +49,7 @@ support="$root/tests/support"
 # shellcheck source=../../tests/support/env-lines.sh
 . "$support/env-lines.sh"
 program="$build/quavera" probe="$build/quavera_probe" floor="$build/bench_floor"
-for f in "$program" "$probe" "$floor" "$build/bench_onset_reader" "$build/bench_startup"; do
+for f in "$program" "$probe" "$floor" "$build/bench_onset_reader" "$build/bench_startup" "$build/bench_float_stream"; do
     [ -x "$f" ] || { echo "bench-program: $f is not built" >&2; exit 1; }
 done
 
@@ -501,6 +502,29 @@ if wanted meter; then
     latency_held() { stat less "$closed_latency" "$lat_target" && stat less "$lat_med" "$lat_target"; }
     figure "latency to spectrum presented, meter closed / open" "$closed_latency / $lat_med" ms \
         "target < $lat_target ms both" "$(met latency_held)"
+fi
+
+# The measuring window's own float stream and its analysis, alone (bench_float_stream: the
+# program's capture on its own connection, so this is at most what the window adds), from
+# inputs carrying float end to end whose first channel counts the frames; the player's
+# 100 ms latency makes the input hand over data as a capture device does.
+if wanted float; then
+    float_run() { # rate seconds size
+        "$build/bench_float_stream" --write-counter "$work/count$1.raw" "$1" 2 || die "cannot write the counter"
+        "$support/private-pulse.sh" float-source "$pulse_dir" "fcount$1" "$1" 2 "$work/count$1.raw" 100 \
+            || die "cannot add the float input at $1 Hz"
+        float_out="$("$build/bench_float_stream" "fcount$1" "$2" "$3")" || die "the float stream did not run"
+        "$support/private-pulse.sh" drop-source "$pulse_dir" "fcount$1"
+    }
+    float_run 96000 "$cpu_seconds" 8192
+    float_cpu="$(value cpu_percent "$float_out")"
+    figure "float stream + analysis, 96000 Hz 2 ch 8192 averaged" "$float_cpu" "%" "target < 2 % of one core" "$(met stat less "$float_cpu" 2)"
+    float_run 192000 "$float_seconds" 8192
+    for counted in lost_by_capture lost_by_count; do
+        lost="$(value "$counted" "$float_out")"
+        figure "float frames ${counted//_/ }, 192000 Hz 2 ch, ${float_seconds} s" "$lost" frames \
+            "target 0 (of $(value frames "$float_out"))" "$(met test "$lost" = 0)"
+    done
 fi
 
 wanted latency || exit 0

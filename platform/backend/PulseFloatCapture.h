@@ -37,7 +37,7 @@ class PulseWaveInDriver;
 class PulseFloatCapture : public FloatCapture {
 public:
     // Fragments of this much audio: the views refresh ten times a second at most.
-    static constexpr int kFragmentMs = 20;
+    static constexpr int kFragmentMs = 50;
     // The server holds up to this much while the GUI thread is held up, before it drops any.
     static constexpr int kMaxBufferedSeconds = 4;
     static constexpr const char* kStreamName = "Measuring input";

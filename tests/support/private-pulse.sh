@@ -21,11 +21,12 @@
 #                                         stays as it was. With DESCRIPTION the source is
 #                                         described so, and its sink "DESCRIPTION sink" (whose
 #                                         monitor is then "Monitor of DESCRIPTION sink")
-#   private-pulse.sh float-source DIR NAME RATE CHANNELS FILE  an input carrying 32-bit
-#                                         float end to end: the null sink "NAME_sink" and the
-#                                         source NAME in float32le at RATE Hz with CHANNELS,
-#                                         FILE (raw float32le frames of that spec) played into
-#                                         the sink over and over; the default stays as it was
+#   private-pulse.sh float-source DIR NAME RATE CHANNELS FILE [LATENCY_MS]  an input
+#                                         carrying 32-bit float end to end: the null sink
+#                                         "NAME_sink" and the source NAME in float32le at RATE
+#                                         Hz with CHANNELS, FILE (raw float32le frames of that
+#                                         spec) played into the sink over and over, with the
+#                                         player's latency (default 20 ms); the default stays
 #   private-pulse.sh drop-source DIR NAME  take that input away again: its source, its sink
 #                                         and its tone
 #   private-pulse.sh default-source DIR NAME  make NAME the default source (waits, at most
@@ -148,7 +149,7 @@ add-source)
     ;;
 float-source)
     name="${3:?float-source needs a name}" rate="${4:?and a rate}" channels="${5:?and channels}"
-    file="${6:?and a file}"
+    file="${6:?and a file}" latency="${7:-20}"
     spec=(format=float32le rate="$rate" channels="$channels")
     use_env
     timeout 5 pactl load-module module-null-sink sink_name="${name}_sink" "${spec[@]}" >/dev/null \
@@ -157,7 +158,7 @@ float-source)
         || die "could not add the float source $name"
     kill_group "$dir/tone-$name.pid"
     setsid bash -c "while cat '$file'; do :; done | pacat --raw --rate=$rate --channels=$channels \
-        --format=float32le --latency-msec=20 -d ${name}_sink" >/dev/null 2>>"$dir/tone.log" &
+        --format=float32le --latency-msec=$latency -d ${name}_sink" >/dev/null 2>>"$dir/tone.log" &
     echo $! >"$dir/tone-$name.pid"
     timeout 5 parec -d "$name" --raw --latency-msec=20 2>/dev/null | head -c 4096 >/dev/null || true
     ;;

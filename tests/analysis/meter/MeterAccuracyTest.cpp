@@ -80,11 +80,32 @@ INSTANTIATE_TEST_SUITE_P(
         AccuracyCase{"Rate11025Size2048HannMinus6", 11025, 2048, WindowFunction::Hann, -6, 440, 0.5, 0.5}),
     [](const auto& info) { return info.param.name; });
 
+// The same through the window's shape: on the 8-bit input a tone from full scale down to
+// -10 dBFS (-20 dBFS under Blackman-Harris and flat-top) reads within 0.05 dB and 0.01 of a
+// bin (the flat-top window, whose top barely changes between bins, within 0.02 of a bin),
+// at every offset and transform size. Weaker tones meet the input's own limit: the
+// quantisation of an undithered sine of 13 steps leaves spurs beside it that move a block's
+// level by up to 0.13 dB, whatever reads it.
+INSTANTIATE_TEST_SUITE_P(
+    TonesWithinAHundredthOfABin, PeakAccuracy,
+    ::testing::Values(
+        AccuracyCase{"HannSize512Minus1", 8000, 512, WindowFunction::Hann, -1, 1000, 0.01 * 8000 / 512, 0.05},
+        AccuracyCase{"HannSize512Minus10", 8000, 512, WindowFunction::Hann, -10, 1000, 0.01 * 8000 / 512, 0.05},
+        AccuracyCase{"HannSize8192Minus10", 44100, 8192, WindowFunction::Hann, -10, 1000, 0.01 * 44100 / 8192, 0.05},
+        AccuracyCase{"HammingSize512Minus6", 8000, 512, WindowFunction::Hamming, -6, 3000, 0.01 * 8000 / 512, 0.05},
+        AccuracyCase{"HammingSize2048Minus10", 22050, 2048, WindowFunction::Hamming, -10, 440, 0.01 * 22050 / 2048, 0.05},
+        AccuracyCase{"BlackmanHarrisSize512Minus6", 11025, 512, WindowFunction::BlackmanHarris, -6, 1000, 0.01 * 11025 / 512, 0.05},
+        AccuracyCase{"BlackmanHarrisSize8192Minus20", 48000, 8192, WindowFunction::BlackmanHarris, -20, 5000, 0.01 * 48000 / 8192, 0.05},
+        AccuracyCase{"FlatTopSize512Minus6", 8000, 512, WindowFunction::FlatTop, -6, 1000, 0.02 * 8000 / 512, 0.05},
+        AccuracyCase{"FlatTopSize4096Minus20", 44100, 4096, WindowFunction::FlatTop, -20, 1000, 0.02 * 44100 / 4096, 0.05}),
+    [](const auto& info) { return info.param.name; });
+
 struct TwoToneCase {
     std::string name;
     double rate;
     int size;
     WindowFunction window;
+    double frequencyToleranceBins = 0.1;
 };
 
 void PrintTo(const TwoToneCase& c, std::ostream* os) { *os << c.name; }
@@ -105,7 +126,7 @@ TEST_P(TwoTones, WeakerToneReadsFortyDecibelsDown)
         const auto weak = strongestPeakBetween(analyser.power(), analyser.binHz(), analyser.window(), 1250, 1750);
         ASSERT_TRUE(strong && weak);
         EXPECT_NEAR(strong->frequencyHz, 1000, 0.1 * analyser.binHz());
-        EXPECT_NEAR(weak->frequencyHz, 1500, 0.1 * analyser.binHz());
+        EXPECT_NEAR(weak->frequencyHz, 1500, c.frequencyToleranceBins * analyser.binHz());
         EXPECT_NEAR(weak->levelDb - strong->levelDb, -40, 1.5) << "block " << b;
     }
 }
@@ -115,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TwoToneCase{"Rate8000Size512Hann", 8000, 512, WindowFunction::Hann},
                       TwoToneCase{"Rate22050Size1024Hann", 22050, 1024, WindowFunction::Hann},
                       TwoToneCase{"Rate44100Size8192Hann", 44100, 8192, WindowFunction::Hann},
-                      TwoToneCase{"Rate44100Size512BlackmanHarris", 44100, 512, WindowFunction::BlackmanHarris}),
+                      // The weaker tone is 0.64 steps: under this window's wide lobe its
+                      // neighbours lie near the input's quantisation floor, and over phases its
+                      // frequency wanders by up to 0.11 bin, read by the window's shape or by a
+                      // parabola alike.
+                      TwoToneCase{"Rate44100Size512BlackmanHarris", 44100, 512, WindowFunction::BlackmanHarris, 0.15}),
     [](const auto& info) { return info.param.name; });
 
 double standardDeviation(const std::vector<double>& values)

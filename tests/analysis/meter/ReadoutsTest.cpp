@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,30 @@ TEST(LevelDb, TenLogTenWithAFloorForNoPower)
     EXPECT_GT(levelDb(1e-19), kSilenceDb);
 }
 
+// The magnitude of the Hann window's transform x bins from its centre, relative to the
+// centre, for a long transform: sin(pi x) / (pi x (1 - x^2)).
+double hannShape(double x)
+{
+    if (std::abs(x) < 1e-12) return 1;
+    if (std::abs(std::abs(x) - 1) < 1e-12) return 0.5;
+    return std::abs(std::sin(std::numbers::pi * x) / (std::numbers::pi * x * (1 - x * x)));
+}
+
+// Bins 0 to 4096 of a Hann-windowed tone at `bin` (fractional) and levelDb, without its
+// mirror image; bins beyond its main lobe at -200 dB.
+std::vector<double> hannTone(double bin, double levelDb)
+{
+    std::vector<double> powers(4097, 1e-20);
+    for (std::size_t k = 0; k < powers.size(); ++k) {
+        const double shape = hannShape(static_cast<double>(k) - bin);
+        if (std::abs(static_cast<double>(k) - bin) < 2) powers[k] = std::pow(10, levelDb / 10) * shape * shape;
+    }
+    return powers;
+}
+
 struct PeakCase {
     std::string name;
-    std::vector<double> levelsDb;   // per bin
+    std::vector<double> powers;   // per bin
     double binHz;
     int bin;
     double frequencyHz;
@@ -42,27 +64,35 @@ void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
 
 class PeakInterpolation : public ::testing::TestWithParam<PeakCase> {};
 
-TEST_P(PeakInterpolation, ParabolaThroughTheLargestBinAndItsNeighbours)
+TEST_P(PeakInterpolation, ToneBetweenTheLargestBinAndItsNeighbours)
 {
     const PeakCase& c = GetParam();
-    const auto peak = strongestPeak(powersOfLevels(c.levelsDb), c.binHz, WindowFunction::Hann);
+    const auto peak = strongestPeak(c.powers, c.binHz, WindowFunction::Hann);
     ASSERT_TRUE(peak);
     EXPECT_EQ(peak->bin, c.bin);
-    EXPECT_NEAR(peak->frequencyHz, c.frequencyHz, 1e-9);
-    EXPECT_NEAR(peak->levelDb, c.levelDb, 1e-9);
+    EXPECT_NEAR(peak->frequencyHz, c.frequencyHz, 1e-4 * c.binHz);
+    EXPECT_NEAR(peak->levelDb, c.levelDb, 1e-3);
 }
 
-// -(k - 10.3)^2 dB at bins 9, 10, 11 is a parabola with its top, 0 dB, at bin 10.3.
+// Next to DC the doubled DC bin is the left neighbour: a one-sided DC bin holding half of
+// what the tone puts there.
+std::vector<double> halvedDc(std::vector<double> powers)
+{
+    powers[0] *= 0.5;
+    return powers;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Spectra, PeakInterpolation,
     ::testing::Values(
-        PeakCase{"TopRightOfTheBin", {-90, -90, -90, -90, -90, -90, -90, -90, -90, -1.69, -0.09, -0.49, -90}, 10, 10, 103, 0},
-        PeakCase{"TopLeftOfTheBin", {-90, -0.49, -0.09, -1.69, -90}, 10, 2, 17, 0},
-        PeakCase{"SymmetricNeighboursStayOnTheBin", {-50, -10, -3, -10, -50}, 25, 2, 50, -3},
-        PeakCase{"DcMirrorsItsNeighbour", {-1, -7, -40, -60}, 15.625, 0, 0, -1},
-        PeakCase{"NyquistMirrorsItsNeighbour", {-60, -40, -7, -2}, 15.625, 3, 46.875, -2},
-        PeakCase{"NextToDcUsesDcDoubled", {-0.49 - 10 * std::log10(2.0), -0.09, -1.69, -60}, 10, 1, 7, 0},
-        PeakCase{"OneBinOnly", {-4}, 10, 0, 0, -4}),
+        PeakCase{"TopRightOfTheBin", hannTone(10.3, 0), 10, 10, 103, 0},
+        PeakCase{"TopLeftOfTheBin", hannTone(101.7, -12), 10, 102, 1017, -12},
+        PeakCase{"HalfwayReadsTheLargerSide", hannTone(40.49, -3), 25, 40, 1012.25, -3},
+        PeakCase{"OnTheBin", hannTone(50, -3), 25, 50, 1250, -3},
+        PeakCase{"DcMirrorsItsNeighbour", powersOfLevels({-1, -7, -40, -60}), 15.625, 0, 0, -1},
+        PeakCase{"NyquistMirrorsItsNeighbour", powersOfLevels({-60, -40, -7, -2}), 15.625, 3, 46.875, -2},
+        PeakCase{"NextToDcUsesDcDoubled", halvedDc(hannTone(1.3, -6)), 10, 1, 13, -6},
+        PeakCase{"OneBinOnly", powersOfLevels({-4}), 10, 0, 0, -4}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StrongestPeak, NoneForSilenceOrNoBins)
@@ -130,9 +160,11 @@ TEST(StrongestPeakBetween, SearchesOnlyTheRangeButReadsNeighboursOutsideIt)
     const auto inRange = strongestPeakBetween(powers, 100, WindowFunction::Hann, 350, 600);
     ASSERT_TRUE(inRange);
     EXPECT_EQ(inRange->bin, 4);
-    EXPECT_NEAR(inRange->frequencyHz, 100 * (4 + 0.5 * (-30 + 22) / (-30 + 40 - 22)), 1e-9);
-    // Bin 4's neighbour bin 3 lies outside the range and still shapes the parabola; the
-    // range's ends are included.
+    // Towards bin 5, the larger neighbour, by less than half a bin.
+    EXPECT_GT(inRange->frequencyHz, 400);
+    EXPECT_LT(inRange->frequencyHz, 450);
+    // Bin 4's neighbour bin 3 lies outside the range and still shapes the fit; the range's
+    // ends are included.
     const auto endsIncluded = strongestPeakBetween(powers, 100, WindowFunction::Hann, 400, 400);
     ASSERT_TRUE(endsIncluded);
     EXPECT_EQ(endsIncluded->bin, 4);
@@ -147,13 +179,16 @@ TEST(StrongestPeakBetween, SearchesOnlyTheRangeButReadsNeighboursOutsideIt)
 
 TEST(StrongestPeakBetween, OnAFlankTheTopStaysWithinHalfABin)
 {
-    // Bin 2 is the largest from 150 Hz to 250 Hz, on the flank of bin 1's 0 dB: the parabola's
-    // top would lie 0.67 bins towards it, outside the range; it stays half a bin away.
-    const auto flank = strongestPeakBetween(powersOfLevels({-90, 0, -10, -80, -90}), 100, WindowFunction::Hann, 150, 250);
+    // Bin 2 is the largest from 150 Hz to 250 Hz, on the flank of bin 1's 0 dB: the best
+    // match would lie towards it, outside the range; it stays half a bin away and reads bin 2
+    // with the window's loss there given back, never the flank's top.
+    std::vector<double> levels{-90, 0, -10, -80, -90};
+    levels.resize(4097, -200);
+    const auto flank = strongestPeakBetween(powersOfLevels(levels), 100, WindowFunction::Hann, 150, 250);
     ASSERT_TRUE(flank);
     EXPECT_EQ(flank->bin, 2);
-    EXPECT_DOUBLE_EQ(flank->frequencyHz, 150);
-    EXPECT_NEAR(flank->levelDb, -10 - 0.25 * (0 + 80) * -0.5, 1e-9);
+    EXPECT_NEAR(flank->frequencyHz, 150, 1e-6);
+    EXPECT_NEAR(flank->levelDb, -10 - 20 * std::log10(hannShape(0.5)), 1e-3);
 }
 
 struct NoteCase {

@@ -103,13 +103,35 @@ run --peaks --source second --rate 22050 --seconds 1
 quiet "--peaks --source second"
 peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
 
-# 2000 Hz records at 8000 and takes every 4th sample: a line per 256 ms, and the tone where
-# it is (not at a quarter of it), within a bin of 512 points at 2000 Hz. The first three
-# lines have no reading: 2048 points take four blocks of 512.
+# 2000 Hz records at 8000 and takes every 4th sample after a low-pass filter: a line per
+# 256 ms, and the tone where it is (not at a quarter of it), within a bin of 512 points at
+# 2000 Hz. The first three lines have no reading: 2048
+# points take four blocks of 512.
 "$private_pulse" tone "$work/pulse" 440 || fail "cannot change the tone"
 run --peaks --rate 2000 --seconds 3 --size 2048
 [ "$status" = 0 ] && [ "$(wc -l <"$work/out")" = 12 ]; expect $? "--peaks --rate 2000 --seconds 3: 12 lines, status 0 (got $(wc -l <"$work/out"), $status)"
 peaks_ok 440 0.256 3.9 3; expect $? "--peaks --rate 2000 --size 2048 records 440 Hz: $(sed -n '5p;$p' "$work/out" | tr '\n' ' ')"
+
+# A tone above the band is not read as one inside it: 1234.5 Hz at 2000 (Nyquist 1000) and
+# 2765.5 Hz at 4000 (Nyquist 2000), whose every 4th or 2nd sample of 8000 unfiltered would
+# read 765.5 Hz and 1234.5 Hz at the tone's full level. What is left of it stays under
+# -50 dBFS, 44 dB under the tone.
+# A gap in the private server's tone (see peaks_ok) splashes over the band and may land
+# anywhere once: a fifth of the lines may; the alias would be in every one.
+aliases_absent() { # alias-hz
+    awk -F, -v alias="$1" '
+        $3 != "" && $3 > -50 { d = $2 - alias; if (d < 0) d = -d
+                               if (d < 10) { print "line " NR " (" $0 "): the alias" > "/dev/stderr"; bad++ } }
+        END { if (NR < 4) { print NR " lines" > "/dev/stderr"; exit 1 }
+              exit bad > int(NR / 5) }' "$work/out"
+}
+for case in "2000 1234.5 765.5" "4000 2765.5 1234.5"; do
+    read -r rate hz alias <<<"$case"
+    "$private_pulse" tone "$work/pulse" "$hz" || fail "cannot change the tone"
+    run --peaks --rate "$rate" --seconds 2
+    [ "$status" = 0 ]; expect $? "--peaks --rate $rate with $hz Hz: status 0 (got $status)"
+    aliases_absent "$alias"; expect $? "--peaks --rate $rate: $hz Hz not read as $alias Hz: $(sed -n '2p;$p' "$work/out" | tr '\n' ' ')"
+done
 
 # --- Refusals and failures ---
 # The window checks the name before it shows (on Qt's offscreen platform: no display here).

@@ -4,6 +4,7 @@
 #include "PrivatePulse.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "app/mainwindow/Unit1.h"
+#include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
 #include <QRadioButton>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace quavera::test {
@@ -148,6 +151,60 @@ TEST_F(MeterRealAudio, AServerThatGoesAwayIsToldUntilItAnswersAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return statusText("alertStatus") != "No audio server: retrying"; }, kReadMs))
         << statusText("alertStatus").toStdString();
     form->BTCloseClick(form->BTClose);
+}
+
+// The main window at 8000 Hz in "Time" beside the measuring window's own float stream: both
+// record at once, and the main window records and plots what it does without it. The input
+// is a constant (the 8-bit stream reads it as the same bytes every time), so that the plots
+// of two runs can be compared pixel by pixel.
+TEST_F(MeterRealAudio, TheMainWindowRecordsTheSameBesideTheFloatStream)
+{
+    const std::string file = pulse->dir() + "/constant.raw";
+    {
+        const std::vector<float> frames(2 * 48000, 0.375f);
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(frames.data(), sizeof(float), frames.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(pulse->addFloatSource("fconstant", 48000, 2, file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !describedByServer("fconstant").empty(); }, kReadMs));
+    driver->chooseSource("fconstant");
+    meter->close();
+    form->RadioButton1->click(); // Time
+    form->RadioButton3->click(); // 8000 Hz
+    const auto plotAfterASecond = [&] {
+        form->BTOpenClick(form->BTOpen);
+        QTest::qWait(1500);
+        std::vector<std::uint32_t> pixels(form->wave->GetCanvas().Pixels().begin(), form->wave->GetCanvas().Pixels().end());
+        form->BTCloseClick(form->BTClose);
+        return pixels;
+    };
+    const std::vector<std::uint32_t> alone = plotAfterASecond();
+    EXPECT_EQ(form->DroppedBytes(), 0u);
+
+    PulseFloatCapture capture(*driver);
+    MeterWindow floatMeter(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, *driver, *driver, &capture);
+    floatMeter.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulse->programStreams() == 1; }, kReadMs));
+    form->BTOpenClick(form->BTOpen);
+    // Both streams record at once: the main window's in 8 bits at 8000 Hz, the measuring
+    // window's in float at the source's rate.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pulse->programStreams() == 2; }, kReadMs));
+    const std::string outputs = pulse->output("pactl list short source-outputs");
+    EXPECT_NE(outputs.find("u8 1ch 8000Hz"), std::string::npos) << outputs;
+    EXPECT_NE(outputs.find("float32le 2ch 48000Hz"), std::string::npos) << outputs;
+    form->BTCloseClick(form->BTClose);
+    const std::vector<std::uint32_t> beside = plotAfterASecond();
+    EXPECT_TRUE(beside == alone);
+    EXPECT_EQ(form->DroppedBytes(), 0u);
+    const QLabel* source = floatMeter.findChild<QLabel*>(QStringLiteral("sourceStatus"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->text().endsWith(" 48000 Hz, 2 channels, 32-bit float"); }, kReadMs))
+        << source->text().toStdString();
+    floatMeter.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pulse->programStreams() == 0; }, kReadMs));
+    driver->chooseSource("");
+    ASSERT_TRUE(pulse->dropSource("fconstant"));
 }
 
 } // namespace
