@@ -511,6 +511,9 @@ void MeterWindow::refreshStatus()
     values.sourceDescription = recordedDescription();
     values.chosenDescription = chosen.empty() ? std::string() : descriptionOf(chosen);
     values.chosenMissing = !chosen.empty() && !recordingName.empty() && recordingName != chosen;
+    const std::vector<AudioSource> listed = directory_.sources();
+    values.chosenListed = std::any_of(listed.begin(), listed.end(), [&](const AudioSource& s) { return s.name == chosen; });
+    values.recordingDefault = recordingName == directory_.defaultSourceName();
     values.rateHz = rate_;
     values.secondsSinceBlock = double(sinceBlock_.elapsed()) / 1000;
     if (rate_ > 0)

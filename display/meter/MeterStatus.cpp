@@ -33,7 +33,11 @@ StatusTexts statusTexts(const StatusValues& values)
     } else if (!values.problem.empty()) {
         texts.alert = values.problem;
     } else if (values.recording && values.chosenMissing && !values.chosenDescription.empty()) {
-        texts.alert = values.chosenDescription + " went away: recording the server's fallback";
+        const std::string& source =
+            values.sourceDescription.empty() ? std::string("another input") : values.sourceDescription;
+        texts.alert = !values.chosenListed      ? values.chosenDescription + " went away: recording the server's fallback"
+                      : values.recordingDefault ? "Moved to the default, " + source
+                                                : "Moved to " + source;
     } else if (values.recording && values.secondsSinceBlock >= kQuietSeconds) {
         texts.alert = "No audio for " +
                       std::to_string(static_cast<std::uint64_t>(std::floor(values.secondsSinceBlock))) + " s";

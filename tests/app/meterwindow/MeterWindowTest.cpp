@@ -485,6 +485,17 @@ void MeterWindowTest::theStatusLineSaysWhatIsRecordedAndWhatWentWrong()
     f.directory.recording = "usb";
     f.directory.changed();
     QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("USB Headset at 11025 Hz"));
+    // Still there, but the server moved the recording: with the default, or elsewhere.
+    f.directory.recording = "mic";
+    f.directory.changed();
+    QCOMPARE(status(f, "alertStatus")->text(), QStringLiteral("Moved to the default, Built-in Microphone"));
+    f.directory.defaultName = "usb";
+    f.directory.changed();
+    QCOMPARE(status(f, "alertStatus")->text(), QStringLiteral("Moved to Built-in Microphone"));
+    f.directory.defaultName = "mic";
+    f.directory.recording = "usb";
+    f.directory.changed();
+    QVERIFY(status(f, "alertStatus")->isHidden());
     f.directory.list.pop_back();
     f.directory.recording = "mic";
     f.directory.changed();

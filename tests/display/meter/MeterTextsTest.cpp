@@ -51,6 +51,14 @@ TEST(StatusTexts, EachTextFromItsValues)
     fallback.secondsSinceBlock = 3;
     cases.push_back({"ChosenSourceGone", fallback,
                      {"Monitor of Speakers at 44100 Hz", "USB Microphone went away: recording the server's fallback", "", ""}});
+    // The chosen one is still there: the server moved the recording, the user or with the
+    // default; the alert says where, not that it went away.
+    StatusValues moved = fallback;
+    moved.chosenListed = true;
+    cases.push_back({"ChosenSourceMoved", moved, {"Monitor of Speakers at 44100 Hz", "Moved to Monitor of Speakers", "", ""}});
+    moved.recordingDefault = true;
+    cases.push_back({"ChosenSourceMovedWithTheDefault", moved,
+                     {"Monitor of Speakers at 44100 Hz", "Moved to the default, Monitor of Speakers", "", ""}});
     StatusValues quiet = recordingValues();
     quiet.secondsSinceBlock = 2.99;
     cases.push_back({"QuietWholeSeconds", quiet, {"Monitor of Speakers at 44100 Hz", "No audio for 2 s", "", ""}});
