@@ -8,10 +8,12 @@
 #include "app/commandline/SourceRuns.h"
 #include "app/mainwindow/Unit1.h"
 #include "app/mainwindow/Unit2.h"
+#include "app/meterwindow/MeterSettings.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "app/shared/InputMenu.h"
 #include "app/shared/PlotMenu.h"
 #include "app/shared/StartUp.h"
+#include "app/shared/Translations.h"
 #include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
 #include "platform/backend/PulseFloatCapture.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,7 +50,8 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
 {
     using Action = quavera::CommandLine::Action;
     // The usage names the program as it was started.
-    const QCoreApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
+    quavera::InstallTranslators(application, QLocale());
     switch (commandLine.action) {
     case Action::ShowHelp:
         return printOut(quavera::HelpText(), "help");
@@ -69,8 +73,7 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     case Action::OpenWindow:
         break;
     }
-    print(stderr, QStringLiteral("quavera: ") + commandLine.refusal + QLatin1Char('\n'));
-    print(stderr, quavera::HelpText());
+    print(stderr, quavera::RefusalLines(commandLine));
     return quavera::kStatusRefused;
 }
 
@@ -89,6 +92,7 @@ int main(int argc, char** argv)
     quavera::PrepareStart();
     quavera::TApplication application(argc, argv);
     quavera::SetUpApplication(application);
+    quavera::InstallTranslators(application, QLocale());
 
     // The driver outlives the window, whose capture component closes the device as the
     // window goes.
@@ -112,11 +116,15 @@ int main(int argc, char** argv)
                      quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.
     quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
+    // The measuring window as it was left, and the input last chosen unless --source names one.
+    quavera::MeterSettings meterSettings(quavera::MeterSettings::userFile(), meter, driver);
+    if (commandLine.source.isEmpty())
+        meterSettings.restoreInput();
     quavera::TForm2 form2;
     quavera::Form2 = &form2;
 
     form1.show();
-    if (commandLine.has(QStringLiteral("meter")))
+    if (commandLine.has(QStringLiteral("meter")) || meterSettings.wasOpen())
         meter.open();
     const int status = application.exec();
     quavera::Form2 = nullptr;

@@ -75,12 +75,10 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
     new TRadioGroupKeys({RadioButton3, RadioButton5, RadioButton4, RadioButton6, RadioButton7, RadioButton8});
     new TRadioGroupKeys({RadioButton9, RadioButton10});
 
-    // The export replaces a file without asking, so the dialog does not ask either.
-    SaveDialog1 = new TSaveDialog(this);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
-    SaveDialog1->SetFilter(QStringLiteral("csv"));
-    SaveDialog1->selectFile(QStringLiteral("*.*"));
+    // The save dialog is made at the first "Save Spectrum": Qt's file dialog builds its
+    // views, its file system model and the model's thread as it is made, which was a third
+    // of the window's start-up.
+    SaveDialog1 = nullptr;
 
     tmswheel1 = new tmswheel(this);
     tmswheel1->OnWheelEvent = [this](std::int32_t zdelta, std::int32_t xpos, std::int32_t ypos,
@@ -416,6 +414,14 @@ void TForm1::SaveSpectrum1Click(QObject*)
         box.setEscapeButton(QMessageBox::Ok);
         box.exec();
         return;
+    }
+    if (!SaveDialog1) {
+        // The export replaces a file without asking, so the dialog does not ask either.
+        SaveDialog1 = new TSaveDialog(this);
+        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+        SaveDialog1->setDefaultSuffix(QStringLiteral("csv"));
+        SaveDialog1->SetFilter(QStringLiteral("csv"));
+        SaveDialog1->selectFile(QStringLiteral("*.*"));
     }
     if (SaveDialog1->exec() != QDialog::Accepted)
         return;

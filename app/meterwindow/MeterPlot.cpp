@@ -1,7 +1,10 @@
 #include "app/meterwindow/MeterPlot.h"
 
+#include "app/meterwindow/PlotColours.h"
 #include "analysis/meter/Readouts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,19 +22,6 @@ constexpr double kRightMargin = 14;
 constexpr double kTopMargin = 10;
 constexpr double kBottomMargin = 24;
 
-const QColor kBackground(252, 252, 250);
-const QColor kGridLine(218, 218, 214);
-const QColor kGridText(70, 70, 70);
-const QColor kFrame(120, 120, 120);
-const QColor kLiveColour(31, 119, 180);
-const QColor kAverageColour(20, 20, 20);
-const QColor kHoldColour(214, 39, 40);
-const QColor kPeakMark(230, 140, 0);
-// The channels' colours, told apart also by those who confuse red and green (the first is
-// the live trace's); a held trace is its channel's colour, lighter.
-const QColor kChannelColours[] = {QColor(31, 119, 180), QColor(230, 120, 0), QColor(44, 160, 44),
-                                  QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194),
-                                  QColor(23, 190, 207), QColor(127, 127, 127)};
 
 QString withMinus(const std::string& text)
 {
@@ -40,8 +30,28 @@ QString withMinus(const std::string& text)
 
 } // namespace
 
+namespace {
+
+// A screen reader's account of the plot: a chart, named and described by the widget's
+// accessible name and description.
+QAccessibleInterface* chartAccount(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("quavera::MeterPlot") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
+} // namespace
+
 MeterPlot::MeterPlot(QWidget* parent) : QWidget(parent)
 {
+    static const bool accountInstalled = [] {
+        QAccessible::installFactory(chartAccount);
+        return true;
+    }();
+    (void)accountInstalled;
+    // Tab reaches it, so that a screen reader reads its description among the controls.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -115,7 +125,8 @@ void MeterPlot::paintBackground()
     // copies it as it is instead of converting every pixel.
     background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     background_.setDevicePixelRatio(ratio);
-    background_.fill(kBackground);
+    const PlotColours colours = plotColours(palette());
+    background_.fill(colours.background);
     QPainter painter(&background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
@@ -128,9 +139,9 @@ void MeterPlot::paintBackground()
     const auto sharp = [](double at) { return std::round(at) + 0.5; };
     for (const meter::Tick& tick : meter::levelTicks(level, 2.2 * metrics.height())) {
         const double y = sharp(tick.position);
-        painter.setPen(QPen(kGridLine, 1));
+        painter.setPen(QPen(colours.gridLine, 1));
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, withMinus(tick.label));
     }
@@ -139,7 +150,7 @@ void MeterPlot::paintBackground()
     double lastLabelRight = g.left() - 4;
     for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
         const double x = sharp(tick.position);
-        painter.setPen(QPen(kGridLine, 1));
+        painter.setPen(QPen(colours.gridLine, 1));
         painter.drawLine(QPointF(x, g.top()), QPointF(x, g.bottom()));
         if (tick.label.empty())
             continue;
@@ -149,11 +160,11 @@ void MeterPlot::paintBackground()
         if (left < lastLabelRight + 4)
             continue;
         lastLabelRight = left + w;
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QPointF(left, g.bottom() + 4 + metrics.ascent()), text);
     }
     // The units: the level's up the left edge, the frequency's under the grid's left end.
-    painter.setPen(kGridText);
+    painter.setPen(colours.gridText);
     painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()),
                      Qt::AlignRight | Qt::AlignTop, QStringLiteral("Hz"));
     painter.save();
@@ -162,7 +173,7 @@ void MeterPlot::paintBackground()
     painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("dBFS"));
     painter.restore();
-    painter.setPen(QPen(kFrame, 1));
+    painter.setPen(QPen(colours.frame, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(sharp(g.left()), sharp(g.top()), std::round(g.width()) - 1, std::round(g.height()) - 1));
 
@@ -170,15 +181,15 @@ void MeterPlot::paintBackground()
     std::vector<std::pair<QString, QColor>> legend;
     if (legendChannels_.empty()) {
         legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
-                            legendShowsAverage_ ? kAverageColour : kLiveColour);
+                            legendShowsAverage_ ? colours.average : colours.live);
         if (legendShowsHold_)
-            legend.emplace_back(QStringLiteral("peak hold"), kHoldColour);
+            legend.emplace_back(QStringLiteral("peak hold"), colours.hold);
     } else {
         const QString what = legendShowsAverage_ ? QStringLiteral(", average") : QString();
         for (std::size_t c = 0; c < legendChannels_.size(); ++c)
             legend.emplace_back(QString::fromStdString(legendChannels_[c]) + what, channelColour(c));
         if (legendShowsHold_)
-            legend.emplace_back(QStringLiteral("peak hold: lighter"), channelColour(0).lighter(150));
+            legend.emplace_back(QStringLiteral("peak hold: paler"), colours.heldOf(channelColour(0)));
     }
     double y = g.top() + 6;
     for (const auto& [text, colour] : legend) {
@@ -186,7 +197,7 @@ void MeterPlot::paintBackground()
         const double right = g.right() - 8;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(right - w - 26, y + metrics.height() / 2), QPointF(right - w - 8, y + metrics.height() / 2));
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QPointF(right - w, y + metrics.ascent()), text);
         y += metrics.height() + 2;
     }
@@ -214,9 +225,10 @@ void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, 
 
 QColor MeterPlot::channelColour(std::size_t channel) const
 {
+    const PlotColours colours = plotColours(palette());
     if (traces_.channelNames.empty() && channel == 0)
-        return traces_.average.empty() ? kLiveColour : kAverageColour;
-    return kChannelColours[channel % std::size(kChannelColours)];
+        return traces_.average.empty() ? colours.live : colours.average;
+    return colours.channels[channel % colours.channels.size()];
 }
 
 void MeterPlot::paintEvent(QPaintEvent*)
@@ -227,10 +239,11 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
+    const PlotColours colours = plotColours(palette());
     const bool channels = !traces_.channelNames.empty();
-    drawTrace(painter, traces_.hold, channels ? channelColour(0).lighter(150) : kHoldColour);
+    drawTrace(painter, traces_.hold, channels ? colours.heldOf(channelColour(0)) : colours.hold);
     for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
-        drawTrace(painter, traces_.otherChannels[c].hold, channelColour(c + 1).lighter(150));
+        drawTrace(painter, traces_.otherChannels[c].hold, colours.heldOf(channelColour(c + 1)));
     for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
         drawTrace(painter, traces_.otherChannels[c].main, channelColour(c + 1));
     drawTrace(painter, mainTrace(), channelColour(0));
@@ -242,17 +255,25 @@ void MeterPlot::paintEvent(QPaintEvent*)
         mark.lineTo(top + QPointF(5, -11));
         mark.closeSubpath();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kPeakMark);
+        painter.setBrush(colours.peakMark);
         painter.drawPath(mark);
     }
     if (pointed_) {
         const QRectF g = grid();
         const QPointF at = placeOf(pointed_->frequencyHz, pointed_->levelDb);
-        QPen dashed(QColor(90, 90, 90), 1, Qt::DashLine);
+        QPen dashed(colours.crosshair, 1, Qt::DashLine);
         dashed.setCosmetic(true);
         painter.setPen(dashed);
         painter.drawLine(QPointF(at.x(), g.top()), QPointF(at.x(), g.bottom()));
         painter.drawLine(QPointF(g.left(), at.y()), QPointF(g.right(), at.y()));
+    }
+    // Reached by Tab: a dotted frame says so.
+    if (hasFocus()) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 

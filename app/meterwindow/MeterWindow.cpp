@@ -1,6 +1,7 @@
 #include "app/meterwindow/MeterWindow.h"
 
 #include "app/meterwindow/MeterInputControls.h"
+#include "app/meterwindow/MeterTexts.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
@@ -35,24 +36,6 @@ constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // readouts and the status line change about three times a second, slowly enough to read.
 constexpr auto kViewInterval = std::chrono::milliseconds(100);
 constexpr int kViewsPerStatus = 3;
-
-// Numbers as a typesetter writes them: a true minus sign.
-QString withMinus(QString text)
-{
-    return text.replace(QLatin1Char('-'), QChar(0x2212));
-}
-
-QString frequencyText(double hz)
-{
-    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
-}
-
-QString levelText(double db)
-{
-    if (db <= meter::kSilenceDb)
-        return QStringLiteral("silence");
-    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
-}
 
 // A label's accessible name is its text, and a label offers a screen reader nothing else to
 // read: what the label is goes into the description, so that its figures stay in the name
@@ -154,10 +137,11 @@ void MeterWindow::connectControls()
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
-        // Plain text: the licence's address stands in angle brackets.
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), VersionText().trimmed(),
+        // The version text line for line, the licence's address a link.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), linkedText(VersionText().trimmed()),
                         QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
+        box.setTextFormat(Qt::RichText);
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
         box.setIconPixmap(windowIcon().pixmap(64));
         box.exec();
     }));
@@ -183,6 +167,12 @@ void MeterWindow::open()
     show();
     raise();
     activateWindow();
+}
+
+void MeterWindow::restorePlacement(QPoint position)
+{
+    move(position);
+    placed_ = true;
 }
 
 void MeterWindow::showEvent(QShowEvent* event)
@@ -468,10 +458,7 @@ void MeterWindow::refreshReadouts()
         peakFrequencyLabel->setText(frequencyText(peak->frequencyHz));
         peakLevelLabel->setText(levelText(peak->levelDb) + channelOf(peak->channel));
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
-        peakNoteLabel->setText(note ? QString::fromStdString(note->name) + QLatin1Char(' ') +
-                                          withMinus(QString::asprintf("%+d", note->cents)) +
-                                          QStringLiteral(" cents")
-                                    : QString());
+        peakNoteLabel->setText(note ? noteText(*note) : QString());
     } else {
         peakFrequencyLabel->setText(QStringLiteral("none"));
         peakLevelLabel->clear();
@@ -482,6 +469,24 @@ void MeterWindow::refreshReadouts()
                              channelOf(at->channel));
     else
         cursorLabel->clear();
+    describePlotNow();
+}
+
+void MeterWindow::describePlotNow()
+{
+    PlotFacts facts;
+    facts.traced = !plot->traces().live.empty() && analyser_ && analyser_->blocksTaken() > 0;
+    facts.nyquistHz = plot->scale().nyquistHz;
+    facts.logarithmic = plot->scale().logarithmic;
+    facts.rangeDb = plot->scale().rangeDb;
+    if (analyser_)
+        facts.averaging = analyser_->averaging();
+    facts.hold = !plot->traces().hold.empty();
+    if (const std::optional<MeterPlot::Point> peak = plot->peak())
+        facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
+    const QString description = describePlot(facts);
+    if (plot->accessibleDescription() != description)
+        plot->setAccessibleDescription(description);
 }
 
 std::string MeterWindow::descriptionOf(const std::string& name) const
@@ -533,11 +538,11 @@ void MeterWindow::refreshStatus()
     }
     if (!inputControls_->running())
         values.problem = "Run is off: the view stands still";
-    const meter::StatusTexts texts = meter::statusTexts(values);
-    showText(sourceStatus_, QString::fromStdString(texts.source));
-    showText(alertStatus_, QString::fromStdString(texts.alert));
-    showText(lostStatus_, QString::fromStdString(texts.lost));
-    showText(clipStatus_, QString::fromStdString(texts.clipping));
+    const meter::StatusPhrases phrases = meter::statusPhrases(values);
+    showText(sourceStatus_, translated(phrases.source));
+    showText(alertStatus_, translated(phrases.alert));
+    showText(lostStatus_, translated(phrases.lost));
+    showText(clipStatus_, translated(phrases.clipping));
 }
 
 void MeterWindow::chooseExport(bool csv)

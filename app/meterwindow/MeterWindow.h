@@ -60,6 +60,9 @@ public:
 
     // Shows the window, or brings it to the front when it is shown already.
     void open();
+    // Puts the window's frame at position, instead of beside the main window at its first
+    // open.
+    void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
     // the settings) or the plot as a PNG picture; what fails raises, for the application's
@@ -90,6 +93,8 @@ private:
     void analyseGathered();
     void refreshView();
     void refreshReadouts();
+    // The plot's description for screen readers, from what it shows now.
+    void describePlotNow();
     void refreshStatus();
     void chooseExport(bool csv);
     // The window's own float recording runs while it is shown, its Run is on and its input

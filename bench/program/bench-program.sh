@@ -8,7 +8,7 @@
 #
 #   bench-program.sh BUILD_DIR [--cpu-seconds=30] [--run-seconds=60] [--bursts=20] [--startups=10]
 #                    [--present-runs=3] [--present-seconds=12] [--load-seconds=30] [--float-seconds=600]
-#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float]
+#                    [--figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float,peaks]
 #
 # The defaults are the figures' own; shorter values, or some of the figures only, are for
 # trying things out.
@@ -23,7 +23,7 @@ root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: bench-program.sh BUILD_DIR [options]}"; shift
 cpu_seconds=30 run_seconds=60 bursts=20 startups=10 load_seconds=30
 present_runs=3 present_seconds=12 float_seconds=600
-figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float
+figures=startup,cpu,lost,loaded,present,threads,wayland,latency,meter,float,peaks
 for arg in "$@"; do
     case "$arg" in
     --cpu-seconds=*) cpu_seconds="${arg#*=}" ;;
@@ -44,6 +44,10 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 # side-by-side runs, before its presents rode on the blocks (21 December 2026): what
 # program + X server now is to stay below.
 before_program=2.90
+# The figures before the block's road went round Qt's event queue no more (21 December
+# 2026, the same rig): printed beside today's.
+before_floor_times=1.73 before_floor_times_20=1.62 before_sway_times=2.32 before_meter_rise=1.50
+before_peaks=2.00 before_startup=100.5
 
 support="$root/tests/support"
 # shellcheck source=../../tests/support/env-lines.sh
@@ -146,7 +150,7 @@ while read -r x y caption; do where_x[$caption]=$x; where_y[$caption]=$y; done <
 if wanted startup; then
     startup_out="$("$build/bench_startup" "$startups" Quavera "$program" 2>&1)" || die "start-up: $startup_out"
     startup_ms="$(value median_ms "$startup_out")"
-    figure "start-up to window shown, median of $startups" "$startup_ms" ms "target < 300 ms" "$(met stat less "$startup_ms" 300)"
+    figure "start-up to window shown, median of $startups" "$startup_ms" ms "target < 50 ms (before $before_startup)" "$(met stat less "$startup_ms" 50)"
 fi
 
 # --- build/quavera driven with the pointer: CPU and memory ---
@@ -293,6 +297,8 @@ side_run() { # path config display_group command...
     if [ "$path" = floor ]; then
         presents="$(stat ratio "$(value puts "$counts")" $((present_seconds + 3)))"
         lost="$(value lost_bytes "$counts")"
+    elif [ "$path" = peaks ]; then
+        presents=0 lost=0 # a line a block, nothing shown; its losses are not counted here
     else
         presents="$(value presents_per_second "$counts")"
         lost=$(( $(value busy_drops "$counts") + $(value driver_lost_bytes "$counts") ))
@@ -355,7 +361,8 @@ if wanted present; then
         floor_cpu="$(median_of floor "$f" 1)"
         times="$(stat ratio "$program_cpu" "$floor_cpu")"
         figure "program CPU, 44100 Hz Frequency, $player ms player" "$program_cpu" "%" "target < 2 % of one core" "$(met stat less "$program_cpu" 2)"
-        figure "  the program / the floor ($floor_cpu %), medians" "$times" x "target <= 1.3" "$(met stat less "$times" 1.3001)"
+        before="$before_floor_times"; [ "$player" = 20 ] && before="$before_floor_times_20"
+        figure "  the program / the floor ($floor_cpu %), medians" "$times" x "target <= 1.3 (before $before)" "$(met stat less "$times" 1.3001)"
     done
     f="Frequency 44100 Hz, player 100 ms"
     program_x="$(median_of "probe paced" "$f" 1+2)"
@@ -440,7 +447,7 @@ if wanted wayland; then
     on_sway="$(median_of "probe on sway" "$f" 1+2)"
     on_x="$(median_of "probe on Xvfb" "$f" 1+2)"
     times="$(stat ratio "$on_sway" "$on_x")"
-    figure "program + compositor / program + X server, medians" "$times" x "target <= 1.3 ($on_sway against $on_x)" "$(met stat less "$times" 1.3001)"
+    figure "program + compositor / program + X server, medians" "$times" x "target <= 1.3 ($on_sway against $on_x; before $before_sway_times)" "$(met stat less "$times" 1.3001)"
 fi
 
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---
@@ -490,7 +497,7 @@ if wanted meter; then
     side_table "$f" "meter closed" "meter open"
     closed_cpu="$(median_of "meter closed" "$f" 1)" open_cpu="$(median_of "meter open" "$f" 1)"
     rise="$(stat sub "$open_cpu" "$closed_cpu")"
-    figure "measuring window open: program CPU rise, medians" "$rise" "%" "target < 1 % of one core" "$(met stat less "$rise" 1)"
+    figure "measuring window open: program CPU rise, medians" "$rise" "%" "target < 0.8 % of one core (before +$before_meter_rise)" "$(met stat less "$rise" 0.8)"
     lost_open="$(stat sum_column 5 < <(grep '^meter open' "$rows"))"
     figure "  blocks dropped for Busy + bytes lost, meter open" "$lost_open" "" "target 0" "$(met test "$lost_open" = 0)"
     echo "The main window with the measuring window open:"
@@ -525,6 +532,25 @@ if wanted float; then
         figure "float frames ${counted//_/ }, 192000 Hz 2 ch, ${float_seconds} s" "$lost" frames \
             "target 0 (of $(value frames "$float_out"))" "$(met test "$lost" = 0)"
     done
+fi
+
+# --- --peaks at 8192 points without a display, interleaved with the floor in its window ---
+if wanted peaks; then
+    play 100
+    f="Frequency 44100 Hz, player 100 ms"
+    peaks_run() {
+        side_run peaks "$f" "$x_group" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            "$program" --peaks --size 8192 --seconds "$((present_seconds + 3))"
+    }
+    for run in $(seq "$present_runs"); do
+        player=100
+        if [ $((run % 2)) = 1 ]; then peaks_run; floor_run; else floor_run; peaks_run; fi
+    done
+    echo "--peaks --size 8192 without a display beside the floor in its window, $present_runs interleaved runs of ${present_seconds} s each (% of one core):"
+    side_heading "X server"
+    side_table "$f" peaks floor
+    peaks_cpu="$(median_of peaks "$f" 1)" floor_cpu="$(median_of floor "$f" 1)"
+    figure "--peaks --size 8192, no display, median" "$peaks_cpu" "%" "target < the floor's $floor_cpu (before $before_peaks)" "$(met stat less "$peaks_cpu" "$floor_cpu")"
 fi
 
 wanted latency || exit 0

@@ -12,44 +12,63 @@ std::uint64_t lostMilliseconds(std::uint64_t bytes, int rateHz)
     return bytes / rate * 1000 + (bytes % rate * 1000 + rate - 1) / rate;
 }
 
-StatusTexts statusTexts(const StatusValues& values)
+StatusPhrases statusPhrases(const StatusValues& values)
 {
-    StatusTexts texts;
+    StatusPhrases phrases;
     if (values.recording) {
-        const std::string& source =
-            values.sourceDescription.empty() ? std::string("Default input") : values.sourceDescription;
-        if (values.floatSamples)
-            texts.source = source + ": " + std::to_string(values.rateHz) + " Hz, " +
-                           std::to_string(values.channels) + (values.channels == 1 ? " channel" : " channels") +
-                           ", 32-bit float";
-        else
-            texts.source = source + " at " + std::to_string(values.rateHz) + " Hz";
+        const std::string rate = std::to_string(values.rateHz);
+        if (values.floatSamples) {
+            const char* pattern = values.sourceDescription.empty()
+                ? (values.channels == 1 ? QUAVERA_PHRASE("MeterStatus", "Default input: %2 Hz, %3 channel, 32-bit float")
+                                        : QUAVERA_PHRASE("MeterStatus", "Default input: %2 Hz, %3 channels, 32-bit float"))
+                : (values.channels == 1 ? QUAVERA_PHRASE("MeterStatus", "%1: %2 Hz, %3 channel, 32-bit float")
+                                        : QUAVERA_PHRASE("MeterStatus", "%1: %2 Hz, %3 channels, 32-bit float"));
+            phrases.source = {pattern, {values.sourceDescription, rate, std::to_string(values.channels)}};
+        } else {
+            phrases.source = {values.sourceDescription.empty() ? QUAVERA_PHRASE("MeterStatus", "Default input at %2 Hz")
+                                                               : QUAVERA_PHRASE("MeterStatus", "%1 at %2 Hz"),
+                              {values.sourceDescription, rate}};
+        }
     } else {
-        texts.source = "Not recording";
+        phrases.source = {QUAVERA_PHRASE("MeterStatus", "Not recording"), {}};
     }
 
     if (!values.serverAnswers) {
-        texts.alert = "No audio server: retrying";
+        phrases.alert = {QUAVERA_PHRASE("MeterStatus", "No audio server: retrying"), {}};
     } else if (!values.problem.empty()) {
-        texts.alert = values.problem;
+        // Worded where it arose.
+        phrases.alert = {"%1", {values.problem}};
     } else if (values.recording && values.chosenMissing && !values.chosenDescription.empty()) {
-        const std::string& source =
-            values.sourceDescription.empty() ? std::string("another input") : values.sourceDescription;
-        texts.alert = !values.chosenListed      ? values.chosenDescription + " went away: recording the server's fallback"
-                      : values.recordingDefault ? "Moved to the default, " + source
-                                                : "Moved to " + source;
+        if (!values.chosenListed)
+            phrases.alert = {QUAVERA_PHRASE("MeterStatus", "%1 went away: recording the server's fallback"),
+                             {values.chosenDescription}};
+        else if (values.sourceDescription.empty())
+            phrases.alert = {values.recordingDefault ? QUAVERA_PHRASE("MeterStatus", "Moved to the default")
+                                                     : QUAVERA_PHRASE("MeterStatus", "Moved to another input"),
+                             {}};
+        else
+            phrases.alert = {values.recordingDefault ? QUAVERA_PHRASE("MeterStatus", "Moved to the default, %1")
+                                                     : QUAVERA_PHRASE("MeterStatus", "Moved to %1"),
+                             {values.sourceDescription}};
     } else if (values.recording && values.secondsSinceBlock >= kQuietSeconds) {
-        texts.alert = "No audio for " +
-                      std::to_string(static_cast<std::uint64_t>(std::floor(values.secondsSinceBlock))) + " s";
+        phrases.alert = {QUAVERA_PHRASE("MeterStatus", "No audio for %1 s"),
+                         {std::to_string(static_cast<std::uint64_t>(std::floor(values.secondsSinceBlock)))}};
     }
 
     if (values.lostBytes > 0)
-        texts.lost = "Lost " + std::to_string(lostMilliseconds(values.lostBytes, values.rateHz)) +
-                     " ms of audio since Start";
+        phrases.lost = {QUAVERA_PHRASE("MeterStatus", "Lost %1 ms of audio since Start"),
+                        {std::to_string(lostMilliseconds(values.lostBytes, values.rateHz))}};
     if (values.clippedSamples > 0)
-        texts.clipping = "Clipping: " + std::to_string(values.clippedSamples) +
-                         (values.clippedSamples == 1 ? " sample" : " samples");
-    return texts;
+        phrases.clipping = {values.clippedSamples == 1 ? QUAVERA_PHRASE("MeterStatus", "Clipping: %1 sample")
+                                                       : QUAVERA_PHRASE("MeterStatus", "Clipping: %1 samples"),
+                            {std::to_string(values.clippedSamples)}};
+    return phrases;
+}
+
+StatusTexts statusTexts(const StatusValues& values)
+{
+    const StatusPhrases phrases = statusPhrases(values);
+    return {phrases.source.english(), phrases.alert.english(), phrases.lost.english(), phrases.clipping.english()};
 }
 
 } // namespace quavera::meter

@@ -2,6 +2,8 @@
 // The measuring window's status line, as texts of the values it shows: what is recorded and
 // at what rate, whether audio comes, what was lost, what clipped.
 
+#include "display/meter/Phrase.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,6 +36,15 @@ struct StatusValues {
     std::uint64_t clippedSamples = 0;  // since Start: bytes at 0 or 255, floats at or beyond +-1.0
 };
 
+// The same, as phrases a front end translates (Phrase.h); an empty phrase for none.
+struct StatusPhrases {
+    Phrase source;
+    Phrase alert;
+    Phrase lost;
+    Phrase clipping;
+};
+StatusPhrases statusPhrases(const StatusValues& values);
+
 struct StatusTexts {
     // "Monitor of Speakers at 44100 Hz", "Default input at 8000 Hz", "Not recording"; for the
     // float stream "Line In: 48000 Hz, 2 channels, 32-bit float".
@@ -46,7 +57,7 @@ struct StatusTexts {
 // The alert, most important first: "No audio server: retrying"; the float stream's problem as
 // it is worded; another source than the chosen one recording: "<chosen> went away: recording
 // the server's fallback" when it is gone, else "Moved to the default, <source>" or "Moved to
-// <source>"; "No audio for N s" (whole seconds, from kQuietSeconds on).
+// <source>"; "No audio for N s" (whole seconds, from kQuietSeconds on). The phrases in English.
 StatusTexts statusTexts(const StatusValues& values);
 
 // Whole milliseconds of audio in frames (or bytes) at rateHz, rounded up: a single lost byte shows.

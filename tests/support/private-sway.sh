@@ -30,8 +30,9 @@ runtime="$dir/runtime"
 as_user() {
     local user; user="$(cat "$dir/user")" || die "no compositor in $dir"
     local home; home="$(getent passwd "$user" | cut -d: -f6)"
+    # What a program remembers stays in the runtime folder, not in the user's home.
     local env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" LANG=C.UTF-8
-               XDG_RUNTIME_DIR="$runtime")
+               XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config")
     # The compositor itself starts without these (sway takes a SWAYSOCK it finds as the
     # path to listen on).
     local display socket

@@ -4,8 +4,10 @@
 #   private-x.sh start DIR [WxHxD]   start a server living in DIR (created if needed), screen
 #                                    WxHxD (default 1024x768x24), no TCP; prints the
 #                                    environment a client needs as NAME=VALUE lines (DISPLAY,
-#                                    QT_QPA_PLATFORM=xcb). Exit 1 when it does not come up
-#                                    within 10 s (its log is DIR/xvfb.log).
+#                                    QT_QPA_PLATFORM=xcb, and XDG_CONFIG_HOME=DIR/config, so
+#                                    that what the program remembers stays with the server).
+#                                    Exit 1 when it does not come up within 10 s (its log is
+#                                    DIR/xvfb.log).
 #   private-x.sh env DIR             print those NAME=VALUE lines again
 #   private-x.sh stop DIR            stop the server and remove DIR
 #   private-x.sh run COMMAND...      run COMMAND on a server of its own, stopped afterwards;
@@ -21,6 +23,7 @@ die() { echo "private-x: $*" >&2; exit 1; }
 print_env() {
     echo "DISPLAY=:$(head -n 1 "$1/display")"
     echo "QT_QPA_PLATFORM=xcb"
+    echo "XDG_CONFIG_HOME=$1/config"
 }
 
 start() { # dir [screen]

@@ -47,7 +47,7 @@ TEST(CommandLineTest, EachStartAsksForItsAction)
     for (const ActionCase& test : cases) {
         const CommandLine line = read(test.arguments);
         EXPECT_EQ(line.action, test.action)
-            << test.arguments.join(' ').toStdString() << ": " << line.refusal.toStdString();
+            << test.arguments.join(' ').toStdString() << ": " << line.refusal().toStdString();
     }
 }
 
@@ -59,15 +59,23 @@ struct RefusalCase {
 TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
 {
     const std::vector<RefusalCase> cases = {
-        {{"--bogus"}, "Unknown option 'bogus'."},
+        // The option as it was written, dashes and all; a value after "=" left out.
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=3"}, "unknown option '--bogus'"},
         // One dash reads a word, as Qt's options are read, not a row of letters.
-        {{"-hv"}, "Unknown option 'hv'."},
-        {{"--help", "--bogus"}, "Unknown option 'bogus'."},
-        {{"-platform"}, "Missing value after '-platform'."},
+        {{"-hv"}, "unknown option '-hv'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        // After a value option, the next argument is its value, whatever it looks like.
+        {{"--source", "--bogus", "--bogus"}, "unknown option '--bogus'"},
+        {{"-platform"}, "-platform needs a value"},
+        {{"--meter=yes"}, "--meter takes no value"},
+        {{"--peaks", "-reverse=1"}, "-reverse takes no value"},
         {{"recording.wav"}, "unexpected argument 'recording.wav'"},
         {{"--version", "extra"}, "unexpected argument 'extra'"},
-        {{"--source"}, "Missing value after '--source'."},
-        {{"--peaks", "--rate"}, "Missing value after '--rate'."},
+        {{"--source"}, "--source needs a value"},
+        {{"--peaks", "--rate"}, "--rate needs a value"},
+        // "--" ends the options: what follows is an argument.
+        {{"--", "--bogus"}, "unexpected argument '--bogus'"},
         {{"--source="}, "--source needs the name of a source"},
         {{"--list-sources", "--peaks"}, "--list-sources and --peaks do not go together"},
         {{"--list-sources", "--source", "mic"}, "--source does not go with --list-sources"},
@@ -111,9 +119,11 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
     for (const RefusalCase& test : cases) {
         const CommandLine line = read(test.arguments);
         EXPECT_EQ(line.action, Action::Refuse) << test.arguments.join(' ').toStdString();
-        EXPECT_EQ(line.refusal.toStdString(), test.refusal.toStdString())
+        EXPECT_EQ(line.refusal().toStdString(), test.refusal.toStdString())
             << test.arguments.join(' ').toStdString();
-        EXPECT_FALSE(line.refusal.contains('\n'));
+        EXPECT_EQ(RefusalLines(line).toStdString(),
+                  "quavera: " + test.refusal.toStdString() +
+                      "\nTry 'quavera --help' for more information.\n");
     }
 }
 
@@ -127,7 +137,7 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
 
     const CommandLine given = read({"--peaks", "--source=Line In.2", "--rate", "2000",
                                     "--seconds", "0.5", "--size", "8192"});
-    EXPECT_EQ(given.action, Action::PrintPeaks) << given.refusal.toStdString();
+    EXPECT_EQ(given.action, Action::PrintPeaks) << given.refusal().toStdString();
     EXPECT_EQ(given.source.toStdString(), "Line In.2");
     EXPECT_EQ(given.rate, 2000);
     EXPECT_EQ(given.seconds, 0.5);
@@ -146,7 +156,7 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
     EXPECT_FALSE(plain.native);
     EXPECT_EQ(plain.channel, 1);
     const CommandLine native = read({"--peaks", "--native", "--channel", "8", "--size", "65536", "--seconds", "1"});
-    EXPECT_EQ(native.action, Action::PrintPeaks) << native.refusal.toStdString();
+    EXPECT_EQ(native.action, Action::PrintPeaks) << native.refusal().toStdString();
     EXPECT_TRUE(native.native);
     EXPECT_EQ(native.channel, 8);
     EXPECT_EQ(native.size, 65536);

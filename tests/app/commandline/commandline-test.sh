@@ -14,11 +14,11 @@ expect() { # condition-status message
     if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
 }
 
-# Runs the program with the arguments given, no display, a bound of 10 s; sets status and
-# leaves what it printed in $work/out and $work/err.
+# Runs the program with the arguments given, no display, a bound of 10 s, in English unless
+# $language names another; sets status and leaves what it printed in $work/out and $work/err.
 run() {
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" \
-        timeout 10 "$quavera" "$@" >"$work/out" 2>"$work/err"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE -u LC_MESSAGES HOME="$work" \
+        LC_ALL="${language:-C.UTF-8}" timeout 10 "$quavera" "$@" >"$work/out" 2>"$work/err"
     status=$?
 }
 
@@ -58,7 +58,7 @@ for output in full closed; do
     done
 done
 
-# A refusal: one line saying why, the usage after it, all on stderr, status 2.
+# A refusal: one line saying why and one pointing to --help, both on stderr, status 2.
 refused() { # first-line arguments...
     local line="$1"; shift
     run "$@"
@@ -66,13 +66,27 @@ refused() { # first-line arguments...
     [ "$status" = 2 ]; expect $? "$what: status 2 (got $status)"
     [ ! -s "$work/out" ]; expect $? "$what: nothing on stdout"
     [ "$(sed -n 1p "$work/err")" = "$line" ]; expect $? "$what: first line: $(sed -n 1p "$work/err")"
-    [ "$(sed -n 2p "$work/err")" = "Usage: $quavera [options]" ]; expect $? "$what: the usage next: $(sed -n 2p "$work/err")"
+    [ "$(sed -n 2p "$work/err")" = "Try 'quavera --help' for more information." ]; expect $? "$what: the pointer to --help next: $(sed -n 2p "$work/err")"
+    [ "$(wc -l <"$work/err")" = 2 ]; expect $? "$what: two lines on stderr (got $(wc -l <"$work/err"))"
 }
-refused "quavera: Unknown option 'bogus'." --bogus
-refused "quavera: Missing value after '-platform'." -platform
-refused "quavera: Missing value after '--source'." --source
+refused "quavera: unknown option '--bogus'" --bogus
+refused "quavera: -platform needs a value" -platform
+refused "quavera: --source needs a value" --source
 refused "quavera: --rate goes with --peaks only" --rate 8000
 refused "quavera: unexpected argument 'song.wav'" song.wav
+
+# In German, the refusal, the pointer and the help are German, the usage line Qt's own.
+language=de_DE.UTF-8
+run --seconds 0
+cat >"$work/german" <<'TEXT'
+quavera: --seconds geht nur mit --peaks
+„quavera --help“ gibt weitere Informationen.
+TEXT
+[ "$status" = 2 ] && cmp -s "$work/err" "$work/german"; expect $? "German refusal: $(cat "$work/err")"
+run --help
+[ "$(head -n 1 "$work/out")" = "Aufruf: $quavera [Optionen]" ] && grep -qF -- "--version        Gibt die Version und die Lizenz aus und endet." "$work/out"
+expect $? "German help: $(head -n 8 "$work/out")"
+unset language
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "all passed"

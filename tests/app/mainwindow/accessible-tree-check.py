@@ -24,7 +24,7 @@ failures = []
 # reader keeps what it read until one of these says it changed.
 events = []
 watched = ["object:property-change:accessible-description", "object:property-change:accessible-name",
-           "object:property-change:accessible-value"]
+           "object:property-change:accessible-value", "object:state-changed:focused"]
 
 
 def note_event(event):
@@ -305,6 +305,99 @@ if about is not None:
     # Hidden, the box stays in the tree (it lives until the program ends), no longer showing.
     expect_eventually("the About box showing after Enter",
                       lambda: about.getState().contains(pyatspi.STATE_SHOWING), False)
+
+# --- The measuring window, opened and read with the keyboard alone ---
+# The Menu key opens the plot's menu from wherever the focus is in the main window; Return
+# takes its first item, "Measuring Window". Each key goes once what it acts on shows.
+def key(*names):
+    subprocess.run(["xdotool", "key", *names], check=True)
+
+
+def meter_frame():
+    app.clearCache()
+    return find(app, "frame", "Quavera Meter")
+
+
+def focused_node(root):
+    for node in walk(root):
+        node.clearCache()
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+    return None
+
+
+press(find(app, "push button", "Start"), "Press")
+main_window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quavera$"],
+                             capture_output=True, text=True).stdout.split()
+if main_window:
+    subprocess.run(["xdotool", "windowfocus", "--sync", main_window[0]], check=False)
+pause(0.5)
+# The menu is a popup of its own, not in the window's tree: its first item's focus says it
+# is there, ready for Return.
+mark = len(events)
+key("Menu")
+expect_event("the plot's menu by the Menu key", "object:state-changed:focused", "menu item", "Measuring Window", mark)
+key("Return")
+meter = wait_for("the measuring window, a frame named Quavera Meter, by Menu and Return", meter_frame)
+if meter is None:
+    sys.exit(1)
+print_tree(meter)
+
+def labels_of(node):
+    return [relation.getTarget(index).name
+            for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for index in range(relation.getNTargets())]
+
+
+# Every control read with its caption: a combo box is named by its choice and labelled by
+# the caption, the others named by it.
+combo_labels = sorted(label for node in walk(meter) if node.getRoleName() == "combo box" for label in labels_of(node))
+expect("the combo boxes' captions", combo_labels,
+       ["Averaging", "Channels", "Frequency axis", "Input", "Range", "Size", "Source", "Window"])
+for role, name in [("spin button", "Time constant"), ("spin button", "Blocks averaged"),
+                   ("check box", "Peak hold"), ("push button", "Reset peak hold"), ("check box", "Freeze")]:
+    if find(meter, role, name) is None:
+        fail(f"the measuring window has no {role} named {name!r}")
+chart = find(meter, "chart", "Spectrum in dBFS")
+if chart is None:
+    fail("the measuring window's plot is no chart named Spectrum in dBFS")
+else:
+    # The tone of the private server, 2756.25 Hz, through 4096 points at the source's rate.
+    expect_eventually("the chart's description", lambda: (chart.clearCache(), chart.description)[1],
+                      re.compile(r"Spectrum from 0 to [0-9]+ Hz, logarithmic frequency axis, 96 dB range, "
+                                 r"last block\. Strongest peak at 2756\.[0-9] Hz, \u2212[0-9]+\.[0-9] dBFS\."))
+
+# Tab goes from the first control through the plot to every readout, each read by its
+# figures and what it is.
+key("Tab")
+chain = []
+for _ in range(16):
+    node = wait_for("a control with the focus", lambda: focused_node(meter), timeout=5.0)
+    if node is None:
+        break
+    chain.append((node.getRoleName(), node.name if node.getRoleName() != "label" else node.description))
+    if node.getRoleName() == "label" and node.description == "Cursor":
+        break
+    key("Tab")
+    pause(0.3)
+print("Tab chain:", chain)
+for stop in [("chart", "Spectrum in dBFS"), ("label", "Peak frequency"), ("label", "Peak level"),
+             ("label", "Peak note")]:
+    if stop not in chain:
+        fail(f"Tab does not reach the {stop[0]} {stop[1]!r}: {chain}")
+peak = next((node for node in walk(meter) if node.getRoleName() == "label" and node.description == "Peak frequency"),
+            None)
+if peak is not None:
+    expect_eventually("the peak frequency's figures", lambda: (peak.clearCache(), peak.name)[1],
+                      re.compile(r"2756\.[0-9] Hz"))
+    expect("the peak frequency's label", labels_of(peak), ["Peak:"])
+
+# Ctrl+W closes it; the main window goes on.
+key("ctrl+w")
+expect_eventually("the measuring window showing after Ctrl+W",
+                  lambda: (meter.clearCache(), meter.getState().contains(pyatspi.STATE_SHOWING))[1], False)
+press(find(app, "push button", "Stop"), "Press")
 
 if failures:
     sys.exit(1)

@@ -9,6 +9,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
+#include <QTextDocument>
+#include <QUrl>
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -42,6 +45,15 @@ double dbOf(double power) { return power > 0 ? 10 * std::log10(power) : -1000; }
 QLabel* status(MeterFixture& f, const char* name) { return f.meter->findChild<QLabel*>(QLatin1String(name)); }
 
 } // namespace
+
+// Takes the addresses the desktop would open.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 class MeterWindowTest : public QObject {
     Q_OBJECT
@@ -727,20 +739,36 @@ void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
 {
     MeterFixture f;
     f.open();
-    QString shown, title;
+    QString shown, title, label;
+    QList<QUrl> opened;
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     ModalAnswer answer([&](QWidget* box) {
         title = box->windowTitle();
-        shown = static_cast<QMessageBox*>(box)->text();
-        QCOMPARE(static_cast<QMessageBox*>(box)->textFormat(), Qt::PlainText); // the address in <...> shows
+        QTextDocument document;
+        document.setHtml(static_cast<QMessageBox*>(box)->text());
+        shown = document.toPlainText();
+        // The licence's address a link, opened by the keyboard as by a click.
+        auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(text);
+        label = text->text();
+        text->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(text, Qt::Key_Tab);
+        QTest::keyClick(text, Qt::Key_Return);
         box->close();
     });
     f.meter->aboutAction->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QVERIFY(answer.seen());
     QCOMPARE(title, QStringLiteral("About Quavera Meter"));
-    for (const char* line : {"Quavera 1.2", "Copyright (C) 2026 The Quavera developers",
-                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
-                             "There is NO WARRANTY, to the extent permitted by law."})
-        QVERIFY2(shown.contains(QLatin1String(line)), qPrintable(shown));
+    // The version text, line for line: none broken, the address in its angle brackets.
+    QCOMPARE(shown, QStringLiteral("Quavera 1.2\n"
+                                   "Copyright (C) 2026 The Quavera developers\n"
+                                   "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                                   "This is free software: you are free to change and redistribute it.\n"
+                                   "There is NO WARRANTY, to the extent permitted by law."));
+    QVERIFY2(label.contains(QLatin1String("<a href=\"https://gnu.org/licenses/gpl.html\">")), qPrintable(label));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://gnu.org/licenses/gpl.html"))});
     QVERIFY(f.form->isVisible() && f.meter->isVisible());
 }
 

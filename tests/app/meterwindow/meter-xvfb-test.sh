@@ -109,7 +109,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
-"$quavera" --meter >"$work/quavera.log" 2>&1 &
+# Its first open, not the place the run above left it in.
+XDG_CONFIG_HOME="$work/fresh-config" "$quavera" --meter >"$work/quavera.log" 2>&1 &
 app_pid=$!
 find_window
 meter="$(meter_window)"

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -62,6 +63,8 @@ private slots:
     void aRightClickOnThePlotOpensItsMenu_data();
     void aRightClickOnThePlotOpensItsMenu();
     void otherButtonsAndPlacesOpenNoMenu();
+    void theMenuKeyAndShiftF10OpenTheMenuFromAnyControl_data();
+    void theMenuKeyAndShiftF10OpenTheMenuFromAnyControl();
 };
 
 void WindowTapTest::everyBlockReachesTheListenerAfterTheWindowsOwnHandler_data()
@@ -263,6 +266,51 @@ void WindowTapTest::otherButtonsAndPlacesOpenNoMenu()
     QTest::qWait(50);
     QVERIFY(!menu.menu()->isVisible());
     QVERIFY(f.form->BTOpen->isEnabled()); // the right-click did not press "Start"
+}
+
+void WindowTapTest::theMenuKeyAndShiftF10OpenTheMenuFromAnyControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* control : {"BTOpen", "Edit1", "SpinEdit1", "RadioButton2", "RadioButton9"}) {
+        QTest::addRow("Menu key on %s", control) << control << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::addRow("Shift+F10 on %s", control) << control << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+}
+
+void WindowTapTest::theMenuKeyAndShiftF10OpenTheMenuFromAnyControl()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WindowFixture f;
+    PlotMenu menu(*f.form, PlotArea(*f.form));
+    auto* focused = f.form->findChild<QWidget*>(control);
+    QVERIFY(focused);
+    // The spin edit takes the focus into its edit field.
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(f.form->focusWidget() && (f.form->focusWidget() == focused || focused->isAncestorOf(f.form->focusWidget())));
+    const QStringList captions = captionsOf(*f.form);
+    const QString readout = f.form->Edit1->text();
+    QTest::keyClick(f.form->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu.menu()->isVisible());
+    // Over the plot, with its first item to be chosen by the keyboard.
+    QVERIFY(f.form->GroupBox1->geometry().contains(f.form->mapFromGlobal(menu.menu()->geometry().topLeft())));
+    QCOMPARE(menu.menu()->activeAction(), menu.measuringWindowAction());
+    QTest::keyClick(menu.menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!menu.menu()->isVisible());
+    // The key changed nothing of the window: no caption, no readout, no click.
+    QCOMPARE(captionsOf(*f.form), captions);
+    QCOMPARE(f.form->Edit1->text(), readout);
+    QVERIFY(f.form->BTOpen->isEnabled());
+    // The request for a context menu that X and Wayland make of the Menu key, to the
+    // focused control: the plot's menu opens, not the control's own.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2));
+    QApplication::sendEvent(f.form->focusWidget(), &request);
+    QTRY_VERIFY(menu.menu()->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu.menu());
+    QTest::keyClick(menu.menu(), Qt::Key_Escape);
 }
 
 } // namespace quavera::test

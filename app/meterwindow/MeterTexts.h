@@ -1,0 +1,54 @@
+#pragma once
+// The measuring window's figures as it shows them, in the user's language and in the form
+// of the user's locale (its decimal sign, no group separators), the same in every readout,
+// spin box and description; a true minus sign. The CSV export keeps its own C-locale text.
+// And the plot in words, for screen readers: what it shows and what it reads.
+
+#include "analysis/meter/Readouts.h"
+#include "analysis/meter/SpectrumAnalyser.h"
+#include "display/meter/Phrase.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quavera {
+
+QString decimalText(double value, int decimals);
+// "999.92 Hz" below 1 kHz, "1461.2 Hz" above.
+QString frequencyText(double hz);
+// "−5.9 dBFS"; "silence" at and below meter::kSilenceDb.
+QString levelText(double db);
+// "B5 +21 cents"
+QString noteText(const meter::Note& note);
+
+// A phrase of the core's status line in the user's language, its values put in.
+QString translated(const meter::Phrase& phrase);
+
+// Plain text as rich text that reads the same, line for line and never wrapped, with each
+// web address in it a link to itself.
+QString linkedText(const QString& plain);
+
+// What the plot shows, for its description.
+struct PlotFacts {
+    struct Reading {
+        QString name;
+        double frequencyHz;
+        double levelDb;
+    };
+    bool traced = false; // a spectrum is drawn
+    double nyquistHz = 11025;
+    bool logarithmic = true;
+    double rangeDb = 96;
+    meter::Averaging averaging;
+    bool hold = false;
+    std::optional<Reading> peak;      // the strongest peak; its name is not read
+    std::vector<Reading> markers;     // each read by its name
+};
+
+// "Spectrum from 0 to 11025 Hz, logarithmic frequency axis, 96 dB range, last block.
+// Strongest peak at 999.92 Hz, −5.9 dBFS." and a sentence for each marker.
+QString describePlot(const PlotFacts& facts);
+
+} // namespace quavera

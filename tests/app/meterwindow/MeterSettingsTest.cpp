@@ -1,0 +1,298 @@
+// What the measuring window keeps between runs, in a file of the test's own: every control,
+// its place and size, whether it was open and the input chosen, written as they change and
+// read back by the next run; a damaged or foreign file read field by field.
+#include "tests/app/WindowFixture.h"
+#include "app/meterwindow/MeterSettings.h"
+#include "app/meterwindow/MeterWindow.h"
+#include "tests/support/TestMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace quavera::test {
+
+namespace {
+
+// A directory that takes any choice and tells its listeners of it.
+struct ChoosingDirectory : SourceDirectory {
+    std::string chosen;
+    std::vector<AudioSource> listed{{"mic", "Microphone"}, {"usb", "USB Headset"}};
+    std::map<ListenerId, std::function<void()>> listeners;
+    ListenerId nextId = 1;
+
+    bool serverAnswers() const override { return true; }
+    bool sourcesListed() const override { return true; }
+    std::vector<AudioSource> sources() const override { return listed; }
+    std::string defaultSourceName() const override { return "mic"; }
+    void chooseSource(std::string name) override
+    {
+        chosen = std::move(name);
+        changed();
+    }
+    void changed()
+    {
+        for (auto& [id, listener] : listeners)
+            listener();
+    }
+    std::string chosenSource() const override { return chosen; }
+    std::string recordingSourceName() const override { return chosen.empty() ? "mic" : chosen; }
+    ListenerId addChangeListener(std::function<void()> listener) override
+    {
+        listeners[nextId] = std::move(listener);
+        return nextId++;
+    }
+    void removeChangeListener(ListenerId id) override { listeners.erase(id); }
+};
+
+// One run of the program: the main window, the measuring window and its settings from file.
+struct Run : WindowFixture {
+    ChoosingDirectory directory;
+    std::unique_ptr<MeterWindow> meter;
+    std::unique_ptr<MeterSettings> settings;
+
+    explicit Run(const QString& file, const std::string& chosenBefore = {}, std::vector<AudioSource> listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}})
+    {
+        directory.chosen = chosenBefore;
+        directory.listed = std::move(listed);
+        meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [] { return std::uint64_t(0); }, driver,
+                                              directory);
+        settings = std::make_unique<MeterSettings>(file, *meter, directory);
+    }
+    ~Run()
+    {
+        settings.reset();
+        meter.reset();
+    }
+};
+
+template <typename Control>
+Control* control(const MeterWindow& meter, const char* name)
+{
+    auto* found = meter.findChild<Control*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// The controls as one line, to compare with what a test expects.
+QString controls(const MeterWindow& meter)
+{
+    return QStringLiteral("source %1, run %2, size %3, window %4, range %5, axis %6, averaging %7, %8 s, "
+                          "%9 blocks, hold %10")
+        .arg(control<QComboBox>(meter, "sourceBox")->currentText(),
+             control<QCheckBox>(meter, "runBox")->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
+             meter.sizeBox->currentText(), meter.windowBox->currentText(), meter.rangeBox->currentText(),
+             meter.axisBox->currentText(), meter.averagingBox->currentText())
+        .arg(meter.timeConstantBox->value())
+        .arg(meter.blocksBox->value())
+        .arg(meter.holdBox->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+// The window's size as its form makes it.
+const QSize kMade(780, 540);
+
+const QString kDefaults = QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, "
+                                         "axis Logarithmic, averaging Off, 1 s, 16 blocks, hold off");
+
+// What the user does to choose a source: the box's choice, then its activation.
+void chooseSource(const MeterWindow& meter, const char* name)
+{
+    auto* box = control<QComboBox>(meter, "sourceBox");
+    box->setCurrentIndex(box->findData(QString::fromLatin1(name)));
+    emit box->activated(box->currentIndex());
+}
+
+} // namespace
+
+class MeterSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everySettingComesBackAtTheNextRun();
+    void aDamagedOrForeignFileIsReadFieldByField_data();
+    void aDamagedOrForeignFileIsReadFieldByField();
+    void anInputNamedOnTheCommandLineIsNotKept();
+    void aSourceKeptIsChosenOnceTheServerListsIt();
+};
+
+void MeterSettingsTest::everySettingComesBackAtTheNextRun()
+{
+    QTemporaryDir folder;
+    // The folder is made as the file is first written.
+    const QString file = folder.filePath(QStringLiteral("quavera/meter.conf"));
+    {
+        Run first(file);
+        QCOMPARE(controls(*first.meter), kDefaults);
+        QVERIFY(!first.settings->wasOpen());
+        first.meter->open();
+        QVERIFY(QTest::qWaitForWindowExposed(first.meter.get()));
+        first.meter->sizeBox->setCurrentIndex(4);
+        // Written as it changes, not when the program ends.
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("size").toString(), QStringLiteral("4"));
+        first.meter->windowBox->setCurrentIndex(3);
+        first.meter->rangeBox->setCurrentIndex(0);
+        first.meter->axisBox->setCurrentIndex(0);
+        first.meter->averagingBox->setCurrentIndex(2);
+        first.meter->timeConstantBox->setValue(2.5);
+        first.meter->blocksBox->setValue(40);
+        first.meter->holdBox->setChecked(true);
+        control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
+        chooseSource(*first.meter, "usb");
+        first.directory.chooseSource("usb");
+        first.meter->resize(790, 560);
+        first.meter->move(40, 30);
+        QTRY_COMPARE(first.meter->pos(), QPoint(40, 30));
+        // Freeze is not kept: a window that started frozen would show nothing.
+        first.meter->freezeBox->setChecked(true);
+    }
+    // The program ended with the window open.
+    Run second(file);
+    QCOMPARE(controls(*second.meter),
+             QStringLiteral("source USB Headset, run off, size 8192, window Flat-top, range 48 dB, axis Linear, "
+                            "averaging Power, 2.5 s, 40 blocks, hold on"));
+    QVERIFY(!second.meter->freezeBox->isChecked());
+    QVERIFY(second.settings->wasOpen());
+    second.settings->restoreInput();
+    QCOMPARE(second.directory.chosen, std::string("usb"));
+    second.meter->open();
+    QVERIFY(QTest::qWaitForWindowExposed(second.meter.get()));
+    QCOMPARE(second.meter->size(), QSize(790, 560));
+    QCOMPARE(second.meter->pos(), QPoint(40, 30));
+    // Closed by its user, and the default input chosen again: so the third run finds them.
+    second.directory.chooseSource("");
+    second.meter->close();
+    second.settings.reset();
+    const QSettings written(file, QSettings::IniFormat);
+    QCOMPARE(written.value("open").toString(), QStringLiteral("false"));
+    QCOMPARE(written.value("mainInput").toString(), QString());
+}
+
+void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("no file") << QByteArray() << kDefaults << false << kMade;
+    // Out of a control's range, or not of its kind: that field alone keeps its default.
+    QTest::newRow("an index past the items, a good one beside it")
+        << QByteArray("size=8\nwindow=2\nrange=-1\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Blackman-Harris, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
+                          "16 blocks, hold off")
+        << false << kMade;
+    QTest::newRow("words and fractions where numbers go")
+        << QByteArray("size=banana\naxis=0.5\naveraging=1\nblocks=2.5\ntimeConstant=fast\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Exponential, 1 s, "
+                          "16 blocks, hold off")
+        << false << kMade;
+    QTest::newRow("numbers beyond the spin boxes")
+        << QByteArray("timeConstant=1e9\nblocks=-3\npeakHold=yes\nopen=1\n")
+        << kDefaults << false << kMade;
+    QTest::newRow("a value that is not a number at all")
+        << QByteArray("timeConstant=nan\nblocks=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\aQPixmap)\nsize=1, 2\n")
+        << kDefaults << false << kMade;
+    // A place half given, or on no screen: the window opens beside the main window.
+    QTest::newRow("a place without its x, a size without its width")
+        << QByteArray("y=40\nwidth=wide\nheight=560\nopen=true\nrange=1\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 72 dB, axis Logarithmic, averaging Off, 1 s, 16 blocks, "
+                          "hold off")
+        << true << kMade;
+    QTest::newRow("a place far off every screen")
+        << QByteArray("x=-9000\ny=12000\n") << kDefaults << false << kMade;
+    QTest::newRow("a size beyond any screen, a place in words")
+        << QByteArray("x=left\ny=10\nwidth=99999\nheight=10\n") << kDefaults << false << kMade;
+    QTest::newRow("bytes of another kind of file")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0[[[]]=\n==\xff\xfe=size\n", 40)
+        << kDefaults << false << kMade;
+    QTest::newRow("another program's groups and keys")
+        << QByteArray("[Window]\nsize=4\n[General]\naxis=0\ncolour=red\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Linear, averaging Off, 1 s, 16 blocks, hold off")
+        << false << kMade;
+}
+
+void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(bool, open);
+    QFETCH(QSize, size);
+    QTemporaryDir folder;
+    // Where the window opens without settings: beside the main window.
+    QPoint beside;
+    {
+        Run run(folder.filePath(QStringLiteral("none.conf")));
+        run.meter->open();
+        QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
+        beside = run.meter->pos();
+    }
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    if (!content.isNull()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    Run run(file);
+    QCOMPARE(controls(*run.meter), expected);
+    QCOMPARE(run.settings->wasOpen(), open);
+    run.settings->restoreInput();
+    QCOMPARE(run.directory.chosen, std::string());
+    // Without a geometry it can read, the window opens beside the main window.
+    run.meter->open();
+    QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
+    QCOMPARE(run.meter->pos(), beside);
+    QCOMPARE(run.meter->size(), size);
+    // And a change is still written, in a file that reads back.
+    run.meter->sizeBox->setCurrentIndex(1);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("size").toString(), QStringLiteral("1"));
+}
+
+void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    {
+        QSettings before(file, QSettings::IniFormat);
+        before.setValue("mainInput", "usb");
+    }
+    {
+        // --source chose "mic" before the settings were read; the run records it, and a
+        // change of the sources' list meanwhile writes nothing.
+        Run run(file, "mic");
+        run.directory.chooseSource("mic");
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("mainInput").toString(), QStringLiteral("usb"));
+}
+
+void MeterSettingsTest::aSourceKeptIsChosenOnceTheServerListsIt()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    QSettings(file, QSettings::IniFormat).setValue("source", "usb");
+    {
+        // The server lists its sources a moment after the start.
+        Run run(file, {}, {});
+        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("As the main window"));
+        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.changed();
+        QTRY_COMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("USB Headset"));
+    }
+    {
+        // Chosen otherwise before it is listed: the user's choice holds, and is kept.
+        Run run(file, {}, {{"mic", "Microphone"}});
+        chooseSource(*run.meter, "mic");
+        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.changed();
+        QTest::qWait(50);
+        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("Microphone"));
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("source").toString(), QStringLiteral("mic"));
+}
+
+} // namespace quavera::test
+
+QUAVERA_TEST_MAIN(new quavera::test::MeterSettingsTest)
+#include "MeterSettingsTest.moc"
