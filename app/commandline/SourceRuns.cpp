@@ -15,7 +15,8 @@ namespace quavera {
 
 void Say(const std::string& line)
 {
-    std::fprintf(stderr, "quavera: %s\n", line.c_str());
+    // One line, whatever a source's description in it holds (a break, a terminal's escape).
+    std::fprintf(stderr, "quavera: %s\n", OneLine(line).c_str());
 }
 
 namespace {
