@@ -38,6 +38,7 @@
 
 namespace quavera {
 
+class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
 class WaveInDriver;
@@ -89,6 +90,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideTheMainWindow();
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -153,6 +155,7 @@ private:
     meter::Gathering<std::uint8_t> gathering_;
     std::vector<float> gatheredFloats_;
     bool placed_ = false;
+    std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;
     int ticks_ = 0;
     QTimer refresh_;
