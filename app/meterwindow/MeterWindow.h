@@ -67,8 +67,8 @@ public:
     void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
-    // the settings) or the plot as a PNG picture; what fails raises, for the application's
-    // error box.
+    // the settings) or the plot as a PNG picture with the settings and the readouts under it
+    // (and as its description); what fails raises, for the application's error box.
     void exportCsv(const QString& fileName);
     void exportPng(const QString& fileName);
 
@@ -91,6 +91,8 @@ protected:
 
 private:
     void placeBesideTheMainWindow();
+    // The view as CSV text, for the export and the picture's caption.
+    std::string csvText() const;
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -153,7 +155,7 @@ private:
     // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
     // the float recording a quarter of the transform at a time.
     meter::Gathering<std::uint8_t> gathering_;
-    std::vector<float> gatheredFloats_;
+    meter::Gathering<float> floatGathering_;
     bool placed_ = false;
     std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;
