@@ -38,6 +38,7 @@
 
 namespace quavera {
 
+class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
@@ -84,6 +85,8 @@ public:
     void floatProblem(const std::string& why) override;
 
     MeterInputControls& inputControls() { return *inputControls_; }
+    // The distortion panel, in a dock the View menu shows and hides.
+    DistortionPanel& distortionPanel() { return *distortion_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,6 +143,10 @@ private:
     OutsideTextLabel* alertStatus_;
     OutsideTextLabel* lostStatus_;
     OutsideTextLabel* clipStatus_;
+
+    DistortionPanel* distortion_;
+    // The channel the distortion panel measures: the one shown alone, else the first.
+    int distortionChannel() const;
 
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;
