@@ -37,6 +37,7 @@
 
 namespace quavera {
 
+class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
 class WaveInDriver;
@@ -88,6 +89,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideTheMainWindow();
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -151,6 +153,7 @@ private:
     meter::Gathering<std::uint8_t> gathering_;
     meter::Gathering<float> floatGathering_;
     bool placed_ = false;
+    std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;
     int ticks_ = 0;
     QTimer refresh_;
