@@ -9,9 +9,9 @@ bool isMeterTransformSize(int size)
     return std::ranges::find(kMeterTransformSizes, size) != std::end(kMeterTransformSizes);
 }
 
-int gatheringFrames(int transformSize, AveragingMode averaging, bool fragments)
+int gatheringFrames(int transformSize, AveragingMode averaging)
 {
-    return averaging == AveragingMode::Blocks && !fragments ? 1 : transformSize / 4;
+    return averaging == AveragingMode::Blocks ? 1 : transformSize / 4;
 }
 
 bool readingValid(const SpectrumAnalyser& analyser)

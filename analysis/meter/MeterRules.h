@@ -4,9 +4,8 @@
 // - Gathering: recorded samples gather until a quarter of the transform is new, and go into
 //   the analyser together: each sample still enters four transforms, and a large transform
 //   costs a quarter of what one a block would. Under a power average over N blocks, which
-//   counts blocks, each block of the main window's stream goes in as it came; the float
-//   recording comes in fragments of no set size, so a block average takes each quarter of
-//   it as its block.
+//   counts blocks, each block goes in as it came (a fragment of the float recording is a
+//   block).
 // - Validity: a reading is valid once the history holds a whole transform. Before that the
 //   transform sees the silence the history starts with, which pulls the level down (by up
 //   to 56 dB at 8192 points).
@@ -27,9 +26,8 @@ namespace quavera::meter {
 inline constexpr int kMeterTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
 bool isMeterTransformSize(int size);
 
-// Frames gathered before they go into the analyser; 1: each block as it comes. `fragments`:
-// the float recording's.
-int gatheringFrames(int transformSize, AveragingMode averaging, bool fragments);
+// Frames gathered before they go into the analyser; 1: each block as it comes.
+int gatheringFrames(int transformSize, AveragingMode averaging);
 
 // Whether the analyser's powers are a reading yet: its history holds a whole transform.
 bool readingValid(const SpectrumAnalyser& analyser);
@@ -38,8 +36,8 @@ bool readingValid(const SpectrumAnalyser& analyser);
 // none until the reading is valid.
 std::optional<Peak> validPeak(const SpectrumAnalyser& analyser);
 
-// Recorded samples on their way into an analyser, by the gathering rule above: 8-bit
-// samples as the main window's blocks, float ones as the float recording's fragments.
+// Recorded samples on their way into an analyser, by the gathering rule above: the main
+// window's 8-bit blocks, or the float recording's frames.
 template <typename Sample>
 class Gathering {
     static_assert(std::is_same_v<Sample, std::uint8_t> || std::is_same_v<Sample, float>);
@@ -51,8 +49,8 @@ public:
         if (analyser.frozen())
             return false;
         gathered_.insert(gathered_.end(), block.begin(), block.end());
-        const std::size_t frames = static_cast<std::size_t>(gatheringFrames(
-            analyser.transformSize(), analyser.averaging().mode, std::is_same_v<Sample, float>));
+        const std::size_t frames =
+            static_cast<std::size_t>(gatheringFrames(analyser.transformSize(), analyser.averaging().mode));
         if (gathered_.size() < frames * static_cast<std::size_t>(analyser.channelCount()))
             return false;
         return flush(analyser);

@@ -303,7 +303,8 @@ void MeterWindow::floatFrames(std::span<const float> samples)
     floatClipped_ += meter::countClippedFloats(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
         return;
-    // Gathered by the measuring rules, as fragments.
+    // Gathered by the measuring rules, as the 8-bit blocks are (each fragment a block of a
+    // block average).
     if (floatGathering_.take(*analyser_, samples))
         viewStale_ = true;
 }

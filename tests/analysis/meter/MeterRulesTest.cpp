@@ -70,20 +70,24 @@ TEST(Gathering, FlushHandsOnWhatHasGatheredAndFrozenTakesNothing)
     EXPECT_EQ(analyser.blocksTaken(), 1u);
 }
 
-TEST(Gathering, FloatFragmentsGatherAQuarterOfFramesEvenUnderABlockAverage)
+TEST(Gathering, FloatFramesGatherAQuarterOfTheTransformInFramesOfEveryChannel)
 {
-    // Two channels, 4096 points, fragments of 100 frames: 1024 frames are 11 fragments.
-    SpectrumAnalyser analyser(48000, 4096, WindowFunction::Hann, 2);
-    Averaging averaging;
-    averaging.mode = AveragingMode::Blocks;
-    analyser.setAveraging(averaging);
-    Gathering<float> gathering;
-    const std::vector<float> fragment(200, 0.25f);
-    std::vector<int> analysed;
-    for (int n = 1; n <= 22; ++n)
-        if (gathering.take(analyser, fragment))
-            analysed.push_back(n);
-    EXPECT_EQ(analysed, (std::vector<int>{11, 22}));
+    // Two channels, 4096 points, fragments of 100 frames (200 samples): 1024 frames are
+    // 11 fragments; under a block average each fragment goes in.
+    for (const auto& [mode, expected] : {std::pair{AveragingMode::Off, std::vector<int>{11, 22}},
+                                         std::pair{AveragingMode::Blocks, std::vector<int>{1, 2, 3}}}) {
+        SpectrumAnalyser analyser(48000, 4096, WindowFunction::Hann, 2);
+        Averaging averaging;
+        averaging.mode = mode;
+        analyser.setAveraging(averaging);
+        Gathering<float> gathering;
+        const std::vector<float> fragment(200, 0.25f);
+        std::vector<int> analysed;
+        for (int n = 1; n <= (mode == AveragingMode::Off ? 22 : 3); ++n)
+            if (gathering.take(analyser, fragment))
+                analysed.push_back(n);
+        EXPECT_EQ(analysed, expected);
+    }
 }
 
 TEST(Reading, ValidOnceTheHistoryHoldsAWholeTransform)
