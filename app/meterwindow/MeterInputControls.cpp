@@ -1,5 +1,6 @@
 #include "app/meterwindow/MeterInputControls.h"
 
+#include "app/shared/SourceLabels.h"
 #include "platform/backend/SourceDirectory.h"
 
 #include <QHBoxLayout>
@@ -71,9 +72,10 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     sourceBox_->clear();
     sourceBox_->addItem(QStringLiteral("As the main window"), QString());
     int keep = 0;
-    for (const AudioSource& source : sources) {
-        const QString name = QString::fromStdString(source.name);
-        sourceBox_->addItem(QString::fromStdString(source.description.empty() ? source.name : source.description), name);
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const QString name = QString::fromStdString(sources[i].name);
+        sourceBox_->addItem(QString::fromStdString(labels[i]), name);
         if (name == chosen)
             keep = sourceBox_->count() - 1;
     }

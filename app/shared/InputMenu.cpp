@@ -1,5 +1,7 @@
 #include "app/shared/InputMenu.h"
 
+#include "app/shared/SourceLabels.h"
+
 #include "platform/standin/vcl/Application.h"
 #include "platform/backend/SourceDirectory.h"
 
@@ -69,8 +71,10 @@ void InputMenu::rebuild()
         std::string());
 
     bool chosenListed = chosen.empty();
-    for (const AudioSource& source : sources) {
-        add(menuText(source.description.empty() ? source.name : source.description), source.name);
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const AudioSource& source = sources[i];
+        add(menuText(labels[i]), source.name);
         if (source.name == chosen) {
             chosenListed = true;
             chosenDescription_ = source.description;
