@@ -115,6 +115,66 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Try 'quavera --help' for more information.</source>
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source's own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
+    </message>
+    <message>
+        <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
+        <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
+    </message>
+    <message>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source's rate).</source>
+        <translation>Mit --measure: das Band von THD+N, SNR und den Harmonischen in Hz (Vorgabe 20-20000; bei der halben Rate der Quelle abgeschnitten).</translation>
+    </message>
+    <message>
+        <source>With --measure: A weighs the noise and distortion of THD+N, SINAD, SNR and ENOB by the IEC 61672 A curve; Z (the default) does not.</source>
+        <translation>Mit --measure: A bewertet Rauschen und Verzerrung von THD+N, SINAD, SNR und ENOB mit der A-Kurve nach IEC 61672; Z (die Vorgabe) nicht.</translation>
+    </message>
+    <message>
+        <source>With --measure: print one JSON object (json, the default) or one CSV line (csv) with the columns fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</source>
+        <translation>Mit --measure: gibt ein JSON-Objekt (json, die Vorgabe) oder eine CSV-Zeile (csv) aus, mit den Spalten fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</translation>
+    </message>
+    <message>
+        <source>With --measure: a bound on a figure, given once for each: a maximum for thd-percent, thd-db, thdn-percent and thdn-db, a minimum for sinad-db, snr-db, sfdr-db and enob-bits (thdn-db=-80, snr-db=90). A figure outside it, or no tone at all, ends with status 3.</source>
+        <translation>Mit --measure: eine Grenze für einen Wert, für jeden einmal angegeben: ein Höchstwert für thd-percent, thd-db, thdn-percent und thdn-db, ein Mindestwert für sinad-db, snr-db, sfdr-db und enob-bits (thdn-db=-80, snr-db=90). Ein Wert außerhalb davon, oder gar kein Ton, endet mit Status 3.</translation>
+    </message>
+    <message>
+        <source>%1 goes with --measure only</source>
+        <translation>%1 geht nur mit --measure</translation>
+    </message>
+    <message>
+        <source>--fundamental takes a frequency in Hz above 0, not %1</source>
+        <translation>--fundamental nimmt eine Frequenz in Hz über 0, nicht %1</translation>
+    </message>
+    <message>
+        <source>--band takes LO-HI in Hz, LO below HI, not %1</source>
+        <translation>--band nimmt LO-HI in Hz, LO unter HI, nicht %1</translation>
+    </message>
+    <message>
+        <source>--weighting takes A or Z, not %1</source>
+        <translation>--weighting nimmt A oder Z, nicht %1</translation>
+    </message>
+    <message>
+        <source>--format takes json or csv, not %1</source>
+        <translation>--format nimmt json oder csv, nicht %1</translation>
+    </message>
+    <message>
+        <source>--measure does not go with --list-sources or --peaks</source>
+        <translation>--measure geht nicht mit --list-sources oder --peaks</translation>
+    </message>
+    <message>
+        <source>%1 goes with --peaks or --measure only</source>
+        <translation>%1 geht nur mit --peaks oder --measure</translation>
+    </message>
+    <message>
+        <source>--channel goes with --peaks --native or --measure only</source>
+        <translation>--channel geht nur mit --peaks --native oder --measure</translation>
+    </message>
+    <message>
+        <source>%1 opens the window, which --measure does not</source>
+        <translation>%1 öffnet das Fenster, was --measure nicht tut</translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
