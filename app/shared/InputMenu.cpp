@@ -1,5 +1,6 @@
 #include "app/shared/InputMenu.h"
 
+#include "app/shared/OutsideText.h"
 #include "app/shared/SourceLabels.h"
 
 #include "platform/standin/vcl/Application.h"
@@ -7,24 +8,17 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QMenu>
 
 namespace quavera {
-
-namespace {
-
-// Menu texts take "&" as the mark of an access key; a description shows it as written.
-QString menuText(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
 
 InputMenu::InputMenu(QMenu& menu, SourceDirectory& directory)
     : directory_(directory), submenu_(menu.addMenu(QStringLiteral("Input")))
 {
     submenu_->setObjectName(QStringLiteral("InputMenu"));
+    // The entries' descriptions, cut to fit, are whole in their tooltips.
+    submenu_->setToolTipsVisible(true);
     listener_ = directory_.addChangeListener([this] { RunHandler([this] { rebuild(); }); });
     rebuild();
 }
@@ -49,8 +43,14 @@ void InputMenu::rebuild()
     auto* group = new QActionGroup(submenu_);
     group_ = group;
     const std::string chosen = directory_.chosenSource();
-    const auto add = [&](const QString& text, const std::string& name) {
+    // Descriptions as the server gives them: cut to a width of their own, so that a long
+    // one does not make the menu as wide.
+    const QFontMetrics metrics = submenu_->fontMetrics();
+    const int widest = metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters;
+    const auto menuText = [&](const std::string& text) { return OutsideMenuText(text, metrics, widest); };
+    const auto add = [&](const QString& text, const std::string& name, const std::string& whole) {
         QAction* action = submenu_->addAction(text);
+        action->setToolTip(OutsideToolTip(QString::fromStdString(whole)));
         action->setCheckable(true);
         action->setChecked(name == chosen);
         action->setActionGroup(group);
@@ -68,13 +68,14 @@ void InputMenu::rebuild()
     add(defaultDescription.empty() ? QStringLiteral("Default")
                                    : QStringLiteral("Default (") + menuText(defaultDescription) +
                                          QLatin1Char(')'),
-        std::string());
+        std::string(), defaultDescription.empty() ? "Default" : "Default (" + defaultDescription + ")");
 
     bool chosenListed = chosen.empty();
     const std::vector<std::string> labels = sourceLabels(sources);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const AudioSource& source = sources[i];
-        add(menuText(labels[i]), source.name);
+        const std::string& described = labels[i];
+        add(menuText(described), source.name, described);
         if (source.name == chosen) {
             chosenListed = true;
             chosenDescription_ = source.description;
@@ -82,7 +83,7 @@ void InputMenu::rebuild()
     }
     if (!chosenListed) {
         const std::string shown = chosenDescription_.empty() ? chosen : chosenDescription_;
-        add(menuText(shown) + QStringLiteral(" (gone)"), chosen)->setEnabled(false);
+        add(menuText(shown) + QStringLiteral(" (gone)"), chosen, shown + " (gone)")->setEnabled(false);
     }
 }
 
