@@ -42,8 +42,12 @@ public:
     void floatStarted(const FloatFormat& format, const std::string&, const std::string& description) override
     {
         if (line_.channel > format.channels) {
-            Say(description + " has " + std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels") +
-                ": there is no channel " + std::to_string(line_.channel));
+            Say((format.channels == 1
+                     ? QCoreApplication::translate("CommandLine", "%1 has %2 channel: there is no channel %3")
+                     : QCoreApplication::translate("CommandLine", "%1 has %2 channels: there is no channel %3"))
+                    .arg(QString::fromStdString(description), QString::number(format.channels),
+                         QString::number(line_.channel))
+                    .toStdString());
             end(kStatusFailed);
             return;
         }
@@ -59,7 +63,9 @@ public:
         if (!text.empty() && (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
             const int error = errno;
             if (error != EPIPE)
-                Say(std::string("cannot write the peaks: ") + std::strerror(error));
+                Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(error)))
+                        .toStdString());
             end(error == EPIPE ? kStatusDone : kStatusFailed);
             return;
         }
@@ -103,9 +109,9 @@ int PrintNativePeaks(const CommandLine& line, FloatCapture& capture, SourceDirec
         stallCheck.callOnTimeout([&, bound] {
             if (running.elapsed() / 1000.0 < bound)
                 return;
-            char text[160];
-            std::snprintf(text, sizeof text, "only %.2f s of sound came in %.0f s", peaks.seconds(), bound);
-            Say(text);
+            Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
+                    .arg(QString::number(peaks.seconds(), 'f', 2), QString::number(bound, 'f', 0))
+                    .toStdString());
             peaks.end(kStatusFailed);
         });
         stallCheck.start(std::chrono::milliseconds(250));

@@ -55,7 +55,9 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             const int error = errno;
             if (error != EPIPE)
-                Say(std::string("cannot write the peaks: ") + std::strerror(error));
+                Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(error)))
+                        .toStdString());
             end(error == EPIPE ? kStatusDone : kStatusFailed);
             return;
         }
@@ -72,10 +74,9 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
         stallCheck.callOnTimeout([&, bound] {
             if (running.elapsed() / 1000.0 < bound)
                 return;
-            char text[160];
-            std::snprintf(text, sizeof text, "only %.2f s of sound came in %.0f s",
-                          peaks.nextBlockSeconds(), bound);
-            Say(text);
+            Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
+                    .arg(QString::number(peaks.nextBlockSeconds(), 'f', 2), QString::number(bound, 'f', 0))
+                    .toStdString());
             end(kStatusFailed);
         });
         stallCheck.start(std::chrono::milliseconds(250));

@@ -20,7 +20,7 @@ QString menuText(const std::string& text)
 } // namespace
 
 InputMenu::InputMenu(QMenu& menu, SourceDirectory& directory)
-    : directory_(directory), submenu_(menu.addMenu(QStringLiteral("Input")))
+    : directory_(directory), submenu_(menu.addMenu(tr("Input")))
 {
     submenu_->setObjectName(QStringLiteral("InputMenu"));
     listener_ = directory_.addChangeListener([this] { RunHandler([this] { rebuild(); }); });
@@ -63,9 +63,7 @@ void InputMenu::rebuild()
         if (source.name == directory_.defaultSourceName())
             defaultDescription = source.description;
     }
-    add(defaultDescription.empty() ? QStringLiteral("Default")
-                                   : QStringLiteral("Default (") + menuText(defaultDescription) +
-                                         QLatin1Char(')'),
+    add(defaultDescription.empty() ? tr("Default") : tr("Default (%1)").arg(menuText(defaultDescription)),
         std::string());
 
     bool chosenListed = chosen.empty();
