@@ -63,9 +63,7 @@ public:
         if (!text.empty() && (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
             const int error = errno;
             if (error != EPIPE)
-                Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(error)))
-                        .toStdString());
+                SayCannotWritePeaks(error);
             end(error == EPIPE ? kStatusDone : kStatusFailed);
             return;
         }
@@ -109,9 +107,7 @@ int PrintNativePeaks(const CommandLine& line, FloatCapture& capture, SourceDirec
         stallCheck.callOnTimeout([&, bound] {
             if (running.elapsed() / 1000.0 < bound)
                 return;
-            Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
-                    .arg(QString::number(peaks.seconds(), 'f', 2), QString::number(bound, 'f', 0))
-                    .toStdString());
+            SayTooLittleSound(peaks.seconds(), bound);
             peaks.end(kStatusFailed);
         });
         stallCheck.start(std::chrono::milliseconds(250));

@@ -55,9 +55,7 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             const int error = errno;
             if (error != EPIPE)
-                Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(error)))
-                        .toStdString());
+                SayCannotWritePeaks(error);
             end(error == EPIPE ? kStatusDone : kStatusFailed);
             return;
         }
@@ -74,9 +72,7 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
         stallCheck.callOnTimeout([&, bound] {
             if (running.elapsed() / 1000.0 < bound)
                 return;
-            Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
-                    .arg(QString::number(peaks.nextBlockSeconds(), 'f', 2), QString::number(bound, 'f', 0))
-                    .toStdString());
+            SayTooLittleSound(peaks.nextBlockSeconds(), bound);
             end(kStatusFailed);
         });
         stallCheck.start(std::chrono::milliseconds(250));
