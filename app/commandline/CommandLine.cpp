@@ -1,5 +1,8 @@
 #include "app/commandline/CommandLine.h"
 
+#include "analysis/Rates.h"
+#include "analysis/meter/MeterRules.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,10 +53,12 @@ const QStringList kQtSwitches = {
     QStringLiteral("dograb"),  QStringLiteral("sync"),
 };
 
-constexpr int kSmallestSize = 512;
+// The measuring window's transform sizes: the 8-bit stream's --peaks takes them up to
+// 8192, --native every one. (The help and the refusals name the numbers in words of their
+// own, for their translations.)
 constexpr int kLargestSize = 8192;
-constexpr int kLargestNativeSize = 65536;
-constexpr int kMostChannels = 8;
+constexpr int kLargestNativeSize = std::end(meter::kMeterTransformSizes)[-1];
+constexpr int kMostChannels = meter::kLargestChannels;
 
 // The options of the program, in the order --help lists them, described in the language of
 // the installed translators.
@@ -272,7 +277,7 @@ CommandLine ReadCommandLine(const QStringList& arguments)
     if (parser.isSet(options.rate)) {
         bool number = false;
         const int rate = parser.value(options.rate).toInt(&number);
-        if (!number || std::ranges::find(kPeakRates, rate) == std::end(kPeakRates))
+        if (!number || !samplingRateOf(rate))
             return refuse(QT_TRANSLATE_NOOP("CommandLine",
                                             "--rate takes 2000, 4000, 8000, 11025, 22050 or 44100, not %1"),
                           quoted(parser.value(options.rate)));
@@ -290,7 +295,7 @@ CommandLine ReadCommandLine(const QStringList& arguments)
         bool number = false;
         const int size = parser.value(options.size).toInt(&number);
         const int largest = line.native ? kLargestNativeSize : kLargestSize;
-        if (!number || size < kSmallestSize || size > largest || (size & (size - 1)) != 0)
+        if (!number || !meter::isMeterTransformSize(size) || size > largest)
             return refuse(line.native
                               ? QT_TRANSLATE_NOOP("CommandLine", "--size takes a power of two from 512 to 65536 with --native, not %1")
                               : QT_TRANSLATE_NOOP("CommandLine", "--size takes a power of two from 512 to 8192, not %1"),

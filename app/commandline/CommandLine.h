@@ -19,9 +19,9 @@ struct CommandLine {
 
     Action action = Action::OpenWindow;
     QString source;                // --source: the source to record; empty: the server's default
-    int rate = 22050;              // --rate: one of the six rates of the main window
+    int rate = 22050;              // --rate: one of the six rates of the main window (kSamplingRates)
     std::optional<double> seconds; // --seconds: how long --peaks records; none: until a signal
-    int size = 512;                // --size: the transform size of --peaks
+    int size = 512;                // --size: the transform size of --peaks (kMeterTransformSizes)
     bool native = false;           // --native: --peaks records the source itself, in float
     int channel = 1;               // --channel: the channel --native reads, from 1
     QStringList windowSwitches;    // the window's own switches that were given, by name
@@ -41,9 +41,6 @@ struct CommandLine {
 inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusFailed = 1;  // no sound server, or it answered too late
 inline constexpr int kStatusRefused = 2; // a usage the program does not take
-
-// The rates --rate takes: those of the main window's "Sampling Rate" buttons.
-inline constexpr int kPeakRates[] = {2000, 4000, 8000, 11025, 22050, 44100};
 
 // arguments as main's argv gives them, the program's name first.
 CommandLine ReadCommandLine(const QStringList& arguments);

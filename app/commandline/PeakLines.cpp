@@ -1,7 +1,6 @@
 #include "app/commandline/PeakLines.h"
 
 #include "analysis/Rates.h"
-#include "analysis/meter/Readouts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,7 +52,7 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     // A short block (the driver's last before a stop) gives the samples it has.
     const std::vector<std::uint8_t> samples = decimator_.take(block.first(
         std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_))));
-    analyser_.takeBlock(samples);
+    gathering_.take(analyser_, samples);
 
     return peakLine(seconds, analyser_);
 }
@@ -63,11 +62,8 @@ std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser)
     std::string line;
     append(line, seconds, 3);
     line += ',';
-    // Until the history holds a whole transform, the silence it starts with would pull the
-    // level down (by up to 56 dB at 8192 points): such a block has no reading yet.
-    const auto peak = analyser.historyFull()
-        ? meter::strongestPeak(analyser.power(), analyser.binHz(), analyser.window())
-        : std::nullopt;
+    // The reading the measuring window shows after the same blocks: none until it is valid.
+    const auto peak = meter::validPeak(analyser);
     if (peak) {
         append(line, peak->frequencyHz, 2);
         line += ',';

@@ -8,9 +8,13 @@
 // 4th or 2nd sample after a low-pass filter (Decimator), so that a block is always 512
 // samples of the chosen rate and a tone above its band is not read as one inside it (the
 // main window's spectrum takes the samples as they are). The transform runs over the latest
-// transformSize of them, through a Hann window.
+// transformSize of them, through a Hann window, gathered and read by the measuring window's
+// rules (MeterRules.h): with a transform of 2048 points or more, the reading changes every
+// transformSize / 4 samples and the lines between repeat it, as the measuring window would
+// show it.
 
 #include "analysis/meter/Decimator.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
@@ -27,7 +31,7 @@ class PeakLines {
 public:
     static constexpr int kBlockSamples = 512;
 
-    // rate: one of CommandLine's kPeakRates; transformSize: 512 to 8192, a power of two.
+    // rate: one of kSamplingRates; transformSize: one of kMeterTransformSizes.
     PeakLines(int rate, int transformSize);
 
     // What the device records: samples per second and bytes per block.
@@ -47,6 +51,7 @@ private:
     int stride_;
     meter::Decimator decimator_;
     meter::SpectrumAnalyser analyser_;
+    meter::Gathering<std::uint8_t> gathering_;
     bool first_ = true;
     std::uint64_t recordedBytes_ = 0; // since the first block
     std::uint64_t lostAtFirst_ = 0;

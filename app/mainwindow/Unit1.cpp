@@ -11,6 +11,8 @@
 #include "platform/standin/vcl/Errors.h"
 #include "platform/standin/vcl/RadioGroup.h"
 
+#include "QuaveraVersion.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -51,6 +53,7 @@ TForm1::TForm1(WaveInDriver& driver, QWidget* parent) : TForm(parent)
 {
     setupUi(this);
     ApplyFontPixelSizes(this);
+    Label9->setText(QStringLiteral("V") + QLatin1String(kVersion));
     for (TLabel* label : findChildren<TLabel*>())
         label->AdjustBounds();
     wave->SetCanvasSize(kPlotWidth, kPlotHeight);

@@ -2,6 +2,8 @@
 
 #include "platform/standin/vcl/Application.h"
 
+#include "QuaveraVersion.h"
+
 #include <QTextOption>
 
 namespace quavera {
@@ -10,6 +12,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent)
 {
     setupUi(this);
     ApplyFontPixelSizes(this);
+    Label1->setText(QStringLiteral("Quavera V") + QLatin1String(kVersion));
     Label1->AdjustBounds();
     // Every line of the memo is centred, the ones the user adds included.
     QTextOption centred = Memo1->document()->defaultTextOption();

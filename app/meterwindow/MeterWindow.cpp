@@ -6,6 +6,7 @@
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
 #include "capture/EnhWave.h"
 #include "platform/standin/vcl/Application.h"
@@ -28,7 +29,7 @@ namespace quavera {
 
 namespace {
 
-constexpr int kTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr int kFirstTransformSize = 4096;
 constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // Every block is analysed (the average and the hold take them all), and the view shows
 // the latest ten times a second: a picture of the plot costs about as much as the analysis
@@ -80,7 +81,9 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     setAttribute(Qt::WA_QuitOnClose, false);
     // It opens beside the main window, not over it in the middle of the screen.
     setProperty(kPlacesItself, true);
-    sizeBox->setCurrentIndex(3);
+    for (const int size : meter::kMeterTransformSizes)
+        sizeBox->addItem(QString::number(size));
+    sizeBox->setCurrentText(QString::number(kFirstTransformSize));
     rangeBox->setCurrentIndex(2);
     axisBox->setCurrentIndex(1);
     sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"));
@@ -179,7 +182,7 @@ void MeterWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!analyser_)
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
-                                                              kTransformSizes[sizeBox->currentIndex()]);
+                                                              meter::kMeterTransformSizes[sizeBox->currentIndex()]);
     // What was recorded while the window was closed is not in the view (a Start meanwhile
     // may have changed the rate).
     restartAnalyser();
@@ -217,7 +220,7 @@ void MeterWindow::restartAnalyser()
     analyser_->setSampleRate(shownRate());
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
-    gathered_.clear();
+    gathering_.clear();
     gatheredFloats_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
     applySettings();
@@ -286,7 +289,7 @@ void MeterWindow::applySettings()
     if (analyser_) {
         // What was gathered under the old settings goes into the history first.
         analyseGathered();
-        const int size = kTransformSizes[sizeBox->currentIndex()];
+        const int size = meter::kMeterTransformSizes[sizeBox->currentIndex()];
         // A block average of many channels and a large transform takes fewer blocks.
         analyser_->setAveraging({});
         analyser_->setTransformSize(size);
@@ -333,31 +336,22 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
     clippedSamples_ += meter::countClipped({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
-    // A power average over N blocks takes every block as one; otherwise blocks are gathered
-    // until a quarter of the transform is new (2048 samples of 8192): each sample still
-    // enters four transforms, the view still changes more often than it is shown, and a
-    // large transform costs a quarter of what one every block would.
-    if (analyser_->averaging().mode == meter::AveragingMode::Blocks) {
-        analyser_->takeBlock({bytes, count});
+    // Gathered by the measuring rules, as --peaks gathers them.
+    if (gathering_.take(*analyser_, {bytes, count}))
         viewStale_ = true;
-        return;
-    }
-    gathered_.insert(gathered_.end(), bytes, bytes + count);
-    if (gathered_.size() >= std::size_t(analyser_->transformSize() / 4))
-        analyseGathered();
 }
 
 void MeterWindow::analyseGathered()
 {
-    if (!analyser_ || (gathered_.empty() && gatheredFloats_.empty()))
+    if (!analyser_)
         return;
-    if (!gathered_.empty())
-        analyser_->takeBlock(gathered_);
-    if (!gatheredFloats_.empty())
+    if (gathering_.flush(*analyser_))
+        viewStale_ = true;
+    if (!gatheredFloats_.empty()) {
         analyser_->takeFloatBlock(gatheredFloats_);
-    gathered_.clear();
-    gatheredFloats_.clear();
-    viewStale_ = true;
+        gatheredFloats_.clear();
+        viewStale_ = true;
+    }
 }
 
 void MeterWindow::recordingClosed()
@@ -429,7 +423,7 @@ void MeterWindow::refreshView()
     }
     // The strongest peak of the channels shown, named by its channel.
     std::optional<MeterPlot::Point> peak;
-    if (analyser.blocksTaken() > 0) {
+    if (meter::readingValid(analyser)) {
         std::vector<std::vector<double>> candidates{traces.average.empty() ? traces.live : traces.average};
         for (const MeterPlot::Traces::Channel& other : traces.otherChannels)
             candidates.push_back(other.main);

@@ -14,6 +14,7 @@
 
 #include "app/shared/CaptureTap.h"
 #include "app/meterwindow/MeterPlot.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 #include "platform/backend/FloatCapture.h"
 #include "platform/backend/SourceDirectory.h"
@@ -146,8 +147,9 @@ private:
     std::uint64_t floatLostAtStart_ = 0;
     QElapsedTimer sinceFloat_;
 
-    // Recorded samples not yet analysed (see blockArrived).
-    std::vector<std::uint8_t> gathered_;
+    // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
+    // the float recording a quarter of the transform at a time.
+    meter::Gathering<std::uint8_t> gathering_;
     std::vector<float> gatheredFloats_;
     bool placed_ = false;
     bool viewStale_ = false;

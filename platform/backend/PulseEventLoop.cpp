@@ -129,7 +129,7 @@ struct PulseEventLoop::Events {
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
     std::multimap<int, std::unique_ptr<DescriptorWatch>> spareWatches; // by descriptor
-    // drain()'s poll, kept between passes.
+    // pollAndDispatch's descriptors, kept between passes.
     std::vector<pollfd> fds;
     std::vector<pa_io_event*> watched;
 
@@ -293,21 +293,31 @@ struct PulseEventLoop::Events {
     {
         for (int round = 0; round < kDrainRounds; ++round) {
             runDefers();
-            fds.clear();
-            watched.clear();
-            for (auto& io : ios) {
-                if (io->dead || !io->events)
-                    continue;
-                fds.push_back({io->fd, pollEventsOf(io->events), 0});
-                watched.push_back(io.get());
-            }
-            if (poll(fds.data(), fds.size(), 0) <= 0)
+            if (!pollAndDispatch(0))
                 return;
-            for (std::size_t i = 0; i < fds.size(); ++i)
-                if (fds[i].revents && !watched[i]->dead && watched[i]->events)
-                    watched[i]->callback(&api, watched[i], watched[i]->fd, flagsOf(fds[i].revents),
-                                         watched[i]->userdata);
         }
+    }
+
+    // Waits up to timeoutMs for a descriptor to be ready for what libpulse asks of it, and
+    // runs the callback of each one that is (unless an earlier callback freed or quieted
+    // it); false when none was ready.
+    bool pollAndDispatch(int timeoutMs)
+    {
+        fds.clear();
+        watched.clear();
+        for (auto& io : ios) {
+            if (io->dead || !io->events)
+                continue;
+            fds.push_back({io->fd, pollEventsOf(io->events), 0});
+            watched.push_back(io.get());
+        }
+        if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
+            return false;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents && !watched[i]->dead && watched[i]->events)
+                watched[i]->callback(&api, watched[i], watched[i]->fd, flagsOf(fds[i].revents),
+                                     watched[i]->userdata);
+        return true;
     }
 
     void runTimer(pa_time_event* e)
@@ -449,15 +459,7 @@ struct PulseEventLoop::Events {
             for (auto& t : timers)
                 if (t->enabled && !t->dead)
                     wake = std::min(wake, t->due);
-            fds.clear();
-            watched.clear();
-            for (auto& e : ios) {
-                if (e->dead || !e->events)
-                    continue;
-                fds.push_back({e->fd, pollEventsOf(e->events), 0});
-                watched.push_back(e.get());
-            }
-            poll(fds.data(), fds.size(), millisecondsUntil(wake));
+            pollAndDispatch(millisecondsUntil(wake));
             const pa_usec_t now = pa_rtclock_now();
             for (auto& t : timers) {
                 if (t->enabled && !t->dead && t->due <= now) {
@@ -466,10 +468,6 @@ struct PulseEventLoop::Events {
                     t->callback(&api, t.get(), &t->asGiven, t->userdata);
                 }
             }
-            for (std::size_t i = 0; i < fds.size(); ++i)
-                if (fds[i].revents && !watched[i]->dead && watched[i]->events)
-                    watched[i]->callback(&api, watched[i], watched[i]->fd, flagsOf(fds[i].revents),
-                                         watched[i]->userdata);
         }
     }
 };

@@ -4,6 +4,8 @@
 #include "platform/backend/PulseEventLoop.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
+#include "QuaveraVersion.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -76,7 +78,7 @@ Proplist applicationProperties(const std::string& name)
     pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
     pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, PulseWaveInDriver::kApplicationId);
     pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, PulseWaveInDriver::kApplicationId);
-    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_VERSION, QUAVERA_VERSION);
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_VERSION, kVersion);
     return properties;
 }
 

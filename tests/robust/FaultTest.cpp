@@ -3,7 +3,7 @@
 // suspended or the server stopped, the device refuses the rate. In each case "Stop" and a
 // new "Start" return, the window goes on handling its events, nothing crashes, and blocks
 // flow again once the device is back, without a new "Start".
-#include "RealWindow.h"
+#include "tests/support/RealWindow.h"
 
 #include <QTimer>
 

@@ -3,7 +3,7 @@
 // more than 2 MB above its level after a warm-up), and nothing may be left behind: every
 // header the component prepared is unprepared (so its buffer is freed), every open device
 // is closed, and the hidden window of each closed main window is gone.
-#include "RealWindow.h"
+#include "tests/support/RealWindow.h"
 #include "platform/standin/winmsg/WinMsg.h"
 
 #include <cstdio>

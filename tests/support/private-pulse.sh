@@ -38,6 +38,11 @@
 #                                         "start DIR" brings it back on the same socket
 #   private-pulse.sh stop DIR             stop the tone and the server and remove DIR
 #
+# The tones are played with 20 ms queued on the server, so that a change of tone is heard at
+# once. QUAVERA_TONE_QUEUE_MS=2000 queues two seconds instead: the player may then be held up
+# that long (a loaded machine) before the tone skips, and a new tone still starts at once
+# (the old player's stream goes with its queue).
+#
 # Use in a shell:  eval "$(tests/support/private-pulse.sh start /tmp/pa.$$ 440 | sed 's/^/export /')"
 # Then pactl, parec and the program use the private server only.
 # Other faults to inject with pactl: suspend-source testmic 1.
@@ -86,7 +91,7 @@ start_tone() { # hz [sink [pid file]]
     [ "$1" = 0 ] && return 0
     use_env
     setsid bash -c "sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 36000 sine $1 vol 0.5 \
-        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 -d $sink" \
+        | pacat --raw --rate=44100 --channels=2 --format=s16le --latency-msec=${QUAVERA_TONE_QUEUE_MS:-20} -d $sink" \
         >/dev/null 2>>"$dir/tone.log" &
     echo $! >"$pidfile"
 }

@@ -23,6 +23,9 @@ expect() { # condition-status message
     if [ "$1" = 0 ]; then echo "ok: $2"; else echo "FAIL: $2" >&2; failures=$((failures + 1)); fi
 }
 
+# The tones are measured to half a hertz: their players keep two seconds queued on the
+# server, so that a loaded machine holding them up does not make them skip.
+export QUAVERA_TONE_QUEUE_MS=2000
 env_lines="$("$private_pulse" start "$work/pulse" 1000)" || fail "the audio server did not start"
 while IFS='=' read -r name value; do export "$name=$value"; done <<<"$env_lines"
 "$private_pulse" add-source "$work/pulse" second 2756.25 "Second Input" || fail "cannot add the second input"
@@ -167,6 +170,12 @@ done
 
 # A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
 timeout 5 pactl suspend-source testmic 1 || fail "cannot suspend testmic"
+# PipeWire carries the suspension out after pactl returns: on a busy machine a recording
+# started at once would still get a block first.
+for _ in $(seq 50); do
+    timeout 5 pactl list short sources | awk '$2 == "testmic" { print $NF }' | grep -qx SUSPENDED && break
+    sleep 0.1
+done
 started=$SECONDS
 run --peaks --seconds 1
 [ "$status" = 1 ] && [ $((SECONDS - started)) -ge 5 ] && [ $((SECONDS - started)) -le 15 ]

@@ -53,6 +53,7 @@ struct MeterFixture : WindowFixture {
     FakeSourceDirectory directory;
     std::unique_ptr<MeterWindow> meter;
     double phase = 0; // of the tone fed, carried from block to block
+    std::vector<std::uint8_t> lastBlock; // the last block fed
 
     // With a float capture, the window records on its own (in float, by default).
     explicit MeterFixture(FloatCapture* floatCapture = nullptr)
@@ -93,6 +94,7 @@ struct MeterFixture : WindowFixture {
             }
             phase += double(size) / rate;
             deliver(block);
+            lastBlock = std::move(block);
         }
     }
     void choose(QComboBox* box, const QString& item)

@@ -1,11 +1,9 @@
 // The measuring window on the real driver, recording a real tone from a private audio
 // server: the peak readout, the status line's source, a chosen input that goes away, and a
 // server that goes away and comes back.
-#include "PrivatePulse.h"
 #include "app/meterwindow/MeterWindow.h"
-#include "app/mainwindow/Unit1.h"
 #include "platform/backend/PulseFloatCapture.h"
-#include "platform/backend/PulseWaveInDriver.h"
+#include "tests/support/RealWindow.h"
 
 #include <QRadioButton>
 #include <QTest>
@@ -20,37 +18,21 @@
 namespace quavera::test {
 namespace {
 
-constexpr double kToneHz = 1000;
 constexpr int kReadMs = 10000; // the readouts must settle within this
 
-class MeterRealAudio : public ::testing::Test {
+// The main window on the real driver with the measuring window beside it.
+class MeterRealAudio : public RealWindow {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!pulse)
-            pulse = new PrivatePulse(kToneHz);
-    }
-    static void TearDownTestSuite()
-    {
-        delete pulse;
-        pulse = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(pulse->running()) << pulse->error();
-        driver = std::make_unique<PulseWaveInDriver>("Quavera test");
-        form = std::make_unique<TForm1>(*driver);
-        Form1 = form.get();
+        RealWindow::SetUp();
         meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, *driver, *driver);
-        form->show();
         meter->open();
     }
     void TearDown() override
     {
         meter.reset();
-        form.reset();
-        Form1 = nullptr;
-        driver.reset();
+        RealWindow::TearDown();
     }
 
     // The server's own description of a source, read with pactl.
@@ -93,9 +75,6 @@ protected:
         form->BTOpenClick(form->BTOpen);
     }
 
-    static inline PrivatePulse* pulse = nullptr;
-    std::unique_ptr<PulseWaveInDriver> driver;
-    std::unique_ptr<TForm1> form;
     std::unique_ptr<MeterWindow> meter;
 };
 
@@ -103,10 +82,11 @@ TEST_F(MeterRealAudio, TheToneIsReadAtItsFrequencyAndLevel)
 {
     meter->sizeBox->setCurrentIndex(meter->sizeBox->findText("8192"));
     record(form->RadioButton6);
-    // The tone plays at half of full scale: -6.02 dBFS. The first views of a recording show
-    // a history of 8192 samples that is still partly the silence before the first block:
-    // the peak is already at the tone's frequency, its level still well below. Both settle
-    // once the history is all tone.
+    // The tone plays at half of full scale: -6.02 dBFS. Until its history of 8192 samples
+    // is all recorded the window shows no peak: the first it shows is at the tone's level,
+    // not pulled down by the silence before the first block.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(numberIn(meter->peakLevelLabel)); }, kReadMs));
+    EXPECT_NEAR(numberIn(meter->peakLevelLabel), -6.02, 1.5) << "the first reading";
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::abs(numberIn(meter->peakFrequencyLabel) - kToneHz) <= 0.2
             && std::abs(numberIn(meter->peakLevelLabel) + 6.02) <= 0.5;

@@ -2,6 +2,7 @@
 // sources the test scripts: what it shows for known tones, what its controls change, its
 // status line, its exports, and that the main window shows exactly what it shows without it.
 #include "tests/app/meterwindow/MeterFixture.h"
+#include "app/commandline/PeakLines.h"
 #include "app/shared/PlotMenu.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "tests/support/ModalAnswer.h"
@@ -83,6 +84,7 @@ private slots:
     void thePlotMenuOpensTheMeterBesideTheMainWindow();
     void everyAccessKeyReachesOneControl();
     void aboutNamesTheCopyrightTheLicenceAndNoWarranty();
+    void theWindowAndPeaksReadTheSameFromTheSameBlocks();
     void theFloatInputShowsEachChannelAtTheSourcesRate();
     void theChannelsShownAreAllTheirMeanOrOne();
     void theFloatRecordingRunsWhileShownAndRunIsOn();
@@ -113,7 +115,10 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
         f.select(f.form->RadioButton6);
         f.select(f.form->RadioButton10);
         f.start();
-        f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 32));
+        // A whole transform of the meter's, so that it has a reading.
+        const auto size = std::size_t(f.form->WaveIn->BufferSize());
+        for (std::size_t fed = 0; fed < 8192; fed += size)
+            f.deliver(sine(size, 32));
         f.form->SpinEdit1->SetValue(70);
     });
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
@@ -313,13 +318,15 @@ void MeterWindowTest::freezeKeepsTheView()
 
 void MeterWindowTest::aRecordingsLastSamplesReachTheView()
 {
-    // With 8192 points the window gathers blocks until 2048 samples are new; one block of
-    // 512 and "Stop": the block is analysed all the same.
+    // With 8192 points the window gathers blocks until 2048 samples are new. A whole
+    // transform of silence, then three blocks of a tone (1536 samples) that wait for 512
+    // more, and "Stop": they are analysed all the same.
     MeterFixture f;
     f.open();
     f.choose(f.meter->sizeBox, "8192");
     f.startFrequency(f.form->RadioButton3);
-    f.feedTone(1000, -6);
+    f.feedTone(1000, -200, 16);
+    f.feedTone(1000, -6, 3);
     QTest::qWait(500); // readouts change three times a second
     QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
     f.stop();
@@ -718,6 +725,64 @@ void MeterWindowTest::aboutNamesTheCopyrightTheLicenceAndNoWarranty()
     QVERIFY2(label.contains(QLatin1String("<a href=\"https://gnu.org/licenses/gpl.html\">")), qPrintable(label));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://gnu.org/licenses/gpl.html"))});
     QVERIFY(f.form->isVisible() && f.meter->isVisible());
+}
+
+void MeterWindowTest::theWindowAndPeaksReadTheSameFromTheSameBlocks()
+{
+    // The window and --peaks at 22050 Hz, 8192 points, Hann, no average, each given the
+    // same blocks of 512 samples of a 1000 Hz tone that grows by 1 dB a block: no reading
+    // until 16 blocks fill the history, then a new one every fourth block (2048 new
+    // samples), 4 dB above the last, the same in both.
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    f.choose(f.meter->windowBox, "Hann");
+    f.choose(f.meter->averagingBox, "Off");
+    f.startFrequency(f.form->RadioButton4);
+    QCOMPARE(f.form->WaveIn->BufferSize(), 512);
+    PeakLines peaks(22050, 8192);
+
+    struct Checkpoint {
+        int blocks;    // delivered so far
+        bool reading;  // whether both have one
+    };
+    const Checkpoint checkpoints[] = {{1, false}, {15, false}, {16, true}, {17, true}, {18, true}, {20, true}, {23, true}};
+    std::string line;
+    std::string lineAtLastAnalysis;
+    double levelAtLastAnalysis = 0;
+    int delivered = 0;
+    for (const Checkpoint& c : checkpoints) {
+        while (delivered < c.blocks) {
+            f.feedTone(1000, -40 + delivered);
+            line = peaks.lineOf(f.lastBlock, 0);
+            ++delivered;
+        }
+        // The view brought up to date now (a toggle of the hold redraws it).
+        f.meter->holdBox->toggle();
+        f.meter->holdBox->toggle();
+        const std::optional<MeterPlot::Point> shown = f.meter->plot->peak();
+        const QStringList fields = QString::fromStdString(line).trimmed().split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 3);
+        QVERIFY2(shown.has_value() == c.reading, qPrintable(QStringLiteral("after %1 blocks").arg(c.blocks)));
+        QCOMPARE(fields[1].isEmpty(), !c.reading);
+        if (!c.reading)
+            continue;
+        QCOMPARE(QString::number(shown->frequencyHz, 'f', 2), fields[1]);
+        QCOMPARE(QString::number(shown->levelDb, 'f', 2), fields[2]);
+        QVERIFY(near(shown->frequencyHz, 1000, 0.5));
+        // The blocks that fill the history are at -40 to -25 dBFS.
+        QVERIFY2(shown->levelDb > -36 && shown->levelDb < -28 + (c.blocks - 16), qPrintable(fields[2]));
+        // Between analyses both keep the last reading: blocks 17 and 18 read as block 16.
+        const std::string reading = line.substr(line.find(','));
+        if (c.blocks % 4 == 0) {
+            if (!lineAtLastAnalysis.empty())
+                QVERIFY(near(fields[2].toDouble() - levelAtLastAnalysis, 4, 0.5));
+            lineAtLastAnalysis = reading;
+            levelAtLastAnalysis = fields[2].toDouble();
+        } else {
+            QCOMPARE(reading, lineAtLastAnalysis);
+        }
+    }
 }
 
 // The strongest bin of a trace and its level in dBFS.
