@@ -150,8 +150,11 @@ bool MeterSettings::wasOpen() const
 void MeterSettings::restoreInput()
 {
     const QVariant input = file_.value(kInput);
-    if (input.typeId() == QMetaType::QString && !input.toString().isEmpty())
-        directory_.chooseSource(input.toString().toStdString());
+    if (input.typeId() != QMetaType::QString || input.toString().isEmpty())
+        return;
+    // Known already, whether or not the directory tells its listeners of the choice.
+    lastChosen_ = input.toString().toStdString();
+    directory_.chooseSource(lastChosen_);
 }
 
 void MeterSettings::restoreControls()
