@@ -1,11 +1,13 @@
 #include "app/meterwindow/MeterWindow.h"
 
+#include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "display/meter/WindowPlacement.h"
 #include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
 #include "capture/EnhWave.h"
@@ -75,6 +77,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     setupUi(this);
     inputControls_ = new MeterInputControls(floatCapture_ != nullptr, centralwidget);
     centralLayout->insertWidget(0, inputControls_);
+    arrangement_ = std::make_unique<MeterArrangement>(*inputControls_, *controlsLayout, *readoutsLayout, *centralLayout,
+                                                      *cursorCaption, *cursorLabel);
     inputControls_->setSources(directory_.sources());
     // Closing this window leaves the program to the main window; closing the main window
     // ends the program with this one still open.
@@ -152,23 +156,55 @@ void MeterWindow::connectControls()
 void MeterWindow::open()
 {
     if (!placed_) {
-        // First beside the main window, where it leaves the main window in view: to its
-        // right if the screen has room, else to its left, else over its right part.
         placed_ = true;
-        const QRect main = mainWindow_.frameGeometry();
-        const QRect screen = (mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry();
-        const int gap = 8;
-        int x = main.right() + 1 + gap;
-        if (x + width() > screen.right() + 1)
-            x = main.left() - gap - frameGeometry().width();
-        if (x < screen.left())
-            x = std::max(screen.left(), screen.right() + 1 - frameGeometry().width());
-        const int y = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frameGeometry().height()));
-        move(x, y);
+        placeBesideTheMainWindow();
     }
     show();
     raise();
     activateWindow();
+}
+
+// First beside the main window, where it leaves the main window in view (placeBeside); where
+// even its least size would cover some of it, with its controls laid out narrow if that
+// fits beside it.
+void MeterWindow::placeBesideTheMainWindow()
+{
+    const auto boxOf = [](const QRect& r) { return meter::Box{r.x(), r.y(), r.width(), r.height()}; };
+    const meter::Box main = boxOf(mainWindow_.frameGeometry());
+    const meter::Box screen =
+        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
+    // What the window system adds around it; before it is first shown, what it added to the
+    // main window, or before that a usual title bar and border.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull())
+        frame = mainWindow_.frameGeometry().size() - mainWindow_.geometry().size();
+    if (frame.isNull())
+        frame = QSize(8, 32);
+    const auto extentOf = [&frame](const QSize& size) {
+        return meter::Extent{size.width() + frame.width(), size.height() + frame.height()};
+    };
+    constexpr int kGap = 8;
+    const auto place = [&] {
+        // The sizes of a layout just changed arrive as posted requests: taken in first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        centralwidget->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+        return meter::placeBeside(screen, main, extentOf(size().expandedTo(minimumSizeHint())),
+                                  extentOf(minimumSizeHint()), kGap);
+    };
+    meter::Box placed = place();
+    if (meter::overlapArea(placed, main) > 0) {
+        arrangement_->setNarrow(true);
+        placed = place();
+        // Where even narrow it would cover some, it covers the least at its usual layout.
+        if (meter::overlapArea(placed, main) > 0) {
+            arrangement_->setNarrow(false);
+            placed = place();
+        }
+    }
+    resize(placed.width - frame.width(), placed.height - frame.height());
+    move(placed.x, placed.y);
 }
 
 void MeterWindow::restorePlacement(QPoint position)

@@ -37,6 +37,7 @@
 
 namespace quavera {
 
+class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
 class WaveInDriver;
@@ -88,6 +89,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideTheMainWindow();
     void connectControls();
     void applySettings();
     void analyseGathered();
@@ -152,6 +154,7 @@ private:
     meter::Gathering<std::uint8_t> gathering_;
     std::vector<float> gatheredFloats_;
     bool placed_ = false;
+    std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;
     int ticks_ = 0;
     QTimer refresh_;
