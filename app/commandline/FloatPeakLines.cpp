@@ -36,7 +36,8 @@ std::string FloatPeakLines::linesOf(std::span<const float> samples, std::uint64_
         if (block_.size() < std::size_t(kBlockFrames))
             continue;
         recordedFrames_ += kBlockFrames;
-        analyser_.takeFloatBlock(block_);
+        // Gathered by the measuring window's rules: the same frames read the same in both.
+        gathering_.take(analyser_, block_);
         block_.clear();
         lines += peakLine(blockSeconds_, analyser_);
     }

@@ -3,6 +3,7 @@
 // block of 512 frames of one channel, as PeakLines words them ("0.011,997.00,-1.00"), the
 // transform over the latest transformSize frames of that channel through a Hann window.
 
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ private:
     int channels_;
     int channel_;
     meter::SpectrumAnalyser analyser_;
+    meter::Gathering<float> gathering_;
     std::vector<float> block_;     // the channel's samples of the block being filled
     int sampleInFrame_ = 0;        // where the next sample falls in its frame
     double blockSeconds_ = 0;      // the time of the block being filled

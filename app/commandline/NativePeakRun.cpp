@@ -8,13 +8,10 @@
 #include "platform/backend/SourceDirectory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -60,11 +57,8 @@ public:
         if (ended_ || !lines_)
             return;
         const std::string text = lines_->linesOf(samples, capture_.lostFrames());
-        if (!text.empty() && (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
-            const int error = errno;
-            if (error != EPIPE)
-                SayCannotWritePeaks(error);
-            end(error == EPIPE ? kStatusDone : kStatusFailed);
+        if (const auto failed = text.empty() ? std::nullopt : WriteLines(text)) {
+            end(*failed);
             return;
         }
         if (line_.seconds && lines_->nextBlockSeconds() >= *line_.seconds)
@@ -99,19 +93,9 @@ int PrintNativePeaks(const CommandLine& line, FloatCapture& capture, SourceDirec
     std::signal(SIGPIPE, SIG_IGN);
     const SignalsEndLoop signalsEndLoop;
     NativePeaks peaks(line, capture);
-    QElapsedTimer running;
-    running.start();
     QTimer stallCheck;
-    if (line.seconds) {
-        const double bound = *line.seconds + kStallAllowance.count();
-        stallCheck.callOnTimeout([&, bound] {
-            if (running.elapsed() / 1000.0 < bound)
-                return;
-            SayTooLittleSound(peaks.seconds(), bound);
-            peaks.end(kStatusFailed);
-        });
-        stallCheck.start(std::chrono::milliseconds(250));
-    }
+    if (line.seconds)
+        EndWhenStalled(stallCheck, *line.seconds, [&] { return peaks.seconds(); }, [&](int with) { peaks.end(with); });
     serverLines.startTelling();
     // "": the source ChooseSource chose, else the server's default.
     capture.start("", peaks);

@@ -15,9 +15,40 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace quavera {
+
+std::optional<int> WriteLines(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (error == EPIPE)
+        return kStatusDone;
+    Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(error)))
+            .toStdString());
+    return kStatusFailed;
+}
+
+void EndWhenStalled(QTimer& check, double seconds, std::function<double()> soundSeconds,
+                    std::function<void(int)> end)
+{
+    auto running = std::make_shared<QElapsedTimer>();
+    running->start();
+    const double bound = seconds + kStallAllowance.count();
+    check.callOnTimeout([running, bound, soundSeconds = std::move(soundSeconds), end = std::move(end)] {
+        if (running->elapsed() / 1000.0 < bound)
+            return;
+        Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
+                .arg(QString::number(soundSeconds(), 'f', 2), QString::number(bound, 'f', 0))
+                .toStdString());
+        end(kStatusFailed);
+    });
+    check.start(std::chrono::milliseconds(250));
+}
 
 int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& directory,
                ServerLines& serverLines)
@@ -52,31 +83,16 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
         const std::string text = peaks.lineOf(
             {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)},
             driver.lostBytes());
-        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            const int error = errno;
-            if (error != EPIPE)
-                SayCannotWritePeaks(error);
-            end(error == EPIPE ? kStatusDone : kStatusFailed);
+        if (const auto failed = WriteLines(text)) {
+            end(*failed);
             return;
         }
         if (line.seconds && peaks.nextBlockSeconds() >= *line.seconds)
             end(kStatusDone);
     };
-    // A source that gives no sound (suspended, a server that stopped) must not keep a run of
-    // --seconds waiting for ever: it ends a little after the sound should have been in.
-    QElapsedTimer running;
-    running.start();
     QTimer stallCheck;
-    if (line.seconds) {
-        const double bound = *line.seconds + kStallAllowance.count();
-        stallCheck.callOnTimeout([&, bound] {
-            if (running.elapsed() / 1000.0 < bound)
-                return;
-            SayTooLittleSound(peaks.nextBlockSeconds(), bound);
-            end(kStatusFailed);
-        });
-        stallCheck.start(std::chrono::milliseconds(250));
-    }
+    if (line.seconds)
+        EndWhenStalled(stallCheck, *line.seconds, [&] { return peaks.nextBlockSeconds(); }, end);
     serverLines.startTelling();
     waveIn.Open();
     QCoreApplication::exec();

@@ -4,6 +4,11 @@
 #include "app/commandline/CommandLine.h"
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QTimer;
 
 namespace quavera {
 
@@ -22,5 +27,15 @@ inline constexpr std::chrono::seconds kStallAllowance{5};
 // An unknown --source: status 2.
 int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& directory,
                ServerLines& serverLines);
+
+// What the runs of lines share. WriteLines puts text on stdout: none once written, else the
+// status to end with (0 when the reader went away, quietly; 1 after saying why). SIGPIPE is
+// to be ignored, so that a reader that goes away fails the write instead.
+std::optional<int> WriteLines(const std::string& text);
+// A run of `seconds` whose source gives no sound (suspended, a server that stopped) must not
+// wait for ever: check, started here, says how much sound came (soundSeconds) and calls
+// end(kStatusFailed) kStallAllowance after the sound should have been in.
+void EndWhenStalled(QTimer& check, double seconds, std::function<double()> soundSeconds,
+                    std::function<void(int)> end);
 
 } // namespace quavera

@@ -18,20 +18,6 @@ void Say(const std::string& line)
     std::fprintf(stderr, "quavera: %s\n", line.c_str());
 }
 
-void SayTooLittleSound(double seconds, double bound)
-{
-    Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
-            .arg(QString::number(seconds, 'f', 2), QString::number(bound, 'f', 0))
-            .toStdString());
-}
-
-void SayCannotWritePeaks(int error)
-{
-    Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(error)))
-            .toStdString());
-}
-
 namespace {
 
 // The listing is in, and the server's default with it: the server tells them apart, so

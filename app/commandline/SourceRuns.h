@@ -22,10 +22,6 @@ inline constexpr std::chrono::milliseconds kServerWait{3000};
 
 // "quavera: " and the line, on stderr.
 void Say(const std::string& line);
-// What --peaks --seconds says when the sound stopped coming: how much came in how long.
-void SayTooLittleSound(double seconds, double bound);
-// What --peaks says when its output cannot be written, with the system's reason.
-void SayCannotWritePeaks(int error);
 
 // Runs the event loop until the server has listed its sources and named its default, or
 // kServerWait has passed; true once they are listed.

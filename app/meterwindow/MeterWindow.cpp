@@ -257,7 +257,7 @@ void MeterWindow::restartAnalyser()
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
     gathering_.clear();
-    gatheredFloats_.clear();
+    floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
     applySettings();
 }
@@ -303,11 +303,10 @@ void MeterWindow::floatFrames(std::span<const float> samples)
     floatClipped_ += meter::countClippedFloats(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
         return;
-    // Gathered until a quarter of the transform is new, as the 8-bit blocks are; a block
-    // average takes each quarter as its block.
-    gatheredFloats_.insert(gatheredFloats_.end(), samples.begin(), samples.end());
-    if (gatheredFloats_.size() >= std::size_t(analyser_->transformSize() / 4) * floatFormat_->channels)
-        analyseGathered();
+    // Gathered by the measuring rules, as the 8-bit blocks are (each fragment a block of a
+    // block average).
+    if (floatGathering_.take(*analyser_, samples))
+        viewStale_ = true;
 }
 
 void MeterWindow::floatProblem(const std::string& why)
@@ -383,11 +382,8 @@ void MeterWindow::analyseGathered()
         return;
     if (gathering_.flush(*analyser_))
         viewStale_ = true;
-    if (!gatheredFloats_.empty()) {
-        analyser_->takeFloatBlock(gatheredFloats_);
-        gatheredFloats_.clear();
+    if (floatGathering_.flush(*analyser_))
         viewStale_ = true;
-    }
 }
 
 void MeterWindow::recordingClosed()

@@ -152,7 +152,7 @@ private:
     // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
     // the float recording a quarter of the transform at a time.
     meter::Gathering<std::uint8_t> gathering_;
-    std::vector<float> gatheredFloats_;
+    meter::Gathering<float> floatGathering_;
     bool placed_ = false;
     std::unique_ptr<MeterArrangement> arrangement_;
     bool viewStale_ = false;

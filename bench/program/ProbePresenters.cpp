@@ -1,6 +1,9 @@
 #include "ProbePresenters.h"
 
+#include "platform/backend/QtSurfacePresenter.h"
 #include "platform/backend/SurfacePresenters.h"
+
+#include <QGuiApplication>
 
 #include <QImage>
 #include <QPainter>
@@ -85,6 +88,14 @@ private:
 std::unique_ptr<SurfacePresenter> CountedPlatformPresenter(TPaintBox& surface, PresentLog& log)
 {
     return std::make_unique<Counted>(MakeSurfacePresenter(surface), log);
+}
+
+std::unique_ptr<SurfacePresenter> CountedQtPainting(TPaintBox& surface, PresentLog& log)
+{
+    const auto repaints = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                              ? QtSurfacePresenter::Repaints::ShowThePlot
+                              : QtSurfacePresenter::Repaints::ShowBeneath;
+    return std::make_unique<Counted>(std::make_unique<QtSurfacePresenter>(surface, repaints), log);
 }
 
 std::unique_ptr<SurfacePresenter> RepaintEveryPlot(TPaintBox& surface, PresentLog& log)

@@ -20,6 +20,11 @@ struct PresentLog {
 // The platform's presenter for `surface` (MakeSurfacePresenter), its presents counted.
 std::unique_ptr<SurfacePresenter> CountedPlatformPresenter(TPaintBox& surface, PresentLog& log);
 
+// Qt's painting paced as the program paces its presents (QtSurfacePresenter), where the
+// platform's own presenter is another (the child window on Wayland), to measure the two
+// against each other.
+std::unique_ptr<SurfacePresenter> CountedQtPainting(TPaintBox& surface, PresentLog& log);
+
 // Every plot repainted at once through Qt, however often: the canvas, in colour values,
 // converted pixel by pixel into an image and drawn with QPainter in the surface's paint
 // event, then flushed to the window system by Qt's backing store.

@@ -7,12 +7,14 @@
 // counting function that forwards to the window's own handler.
 //
 //   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
-//                 [--onset-bin K] [--arrivals FILE] [--present paced|every-plot] [--meter]
+//                 [--onset-bin K] [--arrivals FILE] [--present paced|qt-painting|every-plot] [--meter]
 //
 // After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
 // and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
 // time the plot is handed to the window system with a spectrum that shows bin K, after
-// one that did not. --present every-plot shows every plot the way the program did before
+// one that did not. --present qt-painting paces Qt's painting as the program paces its
+// presents, where the platform's own presenter is another (the child window on Wayland).
+// --present every-plot shows every plot the way the program did before
 // its presents were paced (ProbePresenters.h); paced, the program's own way, is the default.
 // With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
 // With --meter the measuring window is open beside it, as the plot's menu opens it, set to
@@ -220,8 +222,10 @@ int main(int argc, char** argv)
         form1.wave->SetPresenter(quavera::probe::RepaintEveryPlot(*form1.wave, presents));
     else if (options.present == "paced")
         form1.wave->SetPresenter(quavera::probe::CountedPlatformPresenter(*form1.wave, presents));
+    else if (options.present == "qt-painting")
+        form1.wave->SetPresenter(quavera::probe::CountedQtPainting(*form1.wave, presents));
     else
-        usage("--present is paced or every-plot");
+        usage("--present is paced, qt-painting or every-plot");
 
     if (!options.where.empty()) {
         QTimer::singleShot(0, &form1, [&] {

@@ -427,24 +427,29 @@ if wanted wayland; then
     while IFS= read -r line; do
         case "$line" in XDG_RUNTIME_DIR=*) ;; *) audio_env+=("$line") ;; esac
     done <<<"$pulse_env"
-    wayland_run() {
-        side_run "probe on sway" "Frequency 44100 Hz, player 100 ms" "$sway_group" \
+    wayland_run() { # [path present]: the program's own (the child window) unless named
+        side_run "${1:-probe on sway}" "Frequency 44100 Hz, player 100 ms" "$sway_group" \
             "$support/private-sway.sh" run "$work/sway" env "${audio_env[@]}" QT_QPA_PLATFORM=wayland \
-            "$work/probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
+            "$work/probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))" \
+            --present "${2:-paced}"
     }
+    qt_painting_run() { wayland_run "Qt's painting on sway" qt-painting; }
     x_run() {
         side_run "probe on Xvfb" "Frequency 44100 Hz, player 100 ms" "$x_group" \
             "$probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
     }
     play 100
     for run in $(seq "$present_runs"); do
-        if [ $((run % 2)) = 1 ]; then wayland_run; x_run; else x_run; wayland_run; fi
+        if [ $((run % 2)) = 1 ]; then wayland_run; x_run; qt_painting_run; else qt_painting_run; x_run; wayland_run; fi
     done
     echo "On Wayland, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
     side_heading "display"
     f="Frequency 44100 Hz, player 100 ms"
-    side_table "$f" "probe on sway" "probe on Xvfb"
+    side_table "$f" "probe on sway" "Qt's painting on sway" "probe on Xvfb"
     on_sway="$(median_of "probe on sway" "$f" 1+2)"
+    qt_painting="$(median_of "Qt's painting on sway" "$f" 1+2)"
+    figure "the child window / Qt's painting, program + compositor" "$(stat ratio "$on_sway" "$qt_painting")" x \
+        "the cheaper is kept ($on_sway against $qt_painting)" -
     on_x="$(median_of "probe on Xvfb" "$f" 1+2)"
     times="$(stat ratio "$on_sway" "$on_x")"
     figure "program + compositor / program + X server, medians" "$times" x "target <= 1.3 ($on_sway against $on_x; before $before_sway_times)" "$(met stat less "$times" 1.3001)"

@@ -301,8 +301,10 @@ void PulseFloatCapture::checkSpec(const pa_source_info* info)
     if (static_cast<int>(info->sample_spec.rate) == format_->rateHz &&
         static_cast<int>(info->sample_spec.channels) == format_->channels)
         return;
+    const unsigned channels = info->sample_spec.channels;
     const std::string why = describe(*info) + " changed to " + std::to_string(info->sample_spec.rate) + " Hz, " +
-                            std::to_string(info->sample_spec.channels) + " channels: recording it afresh";
+                            std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                            ": recording it afresh";
     dropStream();
     problem(why);
     connect();

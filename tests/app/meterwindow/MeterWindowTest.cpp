@@ -892,6 +892,17 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
                  QStringLiteral("Line In records at 4000 Hz: the measuring window takes 8000 to 192000 Hz"));
     QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
 
+    // A source that changed its rate is recorded afresh at it: the view follows.
+    capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    QTRY_COMPARE(f.meter->plot->scale().nyquistHz, 24000.0);
+    capture.fail("Line In changed to 96000 Hz, 1 channel: recording it afresh");
+    QTRY_COMPARE(status(f, "alertStatus")->text(), QStringLiteral("Line In changed to 96000 Hz, 1 channel: recording it afresh"));
+    capture.begin({96000, 1, {"Mono"}});
+    QTRY_VERIFY(status(f, "alertStatus")->isHidden());
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 48000.0);
+    QCOMPARE(f.meter->inputControls().channelBox()->count(), 3);
+    QVERIFY(!f.meter->inputControls().channelBox()->isEnabled());
+
     QCheckBox* run = f.meter->inputControls().runBox();
     run->setChecked(false);
     QVERIFY(!capture.started());

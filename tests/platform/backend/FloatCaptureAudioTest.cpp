@@ -239,7 +239,14 @@ TEST_F(FloatCaptureAudio, SourcesItCannotRecordAndOneThatGoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.problems.empty(); }, 5000));
     EXPECT_NE(recorder.problems.front().find("stopped recording"), std::string::npos) << recorder.problems.front();
     EXPECT_TRUE(noStreamOfOurs());
+    // It comes back at another rate and channel count: recorded afresh at its new spec.
+    ASSERT_TRUE(addSource("going", 44100, {{{440, -6}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.formats.size() == 2; }, 5000));
+    EXPECT_EQ(recorder.formats.back(), (FloatFormat{44100, 1, {"Mono"}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pulse->programStreams() == 1; }, 3000));
     capture->stop();
+    EXPECT_TRUE(noStreamOfOurs());
+    ASSERT_TRUE(pulse->dropSource("going"));
 }
 
 // "" follows the main window's input: the server's default, then the source chosen for the
