@@ -299,26 +299,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>512</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1024</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>2048</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>4096</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>8192</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -464,18 +444,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>16384</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>32768</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>65536</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

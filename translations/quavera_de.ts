@@ -301,26 +301,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>&amp;Größe</translation>
     </message>
     <message>
-        <source>512</source>
-        <translation>512</translation>
-    </message>
-    <message>
-        <source>1024</source>
-        <translation>1024</translation>
-    </message>
-    <message>
-        <source>2048</source>
-        <translation>2048</translation>
-    </message>
-    <message>
-        <source>4096</source>
-        <translation>4096</translation>
-    </message>
-    <message>
-        <source>8192</source>
-        <translation>8192</translation>
-    </message>
-    <message>
         <source>&amp;Window</source>
         <translation>&amp;Fenster</translation>
     </message>
@@ -467,18 +447,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;About</source>
         <translation>Ü&amp;ber</translation>
-    </message>
-    <message>
-        <source>16384</source>
-        <translation>16384</translation>
-    </message>
-    <message>
-        <source>32768</source>
-        <translation>32768</translation>
-    </message>
-    <message>
-        <source>65536</source>
-        <translation>65536</translation>
     </message>
     <message>
         <source>120 dB</source>
