@@ -16,6 +16,8 @@
 #include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -581,23 +583,60 @@ void MeterWindow::chooseExport(bool csv)
         exportPng(fileName);
 }
 
+std::string MeterWindow::csvText() const
+{
+    return floatShown() && floatFormat_
+               ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
+               : meter::meterCsv(*analyser_, recordedDescription());
+}
+
 void MeterWindow::exportCsv(const QString& fileName)
 {
     if (!analyser_)
         return;
-    const std::string text = floatShown() && floatFormat_
-                                 ? meter::meterCsv(*analyser_, floatDescription_, {"32-bit float", floatFormat_->channelNames})
-                                 : meter::meterCsv(*analyser_, recordedDescription());
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), text);
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), csvText());
 }
 
 void MeterWindow::exportPng(const QString& fileName)
 {
+    // A plot without a pixel has nothing to picture: the earlier file stays, and the error
+    // box says so.
+    const QPixmap shot = plot->grab();
+    if (shot.isNull())
+        throw EInOutError(EIO);
+    // Under the plot, and as the picture's description, what it shows: the settings the CSV
+    // names and the readouts.
+    QStringList caption;
+    if (analyser_) {
+        for (const QString& line : QString::fromStdString(csvText()).split(QStringLiteral("\r\n")).mid(1)) {
+            if (!line.startsWith(QStringLiteral("# ")))
+                break;
+            caption << line.mid(2);
+        }
+    }
+    caption << peakCaption->text() + QLatin1Char(' ') +
+                   QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 2;
+    const QSize logical = shot.deviceIndependentSize().toSize();
+    QImage picture(QSize(logical.width(), logical.height() + 2 * margin + metrics.height() * int(caption.size())) *
+                       shot.devicePixelRatio(),
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(shot.devicePixelRatio());
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, shot);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (qsizetype i = 0; i < caption.size(); ++i)
+            painter.drawText(margin, logical.height() + margin + metrics.ascent() + metrics.height() * int(i), caption[i]);
+    }
+    picture.setText(QStringLiteral("Description"), caption.join(QLatin1Char('\n')));
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    // A plot without a pixel (or a picture Qt cannot encode) has nothing to write: the
-    // earlier file stays, and the error box says so.
-    if (!buffer.open(QIODevice::WriteOnly) || !plot->grab().save(&buffer, "PNG"))
+    // A picture Qt cannot encode is a failure too.
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         throw EInOutError(EIO);
     ReplaceFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }

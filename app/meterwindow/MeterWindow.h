@@ -66,8 +66,8 @@ public:
     void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
-    // the settings) or the plot as a PNG picture; what fails raises, for the application's
-    // error box.
+    // the settings) or the plot as a PNG picture with the settings and the readouts under it
+    // (and as its description); what fails raises, for the application's error box.
     void exportCsv(const QString& fileName);
     void exportPng(const QString& fileName);
 
@@ -90,6 +90,8 @@ protected:
 
 private:
     void placeBesideTheMainWindow();
+    // The view as CSV text, for the export and the picture's caption.
+    std::string csvText() const;
     void connectControls();
     void applySettings();
     void analyseGathered();

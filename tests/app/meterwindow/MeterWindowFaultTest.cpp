@@ -1,6 +1,6 @@
 // The measuring window's faults a measuring user met: menus whose access keys clash, a
 // window shrunk until its controls are cut, an exported picture that failed and said
-// nothing, a peak hold collecting while unticked.
+// nothing, a peak hold collecting while unticked; and a picture that says what it shows.
 #include "tests/app/meterwindow/MeterFixture.h"
 #include "app/shared/PlotMenu.h"
 #include "base/file/ReplaceFile.h"
@@ -56,6 +56,7 @@ private slots:
     void atItsMinimumSizeEveryControlReadsWhole();
     void aPictureThatCannotBeWrittenRaisesAndKeepsTheEarlierFile();
     void peakHoldCollectsOnlyWhileTicked();
+    void theExportedPictureSaysWhatItShows();
 };
 
 void MeterWindowFaultTest::everyMenusAccessKeysAreUnique()
@@ -175,6 +176,35 @@ void MeterWindowFaultTest::peakHoldCollectsOnlyWhileTicked()
     };
     QTRY_VERIFY2(heldDb(2000) > -33, qPrintable(QString::number(heldDb(2000))));
     QVERIFY2(heldDb(1000) < -60, qPrintable(QString::number(heldDb(1000))));
+}
+
+void MeterWindowFaultTest::theExportedPictureSaysWhatItShows()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, QStringLiteral("512"));
+    f.choose(f.meter->windowBox, QStringLiteral("Hamming"));
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 8);
+    QTRY_COMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("1000.0 Hz"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("view.png"));
+    f.meter->exportPng(png);
+    const QImage image(png, "PNG");
+    QVERIFY(!image.isNull());
+    // The plot on top as it is, its caption under it, not blank.
+    const QImage plot = f.meter->plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.copy(0, 0, plot.width(), plot.height()).convertToFormat(QImage::Format_RGB32), plot);
+    const QImage caption = image.copy(0, plot.height(), image.width(), image.height() - plot.height());
+    QVERIFY(caption.height() > 40);
+    QCOMPARE(caption.convertToFormat(QImage::Format_Indexed8).colorCount() > 1, true);
+    // What it says, also as the picture's description: the settings and the readouts.
+    const QString text = image.text(QStringLiteral("Description"));
+    for (const QString& part : {QStringLiteral("rate: 8000 Hz"), QStringLiteral("transform: 512 points"),
+                                QStringLiteral("window: Hamming"), QStringLiteral("Built-in Microphone"),
+                                QStringLiteral("Peak: 1000.0 Hz")})
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in: ") + text));
 }
 
 } // namespace quavera::test

@@ -594,7 +594,9 @@ void MeterWindowTest::exportsWriteTheViewAndThePlot()
     f.meter->exportPng(png);
     QImage image(png, "PNG");
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), f.meter->plot->size() * f.meter->plot->devicePixelRatioF());
+    // The plot, with its caption under it.
+    QCOMPARE(image.width(), f.meter->plot->width() * f.meter->plot->devicePixelRatioF());
+    QVERIFY(image.height() > f.meter->plot->height() * f.meter->plot->devicePixelRatioF());
 
     // The view: lines naming the settings, a header, then every bin's frequency, level,
     // average and hold, each line ended by CR LF.
