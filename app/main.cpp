@@ -3,6 +3,7 @@
 // hidden, then the message loop until the main window closes.
 
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/MeasureRun.h"
 #include "app/commandline/NativePeakRun.h"
 #include "app/commandline/PeakRun.h"
 #include "app/commandline/SourceRuns.h"
@@ -57,6 +58,12 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
             return quavera::PrintNativePeaks(commandLine, capture, driver, serverLines);
         }
         return quavera::PrintPeaks(commandLine, driver, driver, serverLines);
+    }
+    case Action::MeasureTone: {
+        quavera::ServerLines serverLines;
+        quavera::PulseWaveInDriver driver("Quavera", serverLines.sink());
+        quavera::PulseFloatCapture capture(driver);
+        return quavera::MeasureTone(commandLine, capture, driver, serverLines);
     }
     case Action::Refuse:
     case Action::OpenWindow:

@@ -116,178 +116,64 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>With --peaks: record the source itself in 32-bit float at its own rate (8000 to 192000 Hz), not at --rate in 8 bits; blocks of 512 frames, levels down to the float floor, --size up to 65536.</source>
-        <translation>Mit --peaks: nimmt die Quelle selbst in 32-Bit-Gleitkomma mit ihrer eigenen Rate auf (8000 bis 192000 Hz), nicht mit --rate in 8 Bit; Blöcke von 512 Frames, Pegel bis hinab zum Gleitkomma-Grund, --size bis 65536.</translation>
+        <source>Record without a window for --seconds of sound (default 1) from the source's own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
     <message>
-        <source>With --peaks --native: the channel to read, from 1 (default 1) to the source's count (at most 8).</source>
-        <translation>Mit --peaks --native: der zu lesende Kanal, von 1 (Standard 1) bis zur Kanalzahl der Quelle (höchstens 8).</translation>
+        <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
+        <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
     <message>
-        <source>--channel goes with --peaks --native only</source>
-        <translation>--channel geht nur mit --peaks --native</translation>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source's rate).</source>
+        <translation>Mit --measure: das Band von THD+N, SNR und den Harmonischen in Hz (Vorgabe 20-20000; bei der halben Rate der Quelle abgeschnitten).</translation>
     </message>
     <message>
-        <source>--rate does not go with --native, which records at the source's own rate</source>
-        <translation>--rate geht nicht mit --native, das mit der eigenen Rate der Quelle aufnimmt</translation>
+        <source>With --measure: A weighs the noise and distortion of THD+N, SINAD, SNR and ENOB by the IEC 61672 A curve; Z (the default) does not.</source>
+        <translation>Mit --measure: A bewertet Rauschen und Verzerrung von THD+N, SINAD, SNR und ENOB mit der A-Kurve nach IEC 61672; Z (die Vorgabe) nicht.</translation>
     </message>
     <message>
-        <source>--size takes a power of two from 512 to 65536 with --native, not %1</source>
-        <translation>--size nimmt mit --native eine Zweierpotenz von 512 bis 65536, nicht %1</translation>
+        <source>With --measure: print one JSON object (json, the default) or one CSV line (csv) with the columns fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</source>
+        <translation>Mit --measure: gibt ein JSON-Objekt (json, die Vorgabe) oder eine CSV-Zeile (csv) aus, mit den Spalten fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</translation>
     </message>
     <message>
-        <source>--channel takes a channel from 1 to 8, not %1</source>
-        <translation>--channel nimmt einen Kanal von 1 bis 8, nicht %1</translation>
+        <source>With --measure: a bound on a figure, given once for each: a maximum for thd-percent, thd-db, thdn-percent and thdn-db, a minimum for sinad-db, snr-db, sfdr-db and enob-bits (thdn-db=-80, snr-db=90). A figure outside it, or no tone at all, ends with status 3.</source>
+        <translation>Mit --measure: eine Grenze für einen Wert, für jeden einmal angegeben: ein Höchstwert für thd-percent, thd-db, thdn-percent und thdn-db, ein Mindestwert für sinad-db, snr-db, sfdr-db und enob-bits (thdn-db=-80, snr-db=90). Ein Wert außerhalb davon, oder gar kein Ton, endet mit Status 3.</translation>
     </message>
     <message>
-        <source>%1 has %2 channel: there is no channel %3</source>
-        <translation>%1 hat %2 Kanal: es gibt keinen Kanal %3</translation>
+        <source>%1 goes with --measure only</source>
+        <translation>%1 geht nur mit --measure</translation>
     </message>
     <message>
-        <source>%1 has %2 channels: there is no channel %3</source>
-        <translation>%1 hat %2 Kanäle: es gibt keinen Kanal %3</translation>
+        <source>--fundamental takes a frequency in Hz above 0, not %1</source>
+        <translation>--fundamental nimmt eine Frequenz in Hz über 0, nicht %1</translation>
     </message>
     <message>
-        <source>cannot write the peaks: %1</source>
-        <translation>die Spitzen lassen sich nicht schreiben: %1</translation>
+        <source>--band takes LO-HI in Hz, LO below HI, not %1</source>
+        <translation>--band nimmt LO-HI in Hz, LO unter HI, nicht %1</translation>
     </message>
     <message>
-        <source>only %1 s of sound came in %2 s</source>
-        <translation>nur %1 s Klang kamen in %2 s</translation>
+        <source>--weighting takes A or Z, not %1</source>
+        <translation>--weighting nimmt A oder Z, nicht %1</translation>
     </message>
     <message>
-        <source>the sound server did not list its sources in time</source>
-        <translation>der Soundserver hat seine Quellen nicht rechtzeitig genannt</translation>
+        <source>--format takes json or csv, not %1</source>
+        <translation>--format nimmt json oder csv, nicht %1</translation>
     </message>
     <message>
-        <source>no sound server answers</source>
-        <translation>kein Soundserver antwortet</translation>
+        <source>--measure does not go with --list-sources or --peaks</source>
+        <translation>--measure geht nicht mit --list-sources oder --peaks</translation>
     </message>
     <message>
-        <source>no source is named '%1'; quavera --list-sources lists them</source>
-        <translation>keine Quelle heißt „%1“; quavera --list-sources nennt sie</translation>
+        <source>%1 goes with --peaks or --measure only</source>
+        <translation>%1 geht nur mit --peaks oder --measure</translation>
     </message>
     <message>
-        <source>cannot write the list: %1</source>
-        <translation>die Liste lässt sich nicht schreiben: %1</translation>
-    </message>
-</context>
-<context>
-    <name>MeterStatus</name>
-    <message>
-        <source>Default input: %2 Hz, %3 channel, 32-bit float</source>
-        <translation>Standardeingang: %2 Hz, %3 Kanal, 32-Bit-Gleitkomma</translation>
+        <source>--channel goes with --peaks --native or --measure only</source>
+        <translation>--channel geht nur mit --peaks --native oder --measure</translation>
     </message>
     <message>
-        <source>Default input: %2 Hz, %3 channels, 32-bit float</source>
-        <translation>Standardeingang: %2 Hz, %3 Kanäle, 32-Bit-Gleitkomma</translation>
-    </message>
-    <message>
-        <source>%1: %2 Hz, %3 channel, 32-bit float</source>
-        <translation>%1: %2 Hz, %3 Kanal, 32-Bit-Gleitkomma</translation>
-    </message>
-    <message>
-        <source>%1: %2 Hz, %3 channels, 32-bit float</source>
-        <translation>%1: %2 Hz, %3 Kanäle, 32-Bit-Gleitkomma</translation>
-    </message>
-    <message>
-        <source>Default input at %2 Hz</source>
-        <translation>Standardeingang mit %2 Hz</translation>
-    </message>
-    <message>
-        <source>%1 at %2 Hz</source>
-        <translation>%1 mit %2 Hz</translation>
-    </message>
-    <message>
-        <source>Not recording</source>
-        <translation>Keine Aufnahme</translation>
-    </message>
-    <message>
-        <source>No audio server: retrying</source>
-        <translation>Kein Audioserver: neuer Versuch läuft</translation>
-    </message>
-    <message>
-        <source>%1 went away: recording the server's fallback</source>
-        <translation>%1 ist weg: der Ersatz des Servers wird aufgenommen</translation>
-    </message>
-    <message>
-        <source>No audio for %1 s</source>
-        <translation>Seit %1 s kein Ton</translation>
-    </message>
-    <message>
-        <source>Lost %1 ms of audio since Start</source>
-        <translation>%1 ms Ton seit dem Start verloren</translation>
-    </message>
-    <message>
-        <source>Clipping: %1 sample</source>
-        <translation>Übersteuerung: %1 Abtastwert</translation>
-    </message>
-    <message>
-        <source>Clipping: %1 samples</source>
-        <translation>Übersteuerung: %1 Abtastwerte</translation>
-    </message>
-</context>
-<context>
-    <name>MeterTexts</name>
-    <message>
-        <source>%1 Hz</source>
-        <translation>%1 Hz</translation>
-    </message>
-    <message>
-        <source>silence</source>
-        <translation>Stille</translation>
-    </message>
-    <message>
-        <source>%1 dBFS</source>
-        <translation>%1 dBFS</translation>
-    </message>
-    <message>
-        <source>%1 %2 cents</source>
-        <translation>%1 %2 Cent</translation>
-    </message>
-    <message>
-        <source>No spectrum yet.</source>
-        <translation>Noch kein Spektrum.</translation>
-    </message>
-    <message>
-        <source>logarithmic frequency axis</source>
-        <translation>logarithmische Frequenzachse</translation>
-    </message>
-    <message>
-        <source>linear frequency axis</source>
-        <translation>lineare Frequenzachse</translation>
-    </message>
-    <message>
-        <source>last block</source>
-        <translation>letzter Block</translation>
-    </message>
-    <message>
-        <source>exponential average over %1 s</source>
-        <translation>exponentielles Mittel über %1 s</translation>
-    </message>
-    <message>
-        <source>power average of %1 blocks</source>
-        <translation>Leistungsmittel aus %1 Blöcken</translation>
-    </message>
-    <message>
-        <source>%1 and peak hold</source>
-        <translation>%1 und gehaltene Spitzen</translation>
-    </message>
-    <message>
-        <source>Spectrum from 0 to %1 Hz, %2, %3 dB range, %4.</source>
-        <translation>Spektrum von 0 bis %1 Hz, %2, %3 dB Umfang, %4.</translation>
-    </message>
-    <message>
-        <source>Strongest peak at %1, %2.</source>
-        <translation>Stärkste Spitze bei %1, %2.</translation>
-    </message>
-    <message>
-        <source>No peak.</source>
-        <translation>Keine Spitze.</translation>
-    </message>
-    <message>
-        <source>%1 at %2, %3.</source>
-        <translation>%1 bei %2, %3.</translation>
+        <source>%1 opens the window, which --measure does not</source>
+        <translation>%1 öffnet das Fenster, was --measure nicht tut</translation>
     </message>
 </context>
 <context>
@@ -299,6 +185,26 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;Size</source>
         <translation>&amp;Größe</translation>
+    </message>
+    <message>
+        <source>512</source>
+        <translation>512</translation>
+    </message>
+    <message>
+        <source>1024</source>
+        <translation>1024</translation>
+    </message>
+    <message>
+        <source>2048</source>
+        <translation>2048</translation>
+    </message>
+    <message>
+        <source>4096</source>
+        <translation>4096</translation>
+    </message>
+    <message>
+        <source>8192</source>
+        <translation>8192</translation>
     </message>
     <message>
         <source>&amp;Window</source>
@@ -433,6 +339,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
+        <source>Export &amp;CSV...</source>
+        <translation>Als &amp;CSV exportieren …</translation>
+    </message>
+    <message>
         <source>Export &amp;PNG...</source>
         <translation>Als &amp;PNG exportieren …</translation>
     </message>
@@ -447,161 +357,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;About</source>
         <translation>Ü&amp;ber</translation>
-    </message>
-    <message>
-        <source>120 dB</source>
-        <translation>120 dB</translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation>144 dB</translation>
-    </message>
-    <message>
-        <source>160 dB</source>
-        <translation>160 dB</translation>
-    </message>
-    <message>
-        <source>&amp;Export CSV...</source>
-        <translation>Als CSV e&amp;xportieren …</translation>
-    </message>
-</context>
-<context>
-    <name>quavera::InputMenu</name>
-    <message>
-        <source>Input</source>
-        <translation>Eingang</translation>
-    </message>
-    <message>
-        <source>Default</source>
-        <translation>Standard</translation>
-    </message>
-    <message>
-        <source>Default (%1)</source>
-        <translation>Standard (%1)</translation>
-    </message>
-</context>
-<context>
-    <name>quavera::MeterInputControls</name>
-    <message>
-        <source>&amp;Input</source>
-        <translation>E&amp;ingang</translation>
-    </message>
-    <message>
-        <source>32-bit float</source>
-        <translation>32-Bit-Gleitkomma</translation>
-    </message>
-    <message>
-        <source>8-bit, as the main window records</source>
-        <translation>8 Bit, wie das Hauptfenster aufnimmt</translation>
-    </message>
-    <message>
-        <source>32-bit float: the source itself, at its own rate, every channel</source>
-        <translation>32-Bit-Gleitkomma: die Quelle selbst, mit ihrer eigenen Rate, jeder Kanal</translation>
-    </message>
-    <message>
-        <source>S&amp;ource</source>
-        <translation>&amp;Quelle</translation>
-    </message>
-    <message>
-        <source>As the main window</source>
-        <translation>Wie das Hauptfenster</translation>
-    </message>
-    <message>
-        <source>Cha&amp;nnels</source>
-        <translation>&amp;Kanäle</translation>
-    </message>
-    <message>
-        <source>R&amp;un</source>
-        <translation>&amp;Läuft</translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation>Alle</translation>
-    </message>
-    <message>
-        <source>Mean</source>
-        <translation>Mittel</translation>
-    </message>
-</context>
-<context>
-    <name>quavera::MeterPlot</name>
-    <message>
-        <source>Hz</source>
-        <translation>Hz</translation>
-    </message>
-    <message>
-        <source>dBFS</source>
-        <translation>dBFS</translation>
-    </message>
-    <message>
-        <source>average</source>
-        <translation>Mittelwert</translation>
-    </message>
-    <message>
-        <source>last block</source>
-        <translation>letzter Block</translation>
-    </message>
-    <message>
-        <source>peak hold</source>
-        <translation>gehaltene Spitzen</translation>
-    </message>
-    <message>
-        <source>, average</source>
-        <translation>, Mittelwert</translation>
-    </message>
-    <message>
-        <source>peak hold: paler</source>
-        <translation>gehaltene Spitzen: blasser</translation>
-    </message>
-</context>
-<context>
-    <name>quavera::MeterWindow</name>
-    <message>
-        <source>Recording</source>
-        <translation>Aufnahme</translation>
-    </message>
-    <message>
-        <source>Audio</source>
-        <translation>Ton</translation>
-    </message>
-    <message>
-        <source>Lost audio</source>
-        <translation>Verlorener Ton</translation>
-    </message>
-    <message>
-        <source>Clipping</source>
-        <translation>Übersteuerung</translation>
-    </message>
-    <message>
-        <source>About Quavera Meter</source>
-        <translation>Über das Quavera-Messfenster</translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation>keine</translation>
-    </message>
-    <message>
-        <source>Export CSV</source>
-        <translation>Als CSV exportieren</translation>
-    </message>
-    <message>
-        <source>Export PNG</source>
-        <translation>Als PNG exportieren</translation>
-    </message>
-    <message>
-        <source>CSV (*.csv)</source>
-        <translation>CSV (*.csv)</translation>
-    </message>
-    <message>
-        <source>PNG image (*.png)</source>
-        <translation>PNG-Bild (*.png)</translation>
-    </message>
-</context>
-<context>
-    <name>quavera::PlotMenu</name>
-    <message>
-        <source>Measuring Window</source>
-        <translation>Messfenster</translation>
     </message>
 </context>
 </TS>

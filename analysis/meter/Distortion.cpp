@@ -56,6 +56,7 @@ public:
     {
         DistortionFigures figures;
         figures.weighting = settings_.weighting;
+        figures.format = spectrum.format;
         if (lastBin_ < 2 || !(binHz_ > 0)) return figures;
         const double nyquist = lastBin_ * binHz_;
         const bool pastNyquist = settings_.bandHighHz > nyquist;

@@ -79,6 +79,7 @@ struct DistortionFigures {
     double bandLowHz = 0;
     double bandHighHz = 0;  // the band measured, cut at half the rate
     Weighting weighting = Weighting::Z;
+    InputFormat format = InputFormat::Float32;  // of the spectrum measured
     double fundamentalHz = 0;  // the centroid of the fundamental's lobe
     Figure fundamentalDbfs;
     Figure thdDb;    // 20 log10 of sqrt(sum of the harmonics' powers) / the fundamental's amplitude

@@ -116,9 +116,10 @@ struct Options {
     QCommandLineOption channel{
         QStringLiteral("channel"),
         translated(QT_TRANSLATE_NOOP("CommandLine",
-                                     "With --peaks --native: the channel to read, from 1 (default "
-                                     "1) to the source's count (at most 8).")),
+                                     "With --peaks --native or --measure: the channel to read, "
+                                     "from 1 (default 1) to the source's count (at most 8).")),
         translated(QT_TRANSLATE_NOOP("CommandLine", "N"))};
+    MeasureOptions measure;
     std::vector<QCommandLineOption> window;
     std::vector<QCommandLineOption> qt;
 
@@ -148,6 +149,8 @@ struct Options {
     {
         std::vector<const QCommandLineOption*> options = {&help,  &version, &source, &listSources, &peaks,
                                                           &rate,  &seconds, &size,   &native,      &channel};
+        for (const QCommandLineOption* option : measure.all())
+            options.push_back(option);
         for (const QCommandLineOption& option : window)
             options.push_back(&option);
         for (const QCommandLineOption& option : qt)
@@ -241,18 +244,25 @@ CommandLine ReadCommandLine(const QStringList& arguments)
 
     const bool listing = parser.isSet(options.listSources);
     const bool peaks = parser.isSet(options.peaks);
+    const bool measuring = parser.isSet(options.measure.measure);
     if (listing && peaks)
         return refuse(QT_TRANSLATE_NOOP("CommandLine", "--list-sources and --peaks do not go together"));
+    if (measuring && (listing || peaks))
+        return refuse(QT_TRANSLATE_NOOP("CommandLine", "--measure does not go with --list-sources or --peaks"));
     if (listing && parser.isSet(options.source))
         return refuse(QT_TRANSLATE_NOOP("CommandLine", "--source does not go with --list-sources"));
     for (const QCommandLineOption* option : {&options.rate, &options.seconds, &options.size, &options.native}) {
-        if (!peaks && parser.isSet(*option))
-            return refuse(QT_TRANSLATE_NOOP("CommandLine", "%1 goes with --peaks only"),
+        if (!peaks && !(measuring && option == &options.seconds) && parser.isSet(*option))
+            return refuse(option == &options.seconds
+                              ? QT_TRANSLATE_NOOP("CommandLine", "%1 goes with --peaks or --measure only")
+                              : QT_TRANSLATE_NOOP("CommandLine", "%1 goes with --peaks only"),
                           QStringLiteral("--") + option->names().constFirst());
     }
+    if (const auto refusal = ReadMeasureOptions(parser, options.measure, line.measure))
+        return refuse(refusal->text, refusal->refused);
     line.native = parser.isSet(options.native);
-    if (parser.isSet(options.channel) && !line.native)
-        return refuse(QT_TRANSLATE_NOOP("CommandLine", "--channel goes with --peaks --native only"));
+    if (parser.isSet(options.channel) && !line.native && !measuring)
+        return refuse(QT_TRANSLATE_NOOP("CommandLine", "--channel goes with --peaks --native or --measure only"));
     if (line.native && parser.isSet(options.rate))
         return refuse(QT_TRANSLATE_NOOP("CommandLine",
                                         "--rate does not go with --native, which records at the source's own rate"));
@@ -263,12 +273,16 @@ CommandLine ReadCommandLine(const QStringList& arguments)
             return refuse(QT_TRANSLATE_NOOP("CommandLine",
                                             "%1 opens the window, which --list-sources and --peaks do not"),
                           QStringLiteral("--") + option.names().constFirst());
+        if (measuring)
+            return refuse(QT_TRANSLATE_NOOP("CommandLine", "%1 opens the window, which --measure does not"),
+                          QStringLiteral("--") + option.names().constFirst());
         line.windowSwitches.append(option.names().constFirst());
     }
 
-    line.action = listing ? CommandLine::Action::ListSources
-                : peaks   ? CommandLine::Action::PrintPeaks
-                          : CommandLine::Action::OpenWindow;
+    line.action = listing     ? CommandLine::Action::ListSources
+                : peaks       ? CommandLine::Action::PrintPeaks
+                : measuring   ? CommandLine::Action::MeasureTone
+                              : CommandLine::Action::OpenWindow;
     if (parser.isSet(options.source)) {
         line.source = parser.value(options.source);
         if (line.source.isEmpty())

@@ -1,11 +1,13 @@
 #pragma once
 // What the command line asks of the program. No option opens the window; --help and
-// --version print and end; --list-sources and --peaks work without a window (and without a
-// display). A mistyped option, a missing or bad value, or options that do not go together
-// refuse to start (status 2) with one line saying why and one pointing to --help.
+// --version print and end; --list-sources, --peaks and --measure work without a window (and
+// without a display). A mistyped option, a missing or bad value, or options that do not go
+// together refuse to start (status 2) with one line saying why and one pointing to --help.
 //
 // The window also takes Qt's own options (-platform, -display, -style, ...); they are
 // passed on to the application object, which reads them.
+
+#include "app/commandline/MeasureOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,12 +17,13 @@
 namespace quavera {
 
 struct CommandLine {
-    enum class Action { OpenWindow, ShowHelp, ShowVersion, ListSources, PrintPeaks, Refuse };
+    enum class Action { OpenWindow, ShowHelp, ShowVersion, ListSources, PrintPeaks, MeasureTone, Refuse };
 
     Action action = Action::OpenWindow;
     QString source;                // --source: the source to record; empty: the server's default
     int rate = 22050;              // --rate: one of the six rates of the main window (kSamplingRates)
     std::optional<double> seconds; // --seconds: how long --peaks records; none: until a signal
+    MeasureRequest measure;        // --measure and its options
     int size = 512;                // --size: the transform size of --peaks (kMeterTransformSizes)
     bool native = false;           // --native: --peaks records the source itself, in float
     int channel = 1;               // --channel: the channel --native reads, from 1

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -233,6 +234,12 @@ QColor MeterPlot::channelColour(std::size_t channel) const
     return colours.channels[channel % colours.channels.size()];
 }
 
+void MeterPlot::setMarks(std::vector<Mark> marks)
+{
+    marks_ = std::move(marks);
+    update();
+}
+
 void MeterPlot::paintEvent(QPaintEvent*)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
@@ -259,6 +266,15 @@ void MeterPlot::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colours.peakMark);
         painter.drawPath(mark);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const Mark& mark : marks_) {
+        const QPointF top = placeOf(mark.frequencyHz, mark.levelDb);
+        QPen pen(colours.peakMark, 1.2);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawPolygon(QPolygonF({top + QPointF(0, -2), top + QPointF(-4, -9), top + QPointF(4, -9)}));
+        painter.drawText(QRectF(top.x() - 12, top.y() - 24, 24, 14), Qt::AlignCenter, QString::number(mark.order));
     }
     if (pointed_) {
         const QRectF g = grid();

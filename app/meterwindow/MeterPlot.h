@@ -63,6 +63,15 @@ public:
     // The strongest peak, marked on the main trace; none hides the mark.
     void setPeak(std::optional<Point> peak);
     const std::optional<Point>& peak() const { return peak_; }
+    // The harmonics of the distortion panel's tone, each marked with its order above its
+    // level; none: no marks.
+    struct Mark {
+        double frequencyHz;
+        double levelDb;
+        int order;
+    };
+    void setMarks(std::vector<Mark> marks);
+    const std::vector<Mark>& marks() const { return marks_; }
 
     // What lies under the mouse: its frequency and the main trace's level there (of several
     // channels', the one nearest the mouse); none while the mouse is outside the grid or
@@ -98,6 +107,7 @@ private:
     Scale scale_;
     Traces traces_;
     std::optional<Point> peak_;
+    std::vector<Mark> marks_;
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
     // Which bins make each point of a trace, for this size and axis.

@@ -1,4 +1,5 @@
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/DistortionPanel.h"
 
 #include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
@@ -16,7 +17,10 @@
 #include "platform/standin/wavein/WaveInDriver.h"
 
 #include <QBuffer>
+#include <QDockWidget>
 #include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -96,6 +100,27 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     alertStatus_ = statusLabel(statusLine, "alertStatus", tr("Audio"));
     lostStatus_ = statusLabel(statusLine, "lostStatus", tr("Lost audio"));
     clipStatus_ = statusLabel(statusLine, "clipStatus", tr("Clipping"));
+    // The distortion panel in a dock of its own, hidden until the View menu shows it; its
+    // harmonics are marked on the plot while it shows.
+    distortion_ = new DistortionPanel;
+    auto* distortionDock = new QDockWidget(tr("Distortion"), this);
+    distortionDock->setObjectName(QStringLiteral("distortionDock"));
+    distortionDock->setWidget(distortion_);
+    addDockWidget(Qt::RightDockWidgetArea, distortionDock);
+    distortionDock->hide();
+    QAction* showDistortion = distortionDock->toggleViewAction();
+    showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu()->addAction(showDistortion);
+    connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
+        std::vector<MeterPlot::Mark> marks;
+        for (const meter::Harmonic& h : distortion_->figures().harmonics)
+            if (!h.underNoise && distortion_->isVisible())
+                marks.push_back({h.frequencyHz, h.levelDbfs, h.order});
+        plot->setMarks(std::move(marks));
+    }));
+    connect(distortionDock, &QDockWidget::visibilityChanged, this, Guarded([this, distortionDock] {
+        if (!distortionDock->isVisible()) plot->setMarks({});
+    }));
     connectControls();
     refresh_.setInterval(kViewInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
@@ -258,6 +283,7 @@ void MeterWindow::restartAnalyser()
     analyser_->setSampleRate(shownRate());
     analyser_->setChannelCount(floatShown() && floatFormat_ ? floatFormat_->channels : 1);
     analyser_->reset();
+    distortion_->startRecording(shownRate(), floatShown() ? meter::InputFormat::Float32 : meter::InputFormat::Unsigned8);
     gathering_.clear();
     floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
@@ -305,6 +331,7 @@ void MeterWindow::floatFrames(std::span<const float> samples)
     floatClipped_ += meter::countClippedFloats(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
         return;
+    distortion_->takeFloats(samples, floatFormat_->channels, distortionChannel());
     // Gathered by the measuring rules, as the 8-bit blocks are (each fragment a block of a
     // block average).
     if (floatGathering_.take(*analyser_, samples))
@@ -343,6 +370,8 @@ void MeterWindow::applySettings()
         averaging.blocks = blocksBox->value();
         analyser_->setAveraging(averaging);
         analyser_->setFrozen(freezeBox->isChecked());
+        distortion_->setTransformSize(size);
+        distortion_->setAveraging(averaging);
     }
     MeterPlot::Scale scale;
     scale.nyquistHz = shownRate() / 2.0;
@@ -373,6 +402,7 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
     clippedSamples_ += meter::countClipped({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
         return;
+    distortion_->takeBytes({bytes, count});
     // Gathered by the measuring rules, as --peaks gathers them.
     if (gathering_.take(*analyser_, {bytes, count}))
         viewStale_ = true;
@@ -594,7 +624,16 @@ void MeterWindow::exportCsv(const QString& fileName)
 {
     if (!analyser_)
         return;
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), csvText());
+    // The distortion panel's figures join the lines naming the settings while it shows.
+    const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
+    ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+}
+
+int MeterWindow::distortionChannel() const
+{
+    const int channels = floatShown() && floatFormat_ ? floatFormat_->channels : 1;
+    const int choice = channels > 1 ? inputControls_->channelChoice() : MeterInputControls::kAllChannels;
+    return choice >= 2 ? std::min(choice - 2, channels - 1) : 0;
 }
 
 void MeterWindow::exportPng(const QString& fileName)

@@ -37,6 +37,7 @@
 
 namespace quavera {
 
+class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class TEnhWaveIn;
@@ -83,6 +84,8 @@ public:
     void floatProblem(const std::string& why) override;
 
     MeterInputControls& inputControls() { return *inputControls_; }
+    // The distortion panel, in a dock the View menu shows and hides.
+    DistortionPanel& distortionPanel() { return *distortion_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,6 +142,10 @@ private:
     QLabel* alertStatus_;
     QLabel* lostStatus_;
     QLabel* clipStatus_;
+
+    DistortionPanel* distortion_;
+    // The channel the distortion panel measures: the one shown alone, else the first.
+    int distortionChannel() const;
 
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;

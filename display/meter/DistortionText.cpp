@@ -195,6 +195,14 @@ std::string_view distortionCsvColumns()
            "enob_bits,h2_dbc,h3_dbc,h4_dbc,h5_dbc,h6_dbc,h7_dbc,h8_dbc,h9_dbc,h10_dbc,limits,broken";
 }
 
+std::string distortionCsvComments(const DistortionFigures& figures)
+{
+    std::string line = distortionCsvLine(figures, {});
+    line.pop_back();
+    return "# distortion (" + distortionReadouts(figures).method + "): columns " + std::string(distortionCsvColumns()) +
+           "\r\n# distortion: " + line + "\r\n";
+}
+
 std::string distortionCsvLine(const DistortionFigures& f, std::span<const std::string> broken)
 {
     const bool found = f.found;
@@ -216,6 +224,50 @@ std::string distortionCsvLine(const DistortionFigures& f, std::span<const std::s
         for (const std::string_view mark : limitNames(found ? named.figure->limits : 0))
             marks.push_back(std::string(named.name) + ":" + std::string(mark));
     return out + "," + joined(marks, " ") + "," + joined(broken, " ") + "\n";
+}
+
+namespace {
+
+std::string marksInWords(const DistortionFigures& f, unsigned limits)
+{
+    std::vector<std::string> words;
+    if (limits & kLimitInputFloor)
+        words.emplace_back(f.format == InputFormat::Unsigned8 ? "8-bit input" : "instrument floor");
+    if (limits & kLimitClipping) words.emplace_back("clipping");
+    if (limits & kLimitBandPastNyquist) words.push_back("band cut at " + shortDecimal(f.bandHighHz, 1) + " Hz");
+    if (limits & kLimitFewPeriods) words.emplace_back("few periods");
+    return words.empty() ? std::string() : "  (" + joined(words, ", ") + ")";
+}
+
+} // namespace
+
+DistortionReadouts distortionReadouts(const DistortionFigures& f)
+{
+    DistortionReadouts r;
+    r.method = shortDecimal(f.bandLowHz, 1) + "-" + shortDecimal(f.bandHighHz, 1) + " Hz, " +
+               (f.weighting == Weighting::A ? "A-weighted, " : "") + std::string(windowName(kDistortionWindow));
+    if (!f.found) {
+        r.fundamentalHz = r.fundamentalLevel = r.thd = r.thdn = r.sinad = r.snr = r.sfdr = r.enob = "-";
+        return r;
+    }
+    const auto db = [&](const Figure& x) { return fixedDecimal(x.value, 2) + " dB" + marksInWords(f, x.limits); };
+    const auto ratio = [&](const Figure& x) {
+        return percentText(x.value) + " %  " + fixedDecimal(x.value, 2) + " dB" + marksInWords(f, x.limits);
+    };
+    r.fundamentalHz = fixedDecimal(f.fundamentalHz, 2) + " Hz";
+    r.fundamentalLevel = fixedDecimal(f.fundamentalDbfs.value, 2) + " dBFS" + marksInWords(f, f.fundamentalDbfs.limits);
+    r.thd = ratio(f.thdDb);
+    r.thdn = ratio(f.thdnDb);
+    r.sinad = db(f.sinadDb);
+    r.snr = db(f.snrDb);
+    r.sfdr = db(f.sfdrDb);
+    r.enob = fixedDecimal(f.enobBits.value, 2) + " bits" + marksInWords(f, f.enobBits.limits);
+    for (const Harmonic& h : f.harmonics) {
+        const std::string under = h.underNoise ? "< " : "";
+        r.harmonics.push_back({std::to_string(h.order), fixedDecimal(h.frequencyHz, 1),
+                               under + fixedDecimal(h.levelDbfs, 2), under + fixedDecimal(h.levelDbc, 2)});
+    }
+    return r;
 }
 
 } // namespace quavera::meter

@@ -53,4 +53,32 @@ std::string distortionJson(const DistortionFigures& figures, const MeasuredInput
 std::string distortionCsvLine(const DistortionFigures& figures, std::span<const std::string> broken);
 std::string_view distortionCsvColumns();
 
+// The same as two comment lines for the measuring window's CSV, ending in CR LF:
+// "# distortion columns: ..." and "# distortion: <the line>" with its method.
+std::string distortionCsvComments(const DistortionFigures& figures);
+
+// The measuring window's readouts: "1000.00 Hz", "-1.00 dBFS", "0.1049 %  -59.59 dB", ...
+// each followed by its marks in words ("8-bit input" or "instrument floor" for the input's
+// floor, "clipping", "band cut at 24000 Hz", "few periods"), "-" for each while no tone is
+// found; a table row per harmonic, its levels after "< " for one under the noise (a ceiling).
+struct DistortionReadouts {
+    std::string fundamentalHz;
+    std::string fundamentalLevel;
+    std::string thd;
+    std::string thdn;
+    std::string sinad;
+    std::string snr;
+    std::string sfdr;
+    std::string enob;
+    std::string method;  // "20-20000 Hz, A-weighted, Blackman-Harris 7-term"
+    struct Row {
+        std::string order;
+        std::string frequency;
+        std::string dbfs;
+        std::string dbc;
+    };
+    std::vector<Row> harmonics;
+};
+DistortionReadouts distortionReadouts(const DistortionFigures& figures);
+
 } // namespace quavera::meter

@@ -43,6 +43,10 @@ TEST(CommandLineTest, EachStartAsksForItsAction)
         {{"--peaks"}, Action::PrintPeaks},
         {{"--peaks", "--source", "mic", "--rate", "8000", "--seconds", "2", "--size", "1024"},
          Action::PrintPeaks},
+        {{"--measure"}, Action::MeasureTone},
+        {{"--measure", "--source", "mic", "--seconds", "2", "--fundamental", "997", "--band", "400-7000",
+          "--weighting", "A", "--format", "csv", "--limit", "thdn-db=-80", "--limit", "snr-db=90"},
+         Action::MeasureTone},
     };
     for (const ActionCase& test : cases) {
         const CommandLine line = read(test.arguments);
@@ -81,7 +85,34 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"--list-sources", "--source", "mic"}, "--source does not go with --list-sources"},
         // The settings of --peaks alone would be silently lost on the window.
         {{"--rate", "8000"}, "--rate goes with --peaks only"},
-        {{"--seconds", "2"}, "--seconds goes with --peaks only"},
+        {{"--seconds", "2"}, "--seconds goes with --peaks or --measure only"},
+        {{"--measure", "--rate", "8000"}, "--rate goes with --peaks only"},
+        {{"--measure", "--size", "1024"}, "--size goes with --peaks only"},
+        {{"--measure", "--peaks"}, "--measure does not go with --list-sources or --peaks"},
+        {{"--list-sources", "--measure"}, "--measure does not go with --list-sources or --peaks"},
+        {{"--measure", "--meter"}, "--meter opens the window, which --measure does not"},
+        // The settings of --measure alone, on the window or --peaks.
+        {{"--fundamental", "1000"}, "--fundamental goes with --measure only"},
+        {{"--peaks", "--band", "20-20000"}, "--band goes with --measure only"},
+        {{"--weighting", "A"}, "--weighting goes with --measure only"},
+        {{"--format", "json"}, "--format goes with --measure only"},
+        {{"--peaks", "--limit", "thd-db=-80"}, "--limit goes with --measure only"},
+        {{"--measure", "--fundamental", "0"}, "--fundamental takes a frequency in Hz above 0, not '0'"},
+        {{"--measure", "--fundamental", "1kHz"}, "--fundamental takes a frequency in Hz above 0, not '1kHz'"},
+        {{"--measure", "--fundamental", "inf"}, "--fundamental takes a frequency in Hz above 0, not 'inf'"},
+        {{"--measure", "--band", "20000-20"}, "--band takes LO-HI in Hz, LO below HI, not '20000-20'"},
+        {{"--measure", "--band", "20"}, "--band takes LO-HI in Hz, LO below HI, not '20'"},
+        {{"--measure", "--band", "20-"}, "--band takes LO-HI in Hz, LO below HI, not '20-'"},
+        {{"--measure", "--band", "100-100"}, "--band takes LO-HI in Hz, LO below HI, not '100-100'"},
+        {{"--measure", "--band", "-20-20000"}, "--band takes LO-HI in Hz, LO below HI, not '-20-20000'"},
+        {{"--measure", "--weighting", "C"}, "--weighting takes A or Z, not 'C'"},
+        {{"--measure", "--format", "xml"}, "--format takes json or csv, not 'xml'"},
+        {{"--measure", "--format", "JSON"}, "--format takes json or csv, not 'JSON'"},
+        {{"--measure", "--limit", "thdn-db=low"}, "--limit thdn-db takes a number, not 'low'"},
+        {{"--measure", "--limit", "thd=-80"},
+         "--limit takes NAME=VALUE with NAME one of thd-percent, thd-db, thdn-percent, thdn-db, "
+         "sinad-db, snr-db, sfdr-db, enob-bits, not 'thd=-80'"},
+        {{"--measure", "--seconds", "0"}, "--seconds takes a number of seconds above 0, not '0'"},
         {{"--list-sources", "--size", "1024"}, "--size goes with --peaks only"},
         {{"--peaks", "--meter"}, "--meter opens the window, which --list-sources and --peaks do not"},
         // Rates: the six of the window, written as it writes them.
@@ -104,7 +135,8 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"--peaks", "--size", "-512"}, "--size takes a power of two from 512 to 8192, not '-512'"},
         // The source itself: larger sizes, a channel, no rate of the window's.
         {{"--native"}, "--native goes with --peaks only"},
-        {{"--peaks", "--channel", "2"}, "--channel goes with --peaks --native only"},
+        {{"--peaks", "--channel", "2"}, "--channel goes with --peaks --native or --measure only"},
+        {{"--measure", "--channel", "9"}, "--channel takes a channel from 1 to 8, not '9'"},
         {{"--peaks", "--native", "--rate", "8000"},
          "--rate does not go with --native, which records at the source's own rate"},
         {{"--peaks", "--native", "--size", "131072"},
@@ -162,13 +194,46 @@ TEST(CommandLineTest, PeaksTakeTheirSettingsOrTheirDefaults)
     EXPECT_EQ(native.size, 65536);
 }
 
+TEST(CommandLineTest, MeasureTakesItsSettingsOrItsDefaults)
+{
+    const CommandLine plain = read({"--measure"});
+    EXPECT_FALSE(plain.seconds.has_value());
+    EXPECT_EQ(plain.measure.settings.fundamentalHz, 0);
+    EXPECT_EQ(plain.measure.settings.bandLowHz, 20);
+    EXPECT_EQ(plain.measure.settings.bandHighHz, 20000);
+    EXPECT_EQ(plain.measure.settings.weighting, meter::Weighting::Z);
+    EXPECT_EQ(plain.measure.format, MeasureRequest::Format::Json);
+    EXPECT_TRUE(plain.measure.bounds.empty());
+
+    const CommandLine given = read({"--measure", "--source=fmic", "--seconds", "2.5", "--fundamental", "997.5",
+                                    "--band", "22.4-22400", "--weighting", "a", "--format", "csv",
+                                    "--limit", "thdn-db=-80", "--limit=snr-db=90.5"});
+    ASSERT_EQ(given.action, Action::MeasureTone) << given.refusal().toStdString();
+    EXPECT_EQ(given.source.toStdString(), "fmic");
+    EXPECT_EQ(given.seconds, 2.5);
+    EXPECT_EQ(given.measure.settings.fundamentalHz, 997.5);
+    EXPECT_EQ(given.measure.settings.bandLowHz, 22.4);
+    EXPECT_EQ(given.measure.settings.bandHighHz, 22400);
+    EXPECT_EQ(given.measure.settings.weighting, meter::Weighting::A);
+    EXPECT_EQ(given.measure.format, MeasureRequest::Format::Csv);
+    ASSERT_EQ(given.measure.bounds.size(), 2u);
+    EXPECT_EQ(given.measure.bounds[0].name, "thdn-db");
+    EXPECT_EQ(given.measure.bounds[0].value, -80);
+    EXPECT_EQ(given.measure.bounds[1].name, "snr-db");
+    EXPECT_EQ(given.measure.bounds[1].value, 90.5);
+    EXPECT_EQ(read({"--measure", "--weighting", "Z"}).measure.settings.weighting, meter::Weighting::Z);
+    EXPECT_EQ(plain.channel, 1);
+    EXPECT_EQ(read({"--measure", "--channel", "2"}).channel, 2);
+}
+
 TEST(CommandLineTest, HelpListsTheOptionsAndHidesQtsOwn)
 {
     const std::string help = HelpText().toStdString();
     EXPECT_EQ(help.rfind("Usage: ", 0), 0u) << help;
     for (const char* option : {"-h, --help", "--version", "--meter", "--source <NAME>",
                                "--list-sources", "--peaks", "--rate <HZ>", "--seconds <S>",
-                               "--size <N>", "--native", "--channel <N>"})
+                               "--size <N>", "--native", "--channel <N>", "--measure", "--fundamental <HZ>",
+                               "--band <LO-HI>", "--weighting <A|Z>", "--format <json|csv>", "--limit <NAME=VALUE>"})
         EXPECT_NE(help.find(option), std::string::npos) << option << " in\n" << help;
     // Qt's options are named in the description, not listed one by one as ours are.
     EXPECT_EQ(help.find("--platform"), std::string::npos) << help;

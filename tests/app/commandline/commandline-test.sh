@@ -61,12 +61,12 @@ refused "quavera: unexpected argument 'song.wav'" song.wav
 language=de_DE.UTF-8
 run --seconds 0
 cat >"$work/german" <<'TEXT'
-quavera: --seconds geht nur mit --peaks
+quavera: --seconds geht nur mit --peaks oder --measure
 „quavera --help“ gibt weitere Informationen.
 TEXT
 [ "$status" = 2 ] && cmp -s "$work/err" "$work/german"; expect $? "German refusal: $(cat "$work/err")"
 run --help
-[ "$(head -n 1 "$work/out")" = "Aufruf: $quavera [Optionen]" ] && grep -qF -- "--version        Gibt die Version und die Lizenz aus und endet." "$work/out"
+[ "$(head -n 1 "$work/out")" = "Aufruf: $quavera [Optionen]" ] && grep -qE -- "--version +Gibt die Version und die Lizenz aus und endet\." "$work/out"
 expect $? "German help: $(head -n 8 "$work/out")"
 unset language
 

@@ -354,7 +354,7 @@ def labels_of(node):
 # the caption, the others named by it.
 combo_labels = sorted(label for node in walk(meter) if node.getRoleName() == "combo box" for label in labels_of(node))
 expect("the combo boxes' captions", combo_labels,
-       ["Averaging", "Channels", "Frequency axis", "Input", "Range", "Size", "Source", "Window"])
+       ["Averaging", "Channels", "Frequency axis", "Input", "Range", "Size", "Source", "Weighting", "Window"])
 for role, name in [("spin button", "Time constant"), ("spin button", "Blocks averaged"),
                    ("check box", "Peak hold"), ("push button", "Reset peak hold"), ("check box", "Freeze")]:
     if find(meter, role, name) is None:

@@ -7,6 +7,7 @@
 #include "app/meterwindow/MeterInputControls.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/SimulatedFloatCapture.h"
+#include "app/meterwindow/DistortionPanel.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -88,6 +90,7 @@ private slots:
     void theFloatInputShowsEachChannelAtTheSourcesRate();
     void theChannelsShownAreAllTheirMeanOrOne();
     void theFloatRecordingRunsWhileShownAndRunIsOn();
+    void theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmonics();
 };
 
 void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed_data()
@@ -687,7 +690,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 14); // two menus, four buttons, eight labels
+    QCOMPARE(reached, 15); // three menus, four buttons, eight labels
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
@@ -932,6 +935,61 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QCOMPARE(f.meter->plot->scale().nyquistHz, 4000.0);
     QVERIFY(f.meter->plot->traces().channelNames.empty());
     QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 8000 Hz"));
+}
+
+// The View menu shows the distortion panel beside the plot: it measures the channel shown
+// alone, marks the harmonics on the plot and adds its figures to the CSV while it shows.
+void MeterWindowTest::theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmonics()
+{
+    SimulatedFloatCapture capture;
+    MeterFixture f(&capture);
+    f.open();
+    f.choose(f.meter->sizeBox, "8192");
+    auto* dock = f.meter->findChild<QDockWidget*>(QStringLiteral("distortionDock"));
+    QVERIFY(dock && !dock->isVisible());
+    QMenu* view = nullptr;
+    for (QAction* menu : f.meter->menus->actions())
+        if (menu->text() == QStringLiteral("&View"))
+            view = menu->menu();
+    QVERIFY(view && view->actions().contains(dock->toggleViewAction()));
+    view->actions().constFirst()->trigger();
+    QTRY_VERIFY(dock->isVisible());
+
+    capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    f.meter->inputControls().channelBox()->setCurrentIndex(3); // Front Right alone
+    // Left 500 Hz, pure; right 1 kHz at -6 dBFS with its 2nd at -40 dBc and its 3rd at -50 dBc.
+    std::vector<float> frames(2 * 3 * 8192);
+    for (std::size_t n = 0; n < frames.size() / 2; ++n) {
+        const double t = 2 * M_PI * double(n) / 48000;
+        frames[2 * n] = float(0.5 * std::sin(500 * t));
+        frames[2 * n + 1] = float(0.501187 * (std::sin(1000 * t) + 0.01 * std::sin(2000 * t) + 0.00316228 * std::sin(3000 * t)));
+    }
+    capture.feed(frames);
+    DistortionPanel& panel = f.meter->distortionPanel();
+    QTRY_VERIFY(panel.figures().found);
+    QVERIFY(near(panel.figures().fundamentalHz, 1000, 0.01));
+    // 10 log10(10^-4 + 10^-5) = -39.586 dB
+    QVERIFY2(near(panel.figures().thdDb.value, -39.586, 0.1), qPrintable(QString::number(panel.figures().thdDb.value)));
+    QTRY_VERIFY(!f.meter->plot->marks().empty());
+    const MeterPlot::Mark second = f.meter->plot->marks().front();
+    QCOMPARE(second.order, 2);
+    QVERIFY(near(second.frequencyHz, 2000, 0.1) && near(second.levelDb, -46, 0.05));
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("view.csv"));
+    const auto lines = [&] {
+        f.meter->exportCsv(csv);
+        QFile file(csv);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    const QStringList figures = lines().filter(QRegularExpression(QStringLiteral("^# distortion: 1000.000,-6.00,")));
+    QCOMPARE(figures.size(), 1);
+    QVERIFY2(near(figures[0].split(',')[3].toDouble(), -39.586, 0.1), qPrintable(figures[0]));
+
+    dock->toggleViewAction()->trigger();
+    QTRY_VERIFY(f.meter->plot->marks().empty());
+    QVERIFY(lines().filter(QStringLiteral("# distortion")).isEmpty());
 }
 
 } // namespace quavera::test

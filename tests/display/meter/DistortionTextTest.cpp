@@ -130,5 +130,52 @@ TEST(DistortionText, CsvLine)
     EXPECT_EQ(commas(distortionCsvColumns()), commas(distortionCsvLine(sampleFigures(), broken)));
 }
 
+TEST(DistortionText, CsvComments)
+{
+    EXPECT_EQ(distortionCsvComments(sampleFigures()),
+              "# distortion (20-20000 Hz, A-weighted, Blackman-Harris 7-term): columns fundamental_hz,fundamental_dbfs,"
+              "thd_percent,thd_db,thdn_percent,thdn_db,sinad_db,snr_db,sfdr_db,enob_bits,h2_dbc,h3_dbc,h4_dbc,h5_dbc,"
+              "h6_dbc,h7_dbc,h8_dbc,h9_dbc,h10_dbc,limits,broken\r\n"
+              "# distortion: 1000.000,-1.00,0.1000,-60.00,0.1259,-58.00,58.00,70.00,61.23,9.34,-60.00,,,,,,,,,"
+              "thd:input-floor thdn:input-floor thdn:clipping,\r\n");
+}
+
+TEST(DistortionText, Readouts)
+{
+    const DistortionReadouts r = distortionReadouts(sampleFigures());
+    EXPECT_EQ(r.fundamentalHz, "1000.00 Hz");
+    EXPECT_EQ(r.fundamentalLevel, "-1.00 dBFS");
+    EXPECT_EQ(r.thd, "0.1000 %  -60.00 dB  (instrument floor)");
+    EXPECT_EQ(r.thdn, "0.1259 %  -58.00 dB  (instrument floor, clipping)");
+    EXPECT_EQ(r.sinad, "58.00 dB");
+    EXPECT_EQ(r.snr, "70.00 dB");
+    EXPECT_EQ(r.sfdr, "61.23 dB");
+    EXPECT_EQ(r.enob, "9.34 bits");
+    EXPECT_EQ(r.method, "20-20000 Hz, A-weighted, Blackman-Harris 7-term");
+    ASSERT_EQ(r.harmonics.size(), 2u);
+    EXPECT_EQ(r.harmonics[0].order, "2");
+    EXPECT_EQ(r.harmonics[0].frequency, "2000.0");
+    EXPECT_EQ(r.harmonics[0].dbfs, "-61.00");
+    EXPECT_EQ(r.harmonics[0].dbc, "-60.00");
+    EXPECT_EQ(r.harmonics[1].dbfs, "< -131.50");
+    EXPECT_EQ(r.harmonics[1].dbc, "< -130.50");
+
+    // The 8-bit input's floor is the input's, not the instrument's; a band cut says where.
+    DistortionFigures eightBit = sampleFigures();
+    eightBit.format = InputFormat::Unsigned8;
+    eightBit.bandHighHz = 4000;
+    eightBit.weighting = Weighting::Z;
+    eightBit.snrDb.limits = kLimitInputFloor | kLimitBandPastNyquist | kLimitFewPeriods;
+    const DistortionReadouts e = distortionReadouts(eightBit);
+    EXPECT_EQ(e.thd, "0.1000 %  -60.00 dB  (8-bit input)");
+    EXPECT_EQ(e.snr, "70.00 dB  (8-bit input, band cut at 4000 Hz, few periods)");
+    EXPECT_EQ(e.method, "20-4000 Hz, Blackman-Harris 7-term");
+
+    const DistortionReadouts none = distortionReadouts(DistortionFigures{});
+    for (const std::string& text : {none.fundamentalHz, none.thd, none.thdn, none.sinad, none.snr, none.sfdr, none.enob})
+        EXPECT_EQ(text, "-");
+    EXPECT_TRUE(none.harmonics.empty());
+}
+
 } // namespace
 } // namespace quavera::meter
