@@ -118,14 +118,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>With --peaks --native: the channel to read, from 1 (default 1) to the source&apos;s count (at most 8).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--channel goes with --peaks --native only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>--rate does not go with --native, which records at the source&apos;s own rate</source>
         <translation type="unfinished"></translation>
     </message>
@@ -167,6 +159,70 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>cannot write the list: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source&apos;s count (at most 8).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--measure does not go with --list-sources or --peaks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 goes with --peaks or --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--channel goes with --peaks --native or --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 opens the window, which --measure does not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source&apos;s rate).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: A weighs the noise and distortion of THD+N, SINAD, SNR and ENOB by the IEC 61672 A curve; Z (the default) does not.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: print one JSON object (json, the default) or one CSV line (csv) with the columns fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: a bound on a figure, given once for each: a maximum for thd-percent, thd-db, thdn-percent and thdn-db, a minimum for sinad-db, snr-db, sfdr-db and enob-bits (thdn-db=-80, snr-db=90). A figure outside it, or no tone at all, ends with status 3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 goes with --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--fundamental takes a frequency in Hz above 0, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--band takes LO-HI in Hz, LO below HI, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--weighting takes A or Z, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--format takes json or csv, not %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -462,6 +518,81 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>&amp;Export CSV...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>BH 7-term</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blackman-Harris of 7 terms: side lobes 178 dB down</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::DistortionPanel</name>
+    <message>
+        <source>Z (none)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The weighting of THD+N, SINAD, SNR and ENOB&apos;s noise and distortion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weighting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fundamental</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THD+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SINAD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SNR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SFDR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ENOB</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -592,6 +723,14 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>PNG image (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distortion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
