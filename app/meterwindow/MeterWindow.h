@@ -158,8 +158,7 @@ private:
     std::uint64_t floatLostAtStart_ = 0;
     QElapsedTimer sinceFloat_;
 
-    // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
-    // the float recording a quarter of the transform at a time.
+    // Recorded samples not yet analysed, the main window's blocks and the float recording's.
     meter::Gathering<std::uint8_t> gathering_;
     meter::Gathering<float> floatGathering_;
     bool placed_ = false;

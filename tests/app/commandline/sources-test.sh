@@ -180,8 +180,9 @@ started=$SECONDS
 run --peaks --seconds 1
 [ "$status" = 1 ] && [ $((SECONDS - started)) -ge 5 ] && [ $((SECONDS - started)) -le 15 ]
 expect $? "--peaks --seconds 1 on a suspended source: status 1 after about 6 s (got $status after $((SECONDS - started)) s)"
-[ ! -s "$work/out" ]; expect $? "--peaks on a suspended source: no line"
-one_line "--peaks on a suspended source" "only 0.00 s of sound came in 6 s"
+# PipeWire may wake a suspended source for a new recording's first moment: a block may come.
+[ "$(wc -l <"$work/out")" -le 1 ]; expect $? "--peaks on a suspended source: a line at most"
+one_line "--peaks on a suspended source" "only 0\.0[0-9] s of sound came in 6 s"
 timeout 5 pactl suspend-source testmic 0 || fail "cannot resume testmic"
 
 # No server: one line and status 1, well before the 20 s bound.
