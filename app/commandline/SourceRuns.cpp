@@ -1,5 +1,6 @@
 #include "app/commandline/SourceRuns.h"
 
+#include "base/text/OneLine.h"
 #include "platform/backend/SourceDirectory.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,8 @@ namespace quavera {
 
 void Say(const std::string& line)
 {
-    std::fprintf(stderr, "quavera: %s\n", line.c_str());
+    // One line, whatever a source's description in it holds (a break, a terminal's escape).
+    std::fprintf(stderr, "quavera: %s\n", OneLine(line).c_str());
 }
 
 namespace {
@@ -55,20 +57,6 @@ int NoServer(const SourceDirectory& directory)
     return kStatusFailed;
 }
 
-namespace {
-
-// A text on one line of the listing: its breaks and tabs would make more of it.
-std::string oneLine(std::string text)
-{
-    for (char& character : text) {
-        if (character == '\t' || character == '\n' || character == '\r')
-            character = ' ';
-    }
-    return text;
-}
-
-} // namespace
-
 std::function<void(const std::string&)> ServerLines::sink()
 {
     return [this](const std::string& line) {
@@ -103,7 +91,8 @@ int ListSources(SourceDirectory& directory)
     const std::string defaultName = directory.defaultSourceName();
     std::string listing;
     for (const AudioSource& source : directory.sources()) {
-        listing += oneLine(source.name) + '\t' + oneLine(source.description);
+        // The server's texts on the listing's line: no break, no tab, no terminal control.
+        listing += OneLine(source.name) + '\t' + OneLine(source.description);
         if (source.name == defaultName)
             listing += "\t(default)";
         listing += '\n';

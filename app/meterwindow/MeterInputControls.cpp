@@ -1,5 +1,7 @@
 #include "app/meterwindow/MeterInputControls.h"
 
+#include "app/shared/OutsideText.h"
+
 #include "platform/backend/SourceDirectory.h"
 
 #include <QHBoxLayout>
@@ -73,7 +75,11 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     int keep = 0;
     for (const AudioSource& source : sources) {
         const QString name = QString::fromStdString(source.name);
-        sourceBox_->addItem(QString::fromStdString(source.description.empty() ? source.name : source.description), name);
+        // As the server describes it: on one line, cut for the list, whole in its tooltip.
+        const std::string& described = source.description.empty() ? source.name : source.description;
+        const QFontMetrics metrics = sourceBox_->fontMetrics();
+        sourceBox_->addItem(OutsideItemText(described, metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
+        sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(described)), Qt::ToolTipRole);
         if (name == chosen)
             keep = sourceBox_->count() - 1;
     }

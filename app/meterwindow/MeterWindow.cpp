@@ -46,12 +46,13 @@ constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 constexpr auto kViewInterval = std::chrono::milliseconds(100);
 constexpr int kViewsPerStatus = 3;
 
-// A label's accessible name is its text unless one is set, and a label offers a screen reader
-// nothing else to read: what the label is goes into the description, so that its figures stay
-// in the name (and each change of text is announced).
-QLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description)
+// A label's accessible name is its text, and a label offers a screen reader nothing else to
+// read: what the label is goes into the description, so that its figures stay in the name
+// (and each change of text is announced). The texts name sources as the server describes
+// them: plain text, cut to the status line's room, whole in the tooltip and the name.
+OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description)
 {
-    auto* label = new QLabel(bar);
+    auto* label = new OutsideTextLabel(bar);
     label->setObjectName(QLatin1String(name));
     label->setAccessibleDescription(description);
     label->hide();
@@ -59,9 +60,9 @@ QLabel* statusLabel(QStatusBar* bar, const char* name, const QString& descriptio
     return label;
 }
 
-void showText(QLabel* label, const QString& text)
+void showText(OutsideTextLabel* label, const QString& text)
 {
-    label->setText(text);
+    label->setWholeText(text);
     label->setVisible(!text.isEmpty());
 }
 
@@ -573,6 +574,9 @@ void MeterWindow::refreshStatus()
     values.sourceDescription = recordedDescription();
     values.chosenDescription = chosen.empty() ? std::string() : descriptionOf(chosen);
     values.chosenMissing = !chosen.empty() && !recordingName.empty() && recordingName != chosen;
+    const std::vector<AudioSource> listed = directory_.sources();
+    values.chosenListed = std::any_of(listed.begin(), listed.end(), [&](const AudioSource& s) { return s.name == chosen; });
+    values.recordingDefault = recordingName == directory_.defaultSourceName();
     values.rateHz = rate_;
     values.secondsSinceBlock = double(sinceBlock_.elapsed()) / 1000;
     if (rate_ > 0)

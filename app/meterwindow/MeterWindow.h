@@ -13,6 +13,7 @@
 // program running once the main window has closed.
 
 #include "app/shared/CaptureTap.h"
+#include "app/shared/OutsideText.h"
 #include "app/meterwindow/MeterPlot.h"
 #include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
@@ -138,10 +139,10 @@ private:
     std::map<std::string, std::string> descriptions_;
 
     // The status line's parts, each a label of its own, hidden while it has nothing to say.
-    QLabel* sourceStatus_;
-    QLabel* alertStatus_;
-    QLabel* lostStatus_;
-    QLabel* clipStatus_;
+    OutsideTextLabel* sourceStatus_;
+    OutsideTextLabel* alertStatus_;
+    OutsideTextLabel* lostStatus_;
+    OutsideTextLabel* clipStatus_;
 
     DistortionPanel* distortion_;
     // The channel the distortion panel measures: the one shown alone, else the first.
