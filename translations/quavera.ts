@@ -280,6 +280,22 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Clipping: %1 samples</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Moved to the default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to another input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to the default, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -606,6 +622,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>Default (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

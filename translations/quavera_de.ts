@@ -282,6 +282,22 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Clipping: %1 samples</source>
         <translation>Übersteuerung: %1 Abtastwerte</translation>
     </message>
+    <message>
+        <source>Moved to the default</source>
+        <translation>Zum Standard verschoben</translation>
+    </message>
+    <message>
+        <source>Moved to another input</source>
+        <translation>Zu einem anderen Eingang verschoben</translation>
+    </message>
+    <message>
+        <source>Moved to the default, %1</source>
+        <translation>Zum Standard verschoben, %1</translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation>Verschoben zu %1</translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -609,6 +625,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Default (%1)</source>
         <translation>Standard (%1)</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1 (weg)</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -100,6 +101,7 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     QTemporaryDir folder;
     // The folder is made as the file is first written.
     const QString file = folder.filePath(QStringLiteral("quavera/meter.conf"));
+    QSize left;
     {
         Run first(file);
         QCOMPARE(controls(*first.meter), kDefaults);
@@ -117,11 +119,16 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         first.meter->blocksBox->setValue(40);
         first.meter->holdBox->setChecked(true);
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
+        control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
+        control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
         chooseSource(*first.meter, "usb");
         first.chooseInMenu("usb");
         first.meter->resize(790, 560);
         first.meter->move(40, 30);
         QTRY_COMPARE(first.meter->pos(), QPoint(40, 30));
+        // With the distortion panel beside the plot, the window is at least as wide as both.
+        left = first.meter->size();
+        QVERIFY(left.width() >= 790 && left.height() == 560);
         // Freeze is not kept: a window that started frozen would show nothing.
         first.meter->freezeBox->setChecked(true);
     }
@@ -131,13 +138,15 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
              QStringLiteral("source USB Headset, run off, size 8192, window Flat-top, range 48 dB, axis Linear, "
                             "averaging Power, 2.5 s, 40 blocks, hold on"));
     QVERIFY(!second.meter->freezeBox->isChecked());
+    QCOMPARE(control<QComboBox>(*second.meter, "distortionWeighting")->currentIndex(), 1);
     QVERIFY(second.settings->wasOpen());
     second.settings->restoreInput();
     QCOMPARE(second.directory.chosen, std::string("usb"));
     second.meter->open();
     QVERIFY(QTest::qWaitForWindowExposed(second.meter.get()));
-    QCOMPARE(second.meter->size(), QSize(790, 560));
+    QCOMPARE(second.meter->size(), left);
     QCOMPARE(second.meter->pos(), QPoint(40, 30));
+    QVERIFY(control<QDockWidget>(*second.meter, "distortionDock")->isVisible());
     // Closed by its user, and the default input chosen again: so the third run finds them.
     second.chooseInMenu("");
     second.meter->close();
