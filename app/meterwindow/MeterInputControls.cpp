@@ -1,6 +1,7 @@
 #include "app/meterwindow/MeterInputControls.h"
 
 #include "app/shared/OutsideText.h"
+#include "app/shared/SourceLabels.h"
 
 #include "platform/backend/SourceDirectory.h"
 
@@ -73,10 +74,12 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     sourceBox_->clear();
     sourceBox_->addItem(tr("As the main window"), QString());
     int keep = 0;
-    for (const AudioSource& source : sources) {
-        const QString name = QString::fromStdString(source.name);
-        // As the server describes it: on one line, cut for the list, whole in its tooltip.
-        const std::string& described = source.description.empty() ? source.name : source.description;
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const QString name = QString::fromStdString(sources[i].name);
+        // As the server describes it (two alike told apart by their names): on one line,
+        // cut for the list, whole in its tooltip.
+        const std::string& described = labels[i];
         const QFontMetrics metrics = sourceBox_->fontMetrics();
         sourceBox_->addItem(OutsideItemText(described, metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
         sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(described)), Qt::ToolTipRole);

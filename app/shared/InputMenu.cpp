@@ -1,6 +1,7 @@
 #include "app/shared/InputMenu.h"
 
 #include "app/shared/OutsideText.h"
+#include "app/shared/SourceLabels.h"
 
 #include "platform/standin/vcl/Application.h"
 #include "platform/backend/SourceDirectory.h"
@@ -71,8 +72,10 @@ void InputMenu::rebuild()
         defaultWhole.toStdString());
 
     bool chosenListed = chosen.empty();
-    for (const AudioSource& source : sources) {
-        const std::string& described = source.description.empty() ? source.name : source.description;
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const AudioSource& source = sources[i];
+        const std::string& described = labels[i];
         add(menuText(described), source.name, described);
         if (source.name == chosen) {
             chosenListed = true;
