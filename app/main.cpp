@@ -24,13 +24,26 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Standard output that takes nothing (full, closed) is a failure, said on stderr.
+int printOut(const QString& text, const char* what)
+{
+    if (std::fputs(text.toLocal8Bit().constData(), stdout) < 0 || std::fflush(stdout) != 0) {
+        quavera::Say(std::string("cannot write the ") + what + ": " + std::strerror(errno));
+        return quavera::kStatusFailed;
+    }
+    return quavera::kStatusDone;
 }
 
 // What the command line asks instead of the window. No display is needed for any of it.
@@ -42,11 +55,9 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
     quavera::InstallTranslators(application, QLocale());
     switch (commandLine.action) {
     case Action::ShowHelp:
-        print(stdout, quavera::HelpText());
-        return quavera::kStatusDone;
+        return printOut(quavera::HelpText(), "help");
     case Action::ShowVersion:
-        print(stdout, quavera::VersionText());
-        return quavera::kStatusDone;
+        return printOut(quavera::VersionText(), "version");
     case Action::ListSources:
     case Action::PrintPeaks: {
         quavera::ServerLines serverLines;
@@ -77,6 +88,7 @@ int runWithoutWindow(const quavera::CommandLine& commandLine, int& argc, char** 
 
 int main(int argc, char** argv)
 {
+    quavera::HoldStandardDescriptors();
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));

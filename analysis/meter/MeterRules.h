@@ -4,7 +4,8 @@
 // - Gathering: recorded samples gather until a quarter of the transform is new, and go into
 //   the analyser together: each sample still enters four transforms, and a large transform
 //   costs a quarter of what one a block would. Under a power average over N blocks, which
-//   counts blocks, each block goes in as it came.
+//   counts blocks, each block goes in as it came (a fragment of the float recording is a
+//   block).
 // - Validity: a reading is valid once the history holds a whole transform. Before that the
 //   transform sees the silence the history starts with, which pulls the level down (by up
 //   to 56 dB at 8192 points).
@@ -35,7 +36,8 @@ bool readingValid(const SpectrumAnalyser& analyser);
 // none until the reading is valid.
 std::optional<Peak> validPeak(const SpectrumAnalyser& analyser);
 
-// Recorded samples on their way into an analyser, by the gathering rule above.
+// Recorded samples on their way into an analyser, by the gathering rule above: the main
+// window's 8-bit blocks, or the float recording's frames.
 template <typename Sample>
 class Gathering {
     static_assert(std::is_same_v<Sample, std::uint8_t> || std::is_same_v<Sample, float>);

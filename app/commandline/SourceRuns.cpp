@@ -1,7 +1,9 @@
 #include "app/commandline/SourceRuns.h"
 
+#include "base/text/OneLine.h"
 #include "platform/backend/SourceDirectory.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -14,7 +16,8 @@ namespace quavera {
 
 void Say(const std::string& line)
 {
-    std::fprintf(stderr, "quavera: %s\n", line.c_str());
+    // One line, whatever a source's description in it holds (a break, a terminal's escape).
+    std::fprintf(stderr, "quavera: %s\n", OneLine(line).c_str());
 }
 
 namespace {
@@ -47,24 +50,12 @@ bool AwaitSources(SourceDirectory& directory)
 
 int NoServer(const SourceDirectory& directory)
 {
-    Say(directory.serverAnswers() ? "the sound server did not list its sources in time"
-                                  : "no sound server answers");
+    Say((directory.serverAnswers()
+             ? QCoreApplication::translate("CommandLine", "the sound server did not list its sources in time")
+             : QCoreApplication::translate("CommandLine", "no sound server answers"))
+            .toStdString());
     return kStatusFailed;
 }
-
-namespace {
-
-// A text on one line of the listing: its breaks and tabs would make more of it.
-std::string oneLine(std::string text)
-{
-    for (char& character : text) {
-        if (character == '\t' || character == '\n' || character == '\r')
-            character = ' ';
-    }
-    return text;
-}
-
-} // namespace
 
 std::function<void(const std::string&)> ServerLines::sink()
 {
@@ -87,7 +78,9 @@ std::optional<int> ChooseSource(const CommandLine& line, SourceDirectory& direct
             return std::nullopt;
         }
     }
-    Say("no source is named '" + name + "'; quavera --list-sources lists them");
+    Say(QCoreApplication::translate("CommandLine", "no source is named '%1'; quavera --list-sources lists them")
+            .arg(line.source)
+            .toStdString());
     return kStatusRefused;
 }
 
@@ -98,13 +91,16 @@ int ListSources(SourceDirectory& directory)
     const std::string defaultName = directory.defaultSourceName();
     std::string listing;
     for (const AudioSource& source : directory.sources()) {
-        listing += oneLine(source.name) + '\t' + oneLine(source.description);
+        // The server's texts on the listing's line: no break, no tab, no terminal control.
+        listing += OneLine(source.name) + '\t' + OneLine(source.description);
         if (source.name == defaultName)
             listing += "\t(default)";
         listing += '\n';
     }
     if (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        Say(std::string("cannot write the list: ") + std::strerror(errno));
+        Say(QCoreApplication::translate("CommandLine", "cannot write the list: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                .toStdString());
         return kStatusFailed;
     }
     return kStatusDone;

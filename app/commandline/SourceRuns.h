@@ -20,7 +20,8 @@ class SourceDirectory;
 // own wait at construction.
 inline constexpr std::chrono::milliseconds kServerWait{3000};
 
-// "quavera: " and the line, on stderr.
+// "quavera: " and the line, on stderr, on one line: control characters, as a source's
+// description from the server may hold, as spaces.
 void Say(const std::string& line);
 
 // Runs the event loop until the server has listed its sources and named its default, or

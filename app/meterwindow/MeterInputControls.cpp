@@ -1,5 +1,8 @@
 #include "app/meterwindow/MeterInputControls.h"
 
+#include "app/shared/OutsideText.h"
+#include "app/shared/SourceLabels.h"
+
 #include "platform/backend/SourceDirectory.h"
 
 #include <QHBoxLayout>
@@ -28,21 +31,21 @@ MeterInputControls::MeterInputControls(bool floatAvailable, QWidget* parent) : Q
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    inputBox_ = captioned(layout, this, "inputBox", QStringLiteral("&Input"));
-    inputBox_->addItem(QStringLiteral("32-bit float"));
-    inputBox_->addItem(QStringLiteral("8-bit, as the main window records"));
-    inputBox_->setToolTip(QStringLiteral("32-bit float: the source itself, at its own rate, every channel"));
+    inputBox_ = captioned(layout, this, "inputBox", tr("&Input"));
+    inputBox_->addItem(tr("32-bit float"));
+    inputBox_->addItem(tr("8-bit, as the main window records"));
+    inputBox_->setToolTip(tr("32-bit float: the source itself, at its own rate, every channel"));
     if (!floatAvailable) {
         inputBox_->setCurrentIndex(1);
         inputBox_->setEnabled(false);
     }
-    sourceBox_ = captioned(layout, this, "sourceBox", QStringLiteral("S&ource"));
-    sourceBox_->addItem(QStringLiteral("As the main window"), QString());
+    sourceBox_ = captioned(layout, this, "sourceBox", tr("S&ource"));
+    sourceBox_->addItem(tr("As the main window"), QString());
     sourceBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     sourceBox_->setMinimumContentsLength(18);
-    channelBox_ = captioned(layout, this, "channelBox", QStringLiteral("Cha&nnels"));
+    channelBox_ = captioned(layout, this, "channelBox", tr("Cha&nnels"));
     setChannels({});
-    runBox_ = new QCheckBox(QStringLiteral("R&un"), this);
+    runBox_ = new QCheckBox(tr("R&un"), this);
     runBox_->setObjectName(QStringLiteral("runBox"));
     runBox_->setChecked(true);
     layout->addWidget(runBox_);
@@ -69,11 +72,17 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     const QString chosen = sourceBox_->currentData().toString();
     const QSignalBlocker quiet(sourceBox_);
     sourceBox_->clear();
-    sourceBox_->addItem(QStringLiteral("As the main window"), QString());
+    sourceBox_->addItem(tr("As the main window"), QString());
     int keep = 0;
-    for (const AudioSource& source : sources) {
-        const QString name = QString::fromStdString(source.name);
-        sourceBox_->addItem(QString::fromStdString(source.description.empty() ? source.name : source.description), name);
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const QString name = QString::fromStdString(sources[i].name);
+        // As the server describes it (two alike told apart by their names): on one line,
+        // cut for the list, whole in its tooltip.
+        const std::string& described = labels[i];
+        const QFontMetrics metrics = sourceBox_->fontMetrics();
+        sourceBox_->addItem(OutsideItemText(described, metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
+        sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(described)), Qt::ToolTipRole);
         if (name == chosen)
             keep = sourceBox_->count() - 1;
     }
@@ -91,8 +100,8 @@ void MeterInputControls::setChannels(const std::vector<std::string>& names)
     channelNames_ = names;
     const QSignalBlocker quiet(channelBox_);
     channelBox_->clear();
-    channelBox_->addItem(QStringLiteral("All"));
-    channelBox_->addItem(QStringLiteral("Mean"));
+    channelBox_->addItem(tr("All"));
+    channelBox_->addItem(tr("Mean"));
     for (const std::string& name : names)
         channelBox_->addItem(QString::fromStdString(name));
     channelBox_->setCurrentIndex(choice >= 0 && choice < channelBox_->count() ? choice : kAllChannels);

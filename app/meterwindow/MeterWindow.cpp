@@ -51,22 +51,23 @@ constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // slowly enough to read.
 constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
 
-// A label's accessible name is its text unless one is set, and a label offers a screen reader
-// nothing else to read: what the label is goes into the description, so that its figures stay
-// in the name (and each change of text is announced).
-QLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
+// A label's accessible name is its text, and a label offers a screen reader nothing else to
+// read: what the label is goes into the description, so that its figures stay in the name
+// (and each change of text is announced). The texts name sources as the server describes
+// them: plain text, cut to the status line's room, whole in the tooltip and the name.
+OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description)
 {
-    auto* label = new QLabel(bar);
+    auto* label = new OutsideTextLabel(bar);
     label->setObjectName(QLatin1String(name));
-    label->setAccessibleDescription(QLatin1String(description));
+    label->setAccessibleDescription(description);
     label->hide();
     bar->addWidget(label);
     return label;
 }
 
-void showText(QLabel* label, const QString& text)
+void showText(OutsideTextLabel* label, const QString& text)
 {
-    label->setText(text);
+    label->setWholeText(text);
     label->setVisible(!text.isEmpty());
 }
 
@@ -101,10 +102,10 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     sizeBox->setCurrentText(QString::number(kFirstTransformSize));
     rangeBox->setCurrentIndex(2);
     axisBox->setCurrentIndex(1);
-    sourceStatus_ = statusLabel(statusLine, "sourceStatus", "Recording");
-    alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
-    lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
-    clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"));
+    alertStatus_ = statusLabel(statusLine, "alertStatus", tr("Audio"));
+    lostStatus_ = statusLabel(statusLine, "lostStatus", tr("Lost audio"));
+    clipStatus_ = statusLabel(statusLine, "clipStatus", tr("Clipping"));
     // The distortion panel in a dock of its own, hidden until the View menu shows it; its
     // harmonics are marked on the plot while it shows.
     distortion_ = new DistortionPanel;
@@ -231,7 +232,7 @@ void MeterWindow::connectControls()
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
         // The version text line for line, the licence's address a link.
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), linkedText(VersionText().trimmed()),
+        QMessageBox box(QMessageBox::NoIcon, tr("About Quavera Meter"), linkedText(VersionText().trimmed()),
                         QMessageBox::Ok, this);
         box.setTextFormat(Qt::RichText);
         box.setTextInteractionFlags(Qt::TextBrowserInteraction);
@@ -587,7 +588,7 @@ void MeterWindow::refreshReadouts()
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
         peakNoteLabel->setText(note ? noteText(*note) : QString());
     } else {
-        peakFrequencyLabel->setText(QStringLiteral("none"));
+        peakFrequencyLabel->setText(tr("none"));
         peakLevelLabel->clear();
         peakNoteLabel->clear();
     }
@@ -643,6 +644,9 @@ void MeterWindow::refreshStatus()
     values.sourceDescription = recordedDescription();
     values.chosenDescription = chosen.empty() ? std::string() : descriptionOf(chosen);
     values.chosenMissing = !chosen.empty() && !recordingName.empty() && recordingName != chosen;
+    const std::vector<AudioSource> listed = directory_.sources();
+    values.chosenListed = std::any_of(listed.begin(), listed.end(), [&](const AudioSource& s) { return s.name == chosen; });
+    values.recordingDefault = recordingName == directory_.defaultSourceName();
     values.rateHz = rate_;
     values.secondsSinceBlock = double(sinceBlock_.elapsed()) / 1000;
     if (rate_ > 0)
@@ -672,8 +676,8 @@ void MeterWindow::refreshStatus()
 QString MeterWindow::chooseExportFile(bool csv)
 {
     return QFileDialog::getSaveFileName(
-        this, csv ? QStringLiteral("Export CSV") : QStringLiteral("Export PNG"), QString(),
-        csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("PNG image (*.png)"), nullptr,
+        this, csv ? tr("Export CSV") : tr("Export PNG"), QString(),
+        csv ? tr("CSV (*.csv)") : tr("PNG image (*.png)"), nullptr,
         QFileDialog::DontUseNativeDialog);
 }
 

@@ -14,6 +14,7 @@
 // program running once the main window has closed.
 
 #include "app/shared/CaptureTap.h"
+#include "app/shared/OutsideText.h"
 #include "app/meterwindow/MeterPlot.h"
 #include "analysis/meter/MeterRules.h"
 #include "analysis/meter/SpectrumAnalyser.h"
@@ -148,10 +149,10 @@ private:
     std::map<std::string, std::string> descriptions_;
 
     // The status line's parts, each a label of its own, hidden while it has nothing to say.
-    QLabel* sourceStatus_;
-    QLabel* alertStatus_;
-    QLabel* lostStatus_;
-    QLabel* clipStatus_;
+    OutsideTextLabel* sourceStatus_;
+    OutsideTextLabel* alertStatus_;
+    OutsideTextLabel* lostStatus_;
+    OutsideTextLabel* clipStatus_;
 
     DistortionPanel* distortion_;
     // The channel the distortion panel measures: the one shown alone, else the first.
@@ -168,8 +169,7 @@ private:
     std::uint64_t floatLostAtStart_ = 0;
     QElapsedTimer sinceFloat_;
 
-    // Recorded samples not yet analysed: the main window's blocks by the measuring rules,
-    // the float recording a quarter of the transform at a time.
+    // Recorded samples not yet analysed, the main window's blocks and the float recording's.
     meter::Gathering<std::uint8_t> gathering_;
     meter::Gathering<float> floatGathering_;
     bool placed_ = false;

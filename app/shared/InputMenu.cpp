@@ -1,28 +1,24 @@
 #include "app/shared/InputMenu.h"
 
+#include "app/shared/OutsideText.h"
+#include "app/shared/SourceLabels.h"
+
 #include "platform/standin/vcl/Application.h"
 #include "platform/backend/SourceDirectory.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QMenu>
 
 namespace quavera {
 
-namespace {
-
-// Menu texts take "&" as the mark of an access key; a description shows it as written.
-QString menuText(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
-
 InputMenu::InputMenu(QMenu& menu, SourceDirectory& directory)
-    : directory_(directory), submenu_(menu.addMenu(QStringLiteral("Input")))
+    : directory_(directory), submenu_(menu.addMenu(tr("Input")))
 {
     submenu_->setObjectName(QStringLiteral("InputMenu"));
+    // The entries' descriptions, cut to fit, are whole in their tooltips.
+    submenu_->setToolTipsVisible(true);
     listener_ = directory_.addChangeListener([this] { RunHandler([this] { rebuild(); }); });
     rebuild();
 }
@@ -47,8 +43,14 @@ void InputMenu::rebuild()
     auto* group = new QActionGroup(submenu_);
     group_ = group;
     const std::string chosen = directory_.chosenSource();
-    const auto add = [&](const QString& text, const std::string& name) {
+    // Descriptions as the server gives them: cut to a width of their own, so that a long
+    // one does not make the menu as wide.
+    const QFontMetrics metrics = submenu_->fontMetrics();
+    const int widest = metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters;
+    const auto menuText = [&](const std::string& text) { return OutsideMenuText(text, metrics, widest); };
+    const auto add = [&](const QString& text, const std::string& name, const std::string& whole) {
         QAction* action = submenu_->addAction(text);
+        action->setToolTip(OutsideToolTip(QString::fromStdString(whole)));
         action->setCheckable(true);
         action->setChecked(name == chosen);
         action->setActionGroup(group);
@@ -63,14 +65,18 @@ void InputMenu::rebuild()
         if (source.name == directory_.defaultSourceName())
             defaultDescription = source.description;
     }
-    add(defaultDescription.empty() ? QStringLiteral("Default")
-                                   : QStringLiteral("Default (") + menuText(defaultDescription) +
-                                         QLatin1Char(')'),
-        std::string());
+    // Its text cut to the menu's room, whole in its tooltip.
+    const QString defaultWhole =
+        defaultDescription.empty() ? tr("Default") : tr("Default (%1)").arg(QString::fromStdString(defaultDescription));
+    add(defaultDescription.empty() ? defaultWhole : tr("Default (%1)").arg(menuText(defaultDescription)), std::string(),
+        defaultWhole.toStdString());
 
     bool chosenListed = chosen.empty();
-    for (const AudioSource& source : sources) {
-        add(menuText(source.description.empty() ? source.name : source.description), source.name);
+    const std::vector<std::string> labels = sourceLabels(sources);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const AudioSource& source = sources[i];
+        const std::string& described = labels[i];
+        add(menuText(described), source.name, described);
         if (source.name == chosen) {
             chosenListed = true;
             chosenDescription_ = source.description;
@@ -78,7 +84,8 @@ void InputMenu::rebuild()
     }
     if (!chosenListed) {
         const std::string shown = chosenDescription_.empty() ? chosen : chosenDescription_;
-        add(menuText(shown) + QStringLiteral(" (gone)"), chosen)->setEnabled(false);
+        add(tr("%1 (gone)").arg(menuText(shown)), chosen, tr("%1 (gone)").arg(QString::fromStdString(shown)).toStdString())
+            ->setEnabled(false);
     }
 }
 

@@ -7,6 +7,13 @@
 
 namespace quavera {
 
+// First of all, before anything opens a descriptor: descriptors 0, 1 and 2 that the caller
+// closed are taken by /dev/null, opened the other way round (standard input for writing,
+// the outputs for reading). The program's own descriptors (its sockets, its event
+// descriptors) are then never written as standard output, and a write into a closed
+// standard output still fails, with EBADF, and is reported.
+void HoldStandardDescriptors();
+
 // Before the application object is made. Neither a file-size limit nor a pipe whose reader
 // has gone may end the program: their signals are ignored, so a write past the limit fails
 // with EFBIG and one into the pipe with EPIPE (the export reports them), and the audio

@@ -1,6 +1,7 @@
 #include "display/meter/MeterCsv.h"
 
 #include "display/meter/DecimalText.h"
+#include "base/text/OneLine.h"
 #include "analysis/meter/Readouts.h"
 
 namespace quavera::meter {
@@ -27,7 +28,7 @@ std::string csvText(const SpectrumAnalyser& analyser, std::string_view sourceDes
     text += "# Quavera Meter";
     text += kEnd;
     text += "# source: ";
-    text += sourceDescription.empty() ? std::string_view("default input") : sourceDescription;
+    text += sourceDescription.empty() ? std::string("default input") : OneLine(sourceDescription);
     text += kEnd;
     text += "# rate: " + shortDecimal(analyser.sampleRate(), 3) + " Hz" + std::string(kEnd);
     const int channels = analyser.channelCount();
@@ -35,7 +36,7 @@ std::string csvText(const SpectrumAnalyser& analyser, std::string_view sourceDes
         text += "# format: " + format->samples + ", " + std::to_string(channels) +
                 (channels == 1 ? " channel" : " channels");
         for (std::size_t c = 0; c < format->channelNames.size(); ++c)
-            text += (c == 0 ? ": " : ", ") + format->channelNames[c];
+            text += (c == 0 ? ": " : ", ") + OneLine(format->channelNames[c]);
         text += kEnd;
     }
     text += "# transform: " + std::to_string(analyser.transformSize()) + " points; " +

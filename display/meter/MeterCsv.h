@@ -2,7 +2,9 @@
 // The measuring window's view as CSV text: a few lines naming the settings, each beginning
 // with "#" (the comment mark of most tools that read CSV), a header, then one line per bin:
 // frequency in Hz, the block's level, the average and the hold in dBFS. Lines end in CR LF,
-// as the main window's spectrum file does; a point is the decimal mark.
+// as the main window's spectrum file does; a point is the decimal mark. The source's
+// description comes from the sound server: its control characters are written as spaces
+// (OneLine), so that it stays on its line.
 
 #include <string>
 #include <string_view>

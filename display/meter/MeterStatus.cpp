@@ -39,8 +39,17 @@ StatusPhrases statusPhrases(const StatusValues& values)
         // Worded where it arose.
         phrases.alert = {"%1", {values.problem}};
     } else if (values.recording && values.chosenMissing && !values.chosenDescription.empty()) {
-        phrases.alert = {QUAVERA_PHRASE("MeterStatus", "%1 went away: recording the server's fallback"),
-                         {values.chosenDescription}};
+        if (!values.chosenListed)
+            phrases.alert = {QUAVERA_PHRASE("MeterStatus", "%1 went away: recording the server's fallback"),
+                             {values.chosenDescription}};
+        else if (values.sourceDescription.empty())
+            phrases.alert = {values.recordingDefault ? QUAVERA_PHRASE("MeterStatus", "Moved to the default")
+                                                     : QUAVERA_PHRASE("MeterStatus", "Moved to another input"),
+                             {}};
+        else
+            phrases.alert = {values.recordingDefault ? QUAVERA_PHRASE("MeterStatus", "Moved to the default, %1")
+                                                     : QUAVERA_PHRASE("MeterStatus", "Moved to %1"),
+                             {values.sourceDescription}};
     } else if (values.recording && values.secondsSinceBlock >= kQuietSeconds) {
         phrases.alert = {QUAVERA_PHRASE("MeterStatus", "No audio for %1 s"),
                          {std::to_string(static_cast<std::uint64_t>(std::floor(values.secondsSinceBlock)))}};

@@ -18,7 +18,11 @@ struct StatusValues {
     bool serverAnswers = true;
     std::string sourceDescription;   // what is recorded now; "" while unknown
     std::string chosenDescription;   // the source the user chose, "" for the default
-    bool chosenMissing = false;      // the chosen one went away: the server's fallback records
+    bool chosenMissing = false;      // another source than the chosen one records
+    // The chosen one is still there (the server moved the recording elsewhere, the user or
+    // with the default), and whether the source that records is the server's default.
+    bool chosenListed = false;
+    bool recordingDefault = false;
     int rateHz = 0;                  // the recording rate, frames a second
     // The measuring window's own float stream, with its channels; else the main window's
     // 8-bit mono stream.
@@ -51,8 +55,9 @@ struct StatusTexts {
 };
 
 // The alert, most important first: "No audio server: retrying"; the float stream's problem as
-// it is worded; "<chosen> went away: recording the server's fallback"; "No audio for N s"
-// (whole seconds, from kQuietSeconds on). The phrases in English.
+// it is worded; another source than the chosen one recording: "<chosen> went away: recording
+// the server's fallback" when it is gone, else "Moved to the default, <source>" or "Moved to
+// <source>"; "No audio for N s" (whole seconds, from kQuietSeconds on). The phrases in English.
 StatusTexts statusTexts(const StatusValues& values);
 
 // Whole milliseconds of audio in frames (or bytes) at rateHz, rounded up: a single lost byte shows.

@@ -1,6 +1,7 @@
 #include "display/meter/SpectrogramCsv.h"
 
 #include "display/meter/DecimalText.h"
+#include "base/text/OneLine.h"
 #include "analysis/meter/Readouts.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::string spectrogramCsv(const Spectrogram& spectrogram, ShownFrames frames, d
         text += kEnd;
     };
     line("# Quavera Meter spectrogram");
-    line("# source: " + std::string(sourceDescription.empty() ? std::string_view("default input") : sourceDescription));
+    line("# source: " + (sourceDescription.empty() ? std::string("default input") : OneLine(sourceDescription)));
     line("# rate: " + shortDecimal(timing.sampleRateHz, 3) + " Hz");
     line("# transform: " + std::to_string(timing.transformSize) + " points; " + shortDecimal(binHz, 3) +
          " Hz a bin; window " + std::string(windowName(spectrogram.window())));

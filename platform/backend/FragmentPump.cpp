@@ -2,8 +2,9 @@
 
 namespace quavera {
 
-FragmentPump::FragmentPump(std::uint64_t& lostBytes, std::uint64_t bytesPerSecond, std::uint64_t bound)
-    : lost_(lostBytes), rate_(bytesPerSecond), bound_(bound)
+FragmentPump::FragmentPump(std::uint64_t& lostBytes, std::uint64_t bytesPerSecond, std::uint64_t bound,
+                           std::uint64_t serverRoom)
+    : lost_(lostBytes), bound_(bound), count_(bytesPerSecond, serverRoom)
 {
 }
 
@@ -12,6 +13,7 @@ void FragmentPump::pump(RecordedFragments& stream, WaveInBufferQueue& buffers, s
     const char* bytes = nullptr;
     std::size_t length = 0;
     const auto bound = static_cast<std::int64_t>(bound_);
+    count_.noteBacklog(nowUs);
     while (stream.waiting() > bound_ + placed_ || backlog(nowUs) > bound) {
         if (!stream.front(bytes, length))
             break;
@@ -32,33 +34,20 @@ void FragmentPump::pump(RecordedFragments& stream, WaveInBufferQueue& buffers, s
 
 void FragmentPump::drop(RecordedFragments& stream, std::size_t length)
 {
-    taken_ += length;
+    count_.take(length);
     stream.dropFront();
     placed_ = 0;
 }
 
-void FragmentPump::reckon(std::int64_t serverWriteIndex, std::uint64_t nowUs)
+void FragmentPump::reckon(std::int64_t writeIndex, std::int64_t readIndex, std::uint64_t countedAtUs)
 {
-    reckoned_ = true;
-    reckonedAt_ = nowUs;
-    takenThen_ = taken_;
-    backlogThen_ = serverWriteIndex - static_cast<std::int64_t>(taken_);
-}
-
-std::int64_t FragmentPump::backlog(std::uint64_t nowUs) const
-{
-    if (!reckoned_)
-        return 0;
-    const std::uint64_t elapsed = nowUs > reckonedAt_ ? nowUs - reckonedAt_ : 0;
-    const auto recorded = static_cast<std::int64_t>(elapsed * rate_ / 1'000'000);
-    return backlogThen_ + recorded - static_cast<std::int64_t>(taken_ - takenThen_);
+    lost_ += count_.reckon(writeIndex, readIndex, countedAtUs);
 }
 
 void FragmentPump::restart()
 {
     placed_ = 0;
-    taken_ = 0;
-    reckoned_ = false;
+    count_.restart();
 }
 
 } // namespace quavera

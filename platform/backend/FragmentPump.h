@@ -8,10 +8,9 @@
 // - The backlog is bounded: what waits in the stream beyond the bound is dropped, the
 //   oldest first, and counted; and so is what arrives while the reckoned backlog (below)
 //   is beyond it, before it reaches a buffer.
-// - The reckoned backlog is what the server has recorded and not handed over yet, wherever
-//   it waits: at each count of the server's (its write index) it is that count less what
-//   was taken; in between it grows with the time that passes and shrinks with what is
-//   taken. Before the first count there is none.
+// - The reckoned backlog and what the server dropped are the stream's count (StreamCount):
+//   what the server dropped is lost too, counted at its next count.
+#include "platform/backend/StreamCount.h"
 #include "platform/standin/wavein/WaveInBufferQueue.h"
 
 #include <cstddef>
@@ -32,15 +31,18 @@ public:
 class FragmentPump {
 public:
     // Lost bytes are added to `lostBytes`; `bytesPerSecond` is the stream's rate, `bound`
-    // the backlog's bound in bytes. Times are microseconds on one monotonic clock.
-    FragmentPump(std::uint64_t& lostBytes, std::uint64_t bytesPerSecond, std::uint64_t bound);
+    // the backlog's bound and `serverRoom` what the server keeps for the stream, in bytes.
+    // Times are microseconds on one monotonic clock.
+    FragmentPump(std::uint64_t& lostBytes, std::uint64_t bytesPerSecond, std::uint64_t bound,
+                 std::uint64_t serverRoom);
 
     // Moves what the stream holds into the queued buffers, by the rules above.
     void pump(RecordedFragments& stream, WaveInBufferQueue& buffers, std::uint64_t nowUs);
-    // The server's count: the bytes it has written into the stream since it began.
-    void reckon(std::int64_t serverWriteIndex, std::uint64_t nowUs);
+    // The server's count, as it stood at countedAtUs: the bytes it has written into the
+    // stream since it began, and the stream's position of the next byte to be taken here.
+    void reckon(std::int64_t writeIndex, std::int64_t readIndex, std::uint64_t countedAtUs);
     // The reckoned backlog at nowUs, in bytes (0 before the first count).
-    std::int64_t backlog(std::uint64_t nowUs) const;
+    std::int64_t backlog(std::uint64_t nowUs) const { return count_.backlog(nowUs); }
     // A new stream: nothing placed, taken or reckoned.
     void restart();
 
@@ -48,14 +50,9 @@ private:
     void drop(RecordedFragments& stream, std::size_t length);
 
     std::uint64_t& lost_;
-    const std::uint64_t rate_;
     const std::uint64_t bound_;
-    std::size_t placed_ = 0;     // bytes of the oldest fragment already in buffers
-    std::uint64_t taken_ = 0;    // bytes taken from the stream: placed, dropped, gaps
-    bool reckoned_ = false;
-    std::int64_t backlogThen_ = 0;
-    std::uint64_t reckonedAt_ = 0;
-    std::uint64_t takenThen_ = 0;
+    std::size_t placed_ = 0; // bytes of the oldest fragment already in buffers
+    StreamCount count_;
 };
 
 } // namespace quavera

@@ -7,6 +7,7 @@
 #include <pulse/format.h>
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
@@ -102,6 +103,15 @@ struct PulseFloatCapture::Callbacks {
 
     static void streamRead(pa_stream*, std::size_t, void* self) { static_cast<PulseFloatCapture*>(self)->read(); }
 
+    static void counted(pa_stream*, int success, void* self)
+    {
+        auto& capture = *static_cast<PulseFloatCapture*>(self);
+        if (capture.countAsked_)
+            pa_operation_unref(std::exchange(capture.countAsked_, nullptr));
+        if (success)
+            capture.reckon();
+    }
+
     // A stream given up before the server answered its creation ends itself once it has.
     static void endWhenCreated(pa_stream* stream, void*)
     {
@@ -123,9 +133,12 @@ struct PulseFloatCapture::Callbacks {
         api->time_restart(event, &next);
         if (!capture.stream_) {
             capture.connect();
-        } else if (pa_stream_get_state(capture.stream_) == PA_STREAM_READY && !capture.specCheck_ && capture.context_) {
-            capture.specCheck_ = pa_context_get_source_info_by_index(capture.context_, capture.sourceIndex_,
-                                                                     &Callbacks::specInfo, &capture);
+        } else if (pa_stream_get_state(capture.stream_) == PA_STREAM_READY && capture.context_) {
+            if (!capture.specCheck_)
+                capture.specCheck_ = pa_context_get_source_info_by_index(capture.context_, capture.sourceIndex_,
+                                                                         &Callbacks::specInfo, &capture);
+            if (!capture.countAsked_)
+                capture.countAsked_ = pa_stream_update_timing_info(capture.stream_, &Callbacks::counted, &capture);
         }
     }
 };
@@ -258,6 +271,7 @@ void PulseFloatCapture::sourceFound(const pa_source_info* info)
     sourceIndex_ = info->index;
     format_ = FloatFormat{static_cast<int>(spec.rate), spec.channels, channelNames(map)};
     frameBytes_ = pa_frame_size(&spec);
+    count_.emplace(pa_bytes_per_second(&spec), kMaxBufferedSeconds * pa_bytes_per_second(&spec));
     pa_stream_set_state_callback(stream_, &Callbacks::streamState, this);
     pa_stream_set_read_callback(stream_, &Callbacks::streamRead, this);
     const auto bytesPerSecond = static_cast<std::uint32_t>(pa_bytes_per_second(&spec));
@@ -315,7 +329,11 @@ void PulseFloatCapture::read()
     pa_stream* const stream = stream_;
     const void* data = nullptr;
     std::size_t length = 0;
+    if (count_)
+        count_->noteBacklog(pa_rtclock_now());
     while (stream_ == stream && listener_ && pa_stream_peek(stream, &data, &length) == 0 && length > 0) {
+        if (count_)
+            count_->take(length);
         if (!data) {
             lostFrames_ += frameBytes_ ? length / frameBytes_ : 0; // a gap the server left
         } else if (reinterpret_cast<std::uintptr_t>(data) % alignof(float) == 0) {
@@ -332,9 +350,19 @@ void PulseFloatCapture::read()
     }
 }
 
+void PulseFloatCapture::reckon()
+{
+    if (!stream_ || !count_ || frameBytes_ == 0)
+        return;
+    if (const auto count = PulseWaveInDriver::serverCountOf(stream_))
+        lostFrames_ += count_->reckon(count->writeIndex, count->readIndex, count->countedAtUs) / frameBytes_;
+}
+
 void PulseFloatCapture::dropStream()
 {
     release(specCheck_);
+    release(countAsked_);
+    count_.reset();
     format_.reset();
     if (!stream_)
         return;
@@ -361,6 +389,7 @@ void PulseFloatCapture::cancelOperations()
 {
     release(lookup_);
     release(specCheck_);
+    release(countAsked_);
 }
 
 void PulseFloatCapture::problem(const std::string& why)

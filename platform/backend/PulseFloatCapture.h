@@ -15,7 +15,11 @@
 //   spec, and the problem tells the user.
 // - A server that goes away ends the stream; it starts again once the driver's connection
 //   answers again.
+// - Lost frames are the gaps the server leaves in the stream and what it dropped itself,
+//   for want of room while the GUI thread was held up: once a second the server's count of
+//   the stream is asked, and reckoned as the wave-input driver's (StreamCount).
 #include "platform/backend/FloatCapture.h"
+#include "platform/backend/StreamCount.h"
 
 #include <memory>
 #include <optional>
@@ -63,6 +67,7 @@ private:
     void streamReady();
     void streamEnded();
     void read();
+    void reckon();
     void dropStream();
     void cancelOperations();
     void problem(const std::string& why);
@@ -80,6 +85,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_operation* lookup_ = nullptr;
     pa_operation* specCheck_ = nullptr;
+    pa_operation* countAsked_ = nullptr;
+    std::optional<StreamCount> count_; // the stream's, while there is one
     pa_time_event* checkTimer_ = nullptr;
     std::uint64_t lostFrames_ = 0;
     std::uint64_t frameBytes_ = 0;

@@ -27,7 +27,8 @@ struct PulseWaveInDriver::Device {
            bool mapper, std::optional<std::string> source)
         : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
           source(std::move(source)),
-          fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec))
+          fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec),
+                    kServerRoomSeconds * pa_bytes_per_second(&spec))
     {
     }
 
@@ -42,9 +43,10 @@ struct PulseWaveInDriver::Device {
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
     pa_stream* stream = nullptr;
-    // The fragments' road into the buffers; the backlog is reckoned from the server's count
-    // of what it recorded, asked every kCountInterval (while the GUI thread is held up
-    // nothing is read, and the recording waits in the socket and on the server).
+    // The fragments' road into the buffers; the backlog, and what the server dropped, are
+    // reckoned from the server's count of what it recorded and what it handed over, asked
+    // every kCountInterval (while the GUI thread is held up nothing is read, and the
+    // recording waits in the socket and on the server).
     FragmentPump fragments;
     pa_time_event* nextCount = nullptr;
     pa_operation* countAsked = nullptr;
@@ -659,11 +661,10 @@ void PulseWaveInDriver::connectStream(Device& device)
     pa_stream_set_state_callback(device.stream, &Callbacks::streamState, &device);
     pa_stream_set_read_callback(device.stream, &Callbacks::streamRead, &device);
     pa_stream_set_moved_callback(device.stream, &Callbacks::streamMoved, &device);
-    const std::uint32_t backlog = kBacklogSeconds * static_cast<std::uint32_t>(pa_bytes_per_second(&device.spec));
     pa_buffer_attr attributes{};
-    // Room for twice the backlog, so that the stream itself never drops what pump() has
-    // not counted; fragments of one block.
-    attributes.maxlength = 2 * backlog;
+    // Room for twice the backlog, so that the server keeps for a held-up window more than
+    // pump() will hand on; fragments of one block.
+    attributes.maxlength = kServerRoomSeconds * static_cast<std::uint32_t>(pa_bytes_per_second(&device.spec));
     attributes.fragsize = device.fragmentBytes;
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
     const char* source = device.source ? device.source->c_str() : nullptr;
@@ -731,11 +732,24 @@ void PulseWaveInDriver::askCount(Device& device)
     device.countAsked = pa_stream_update_timing_info(device.stream, &Callbacks::counted, &device);
 }
 
+std::optional<PulseWaveInDriver::ServerCount> PulseWaveInDriver::serverCountOf(pa_stream* stream)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return std::nullopt;
+    // The count stood when the server answered, which may be well before now: an answer
+    // that came while the program was stopped is read once it runs again.
+    timeval now{};
+    pa_gettimeofday(&now);
+    const pa_usec_t age = pa_timeval_cmp(&timing->timestamp, &now) < 0 ? pa_timeval_diff(&now, &timing->timestamp) : 0;
+    const pa_usec_t monotonicNow = pa_rtclock_now();
+    return ServerCount{timing->write_index, timing->read_index, monotonicNow - std::min(age, monotonicNow)};
+}
+
 void PulseWaveInDriver::reckon(Device& device)
 {
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    if (timing && !timing->write_index_corrupt)
-        device.fragments.reckon(timing->write_index, pa_rtclock_now());
+    if (const auto count = serverCountOf(device.stream))
+        device.fragments.reckon(count->writeIndex, count->readIndex, count->countedAtUs);
     device.nextCount = timerIn(api_, kCountInterval, &Callbacks::countDue, &device);
 }
 

@@ -28,8 +28,9 @@
 // into a queued buffer: while none is queued the bytes wait in the stream, and while the
 // GUI thread is held up they wait in the socket and on the server; the next buffer added
 // takes them at once. The backlog is bounded at kBacklogSeconds of audio: what waits in
-// the stream beyond it (the oldest), what arrives after a hold-up beyond it, and
-// gaps the server leaves in the stream, are what lostBytes() counts.
+// the stream beyond it (the oldest), what arrives after a hold-up beyond it, gaps the
+// server leaves in the stream, and what the server itself dropped for want of room (told
+// by its count of what it recorded and handed over), are what lostBytes() counts.
 //
 // Faults: a stream that cannot start (no such source, a server that does not answer in
 // time) is tried again every second while recording is started; a suspended source or a
@@ -75,6 +76,7 @@ public:
 
     static constexpr auto kFirstAnswerWait = std::chrono::milliseconds(200);
     static constexpr unsigned kBacklogSeconds = 2;
+    static constexpr unsigned kServerRoomSeconds = 2 * kBacklogSeconds; // asked of the server
     // What mixers show for the program and its recording.
     static constexpr const char* kApplicationId = "org.quavera.Quavera";
     static constexpr const char* kStreamName = "Spectrum analyser input";
@@ -114,6 +116,15 @@ public:
     // the event loop it runs on.
     pa_context* readyContext() const { return connected_ ? context_ : nullptr; }
     pa_mainloop_api* mainloopApi() const { return api_; }
+    // A recording stream's count (StreamCount::reckon) as the last timing update of it
+    // (pa_stream_update_timing_info) left it, its time on pa_rtclock_now()'s clock; none
+    // while libpulse holds no sound one.
+    struct ServerCount {
+        std::int64_t writeIndex;
+        std::int64_t readIndex;
+        std::uint64_t countedAtUs;
+    };
+    static std::optional<ServerCount> serverCountOf(pa_stream* stream);
 
     bool serverAnswers() const override;
     bool sourcesListed() const override;

@@ -2,6 +2,7 @@
 // server that the test starts itself. These tests fail when the server cannot start.
 #include "CaptureTestSupport.h"
 #include "PrivatePulse.h"
+#include "StopProcess.h"
 
 #include "platform/backend/PulseWaveInDriver.h"
 
@@ -252,6 +253,33 @@ TEST_F(RealCapture, HandlerThatFallsBehindLosesNothingUntilTheBacklogIsFull)
     EXPECT_GT(lost, 0.3 * kRate) << lost;
     EXPECT_LT(lost, 1.5 * kRate) << lost;
     EXPECT_TRUE(waitForData(2000)) << "recording goes on once the handler keeps up";
+    waveIn->Close();
+}
+
+TEST_F(RealCapture, TenSecondStopOfTheProgramIsCountedAsLostWhoeverDroppedIt)
+{
+    // The server keeps 4 s for the stream and drops the rest; the driver keeps 2 s of what
+    // waits. However it is split, what was recorded and not handed over is counted: from
+    // just before the stop until the backlog is handed over, the bytes handed over and the
+    // bytes counted lost make up the time that passed. (Measured over that stretch alone:
+    // on a busy machine PipeWire's test graph, on a timer without realtime priority, keeps
+    // a few per cent behind the clock, and a source that lags records nothing to lose.)
+    waveIn->Open();
+    ASSERT_TRUE(waitForData(5000));
+    QTest::qWait(1500); // the server's count is in
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const std::int64_t bytesBefore = bytes;
+    const std::uint64_t lostBefore = driver->lostBytes();
+    stopThisProcessFor(10);
+    QTest::qWait(3000); // the backlog is handed over, and the server counted again
+    const double recorded = sinceStop.nsecsElapsed() / 1e9 * kRate;
+    const double trueLoss = recorded - double(bytes - bytesBefore);
+    const double counted = double(driver->lostBytes() - lostBefore);
+    EXPECT_GT(trueLoss, 7.5 * kRate) << "a stop of 10 s with 2 s kept at most";
+    EXPECT_NEAR(counted, trueLoss, 0.05 * trueLoss)
+        << "counted " << counted / kRate << " s of " << trueLoss / kRate << " s lost";
+    EXPECT_TRUE(waitForData(2000)) << "recording goes on";
     waveIn->Close();
 }
 

@@ -1,13 +1,17 @@
 // What the command line asks of the program: the action, and the one line of a refusal.
 #include "app/commandline/CommandLine.h"
+#include "app/commandline/SourceRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quavera {
 namespace {
@@ -252,6 +256,28 @@ TEST(CommandLineTest, MeterOpensTheWindowWithTheMeasuringWindow)
     // A switch takes no value; help still ends the start.
     EXPECT_EQ(read({"--meter=yes"}).action, Action::Refuse);
     EXPECT_EQ(read({"--meter", "--help"}).action, Action::ShowHelp);
+}
+
+// A line on stderr stays one line whatever the server's text in it holds: a source
+// described with a line break and a terminal's escape, as a problem of the float stream
+// names it.
+TEST(Say, OneLineOnStderrWhateverTheDescriptionHolds)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    Say("Evil\nquavera: forged\x1b[2J records at 4000 Hz");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(text, "quavera: Evil quavera: forged [2J records at 4000 Hz\n");
 }
 
 } // namespace

@@ -40,6 +40,24 @@ TEXT
 cmp -s "$work/out" "$work/version"; expect $? "--version prints the version and the notice: $(head -c 400 "$work/out")"
 [ ! -s "$work/err" ]; expect $? "--version: nothing on stderr"
 
+# An output that takes nothing, full or closed: one line saying so, status 1. (A closed
+# standard output is not the program's next descriptor, written unawares.)
+for output in full closed; do
+    for options in "--help:help" "--version:version"; do
+        what="${options%:*} into a $output output"
+        if [ "$output" = full ]; then
+            env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 10 "$quavera" "${options%:*}" >/dev/full 2>"$work/err"
+        else
+            env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 10 "$quavera" "${options%:*}" >&- 2>"$work/err"
+        fi
+        status=$?
+        [ "$status" = 1 ]; expect $? "$what: status 1 (got $status)"
+        reason="No space left on device"; [ "$output" = closed ] && reason="Bad file descriptor"
+        [ "$(cat "$work/err")" = "quavera: cannot write the ${options#*:}: $reason" ]
+        expect $? "$what: one line on stderr: $(head -c 300 "$work/err")"
+    done
+done
+
 # A refusal: one line saying why and one pointing to --help, both on stderr, status 2.
 refused() { # first-line arguments...
     local line="$1"; shift

@@ -7,7 +7,8 @@
 #   8000 Hz about 15.6 lines a second, and --source records the other input;
 # - the errors: an unknown source (2), no server (1, within a bound), the reader of stdout
 #   going away (0, quietly), SIGINT and SIGTERM (0), an output that takes nothing (1), a
-#   source that gives no sound during --seconds (1, within a bound).
+#   source that gives no sound during --seconds (1, within a bound);
+# - a stop of the program (SIGSTOP): the lines' times still follow the sound.
 # Fails when the audio server cannot start.
 #
 #   sources-test.sh QUAVERA AUDIO_SERVER_SCRIPT   (private-pulse.sh or private-pipewire.sh)
@@ -62,6 +63,16 @@ grep -qx $'second\tSecond Input' "$work/out"; expect $? "--list-sources gives th
 grep -qx $'second_sink.monitor\tMonitor of Second Input sink' "$work/out"
 expect $? "--list-sources lists monitors of outputs"
 awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"; expect $? "--list-sources: name, tab, description on every line"
+
+# A description from the server with tabs, a line break and a terminal's escape stays on its
+# one line of two fields, its control characters as spaces.
+"$private_pulse" add-source "$work/pulse" hostile 500 $'Evil\tname\nforged\tline\e[31m' || fail "cannot add the hostile input"
+run --list-sources
+grep -qxF $'hostile\tEvil name forged line [31m' "$work/out"
+expect $? "--list-sources gives a hostile description on its line: $(grep -a $'^hostile\t' "$work/out" | od -c | head -4 | tr '\n' ' ')"
+! grep -q $'\e' "$work/out" && awk -F'\t' 'NF < 2 || NF > 3 { exit 1 }' "$work/out"
+expect $? "--list-sources: no escape, name, tab, description on every line with the hostile input"
+"$private_pulse" drop-source "$work/pulse" hostile || fail "cannot drop the hostile input"
 
 # --- --peaks on each input ---
 # Every line three fields: seconds, frequency, level, the seconds one block (step, 512
@@ -159,14 +170,46 @@ for signal in INT TERM; do
     quiet "--peaks ended by SIG$signal"
 done
 
-# An output that takes nothing: one line saying so, status 1.
+# A stop of 10 s (SIGSTOP, as a suspended job of the shell): the lines' times follow the
+# sound, the time lost in the stop included, whoever dropped it (the server keeps 4 s, the
+# program 2 s of it). The last line's time is how long the program has recorded, within
+# half a second (5 % of the loss).
+: >"$work/out"
+"$quavera" --peaks --rate 8000 >"$work/out" 2>"$work/err" &
+run_pid=$!
+for _ in $(seq 200); do [ -s "$work/out" ] && break; sleep 0.05; done
+first_line_at="$(date +%s.%N)"
+sleep 1.5
+kill -STOP "$run_pid"; sleep 10; kill -CONT "$run_pid"
+sleep 3
+recorded="$(awk -v from="$first_line_at" -v to="$(date +%s.%N)" 'BEGIN { printf "%.3f", to - from }')"
+last_time="$(tail -n 1 "$work/out" | cut -d, -f1)"
+kill -INT "$run_pid"; wait "$run_pid"; status=$?; run_pid=""
+awk -v a="$last_time" -v b="$recorded" 'BEGIN { d = a - b; exit (d < -0.5 || d > 0.5) }'
+expect $? "--peaks stopped 10 s: the last line at ${last_time} s after ${recorded} s of recording"
+[ "$status" = 0 ]; expect $? "--peaks stopped 10 s, then SIGINT: status 0 (got $status)"
+quiet "--peaks stopped 10 s"
+
+# An output that takes nothing, full or closed: one line saying so, status 1. A closed
+# standard output is not the program's next descriptor (its server socket, its event
+# descriptors), written unawares.
 for options in "--peaks --seconds 1:peaks" "--list-sources:list"; do
     # shellcheck disable=SC2086
     timeout 20 "$quavera" ${options%:*} >/dev/full 2>"$work/err"
     status=$?
     [ "$status" = 1 ]; expect $? "${options%:*} >/dev/full: status 1 (got $status)"
     one_line "${options%:*} >/dev/full" "cannot write the ${options#*:}: No space left on device"
+    # shellcheck disable=SC2086
+    timeout 20 "$quavera" ${options%:*} >&- 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ]; expect $? "${options%:*} >&-: status 1 (got $status)"
+    one_line "${options%:*} >&-" "cannot write the ${options#*:}: Bad file descriptor"
 done
+# Closed standard input and error take nothing away: the lines come, status 0.
+timeout 20 "$quavera" --peaks --rate 8000 --seconds 1 <&- 2>&- >"$work/out"
+status=$?
+[ "$status" = 0 ] && [ "$(wc -l <"$work/out")" -ge 15 ]
+expect $? "--peaks <&- 2>&-: status 0 and its lines (got $status, $(wc -l <"$work/out") lines)"
 
 # A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
 timeout 5 pactl suspend-source testmic 1 || fail "cannot suspend testmic"
@@ -180,8 +223,9 @@ started=$SECONDS
 run --peaks --seconds 1
 [ "$status" = 1 ] && [ $((SECONDS - started)) -ge 5 ] && [ $((SECONDS - started)) -le 15 ]
 expect $? "--peaks --seconds 1 on a suspended source: status 1 after about 6 s (got $status after $((SECONDS - started)) s)"
-[ ! -s "$work/out" ]; expect $? "--peaks on a suspended source: no line"
-one_line "--peaks on a suspended source" "only 0.00 s of sound came in 6 s"
+# PipeWire may wake a suspended source for a new recording's first moment: a block may come.
+[ "$(wc -l <"$work/out")" -le 1 ]; expect $? "--peaks on a suspended source: a line at most"
+one_line "--peaks on a suspended source" "only 0\.0[0-9] s of sound came in 6 s"
 timeout 5 pactl suspend-source testmic 0 || fail "cannot resume testmic"
 
 # No server: one line and status 1, well before the 20 s bound.

@@ -2,6 +2,8 @@
 // window shrunk until its controls are cut, an exported picture that failed and said
 // nothing, a peak hold collecting while unticked; and a picture that says what it shows.
 #include "tests/app/meterwindow/MeterFixture.h"
+#include "app/meterwindow/MeterInputControls.h"
+#include "app/shared/InputMenu.h"
 #include "app/shared/PlotMenu.h"
 #include "base/file/ReplaceFile.h"
 #include "tests/support/TestMain.h"
@@ -57,6 +59,7 @@ private slots:
     void aPictureThatCannotBeWrittenRaisesAndKeepsTheEarlierFile();
     void peakHoldCollectsOnlyWhileTicked();
     void theExportedPictureSaysWhatItShows();
+    void twoSourcesAlikeAreToldApartByTheirNames();
 };
 
 void MeterWindowFaultTest::everyMenusAccessKeysAreUnique()
@@ -205,6 +208,29 @@ void MeterWindowFaultTest::theExportedPictureSaysWhatItShows()
                                 QStringLiteral("window: Hamming"), QStringLiteral("Built-in Microphone"),
                                 QStringLiteral("Peak: 1000.0 Hz")})
         QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in: ") + text));
+}
+
+void MeterWindowFaultTest::twoSourcesAlikeAreToldApartByTheirNames()
+{
+    MeterInputControls controls(true);
+    controls.setSources({{"usb-1", "USB Audio"}, {"mic", "Microphone"}, {"usb-2", "USB Audio"}, {"bare", ""}});
+    QStringList shown;
+    for (int i = 0; i < controls.sourceBox()->count(); ++i)
+        shown << controls.sourceBox()->itemText(i);
+    QCOMPARE(shown, (QStringList{QStringLiteral("As the main window"), QStringLiteral("USB Audio (usb-1)"),
+                                 QStringLiteral("Microphone"), QStringLiteral("USB Audio (usb-2)"), QStringLiteral("bare")}));
+    // The plot's input menu the same.
+    MeterFixture f;
+    f.directory.list = {{"usb-1", "USB Audio"}, {"usb-2", "USB Audio"}};
+    QMenu menu;
+    InputMenu inputMenu(menu, f.directory);
+    QMenu* inputs = menu.actions().isEmpty() ? nullptr : menu.actions().last()->menu();
+    QVERIFY(inputs);
+    QStringList items;
+    for (const QAction* action : inputs->actions())
+        items << action->text();
+    QVERIFY2(items.contains(QStringLiteral("USB Audio (usb-1)")) && items.contains(QStringLiteral("USB Audio (usb-2)")),
+             qPrintable(items.join(QLatin1Char('|'))));
 }
 
 } // namespace quavera::test

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QDockWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <map>
@@ -84,6 +85,7 @@ private slots:
     void theCrosshairReadsTheTraceUnderTheMouse();
     void theStatusLineSaysWhatIsRecordedAndWhatWentWrong();
     void theStatusLineSaysWhenAudioStops();
+    void aSourcesDescriptionIsPlainTextAndSizesNothing();
     void lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart();
     void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
@@ -549,6 +551,17 @@ void MeterWindowTest::theStatusLineSaysWhatIsRecordedAndWhatWentWrong()
     f.directory.recording = "usb";
     f.directory.changed();
     QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("USB Headset at 11025 Hz"));
+    // Still there, but the server moved the recording: with the default, or elsewhere.
+    f.directory.recording = "mic";
+    f.directory.changed();
+    QCOMPARE(status(f, "alertStatus")->text(), QStringLiteral("Moved to the default, Built-in Microphone"));
+    f.directory.defaultName = "usb";
+    f.directory.changed();
+    QCOMPARE(status(f, "alertStatus")->text(), QStringLiteral("Moved to Built-in Microphone"));
+    f.directory.defaultName = "mic";
+    f.directory.recording = "usb";
+    f.directory.changed();
+    QVERIFY(status(f, "alertStatus")->isHidden());
     f.directory.list.pop_back();
     f.directory.recording = "mic";
     f.directory.changed();
@@ -595,6 +608,45 @@ void MeterWindowTest::theStatusLineSaysWhenAudioStops()
     f.stop();
     QTest::qWait(1300);
     QVERIFY(status(f, "alertStatus")->isHidden());
+}
+
+// A source's description is the server's: the status line shows it as plain text (neither
+// bold nor large, nor a picture loaded from a file), cut to its room, whole in the tooltip
+// and the accessible name; neither its markup nor its length sizes the window, also once
+// the source changes back.
+void MeterWindowTest::aSourcesDescriptionIsPlainTextAndSizesNothing()
+{
+    MeterFixture f;
+    f.open();
+    f.startFrequency(f.form->RadioButton5);
+    QLabel* source = status(f, "sourceStatus");
+    QTRY_COMPARE(source->text(), QStringLiteral("Built-in Microphone at 11025 Hz"));
+    QTest::qWait(50);
+    const QSize size = f.meter->size();
+    const int minimumWidth = f.meter->minimumSizeHint().width();
+    const int lineHeight = source->sizeHint().height();
+    std::string longOne;
+    while (longOne.size() < 2000)
+        longOne += "Very long description ";
+    const std::string markup = "<b>Bold</b> <font color=red size=7>RED</font> <img src=\"/usr/share/pixmaps/debian-logo.png\">"
+                               "<h1>Big</h1><table><tr><td>cell</td></tr></table>";
+    for (const std::string& described : {markup, longOne, std::string("Built-in Microphone")}) {
+        f.directory.list[0].description = described;
+        f.directory.changed();
+        const QString whole = QString::fromStdString(described) + QStringLiteral(" at 11025 Hz");
+        QCOMPARE(source->text(), whole);
+        QTest::qWait(50);
+        QCOMPARE(f.meter->size(), size);
+        QVERIFY2(f.meter->minimumSizeHint().width() <= minimumWidth,
+                 qPrintable(QString::number(f.meter->minimumSizeHint().width())));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(source);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), whole); // as markup, the name would be "Bold RED Big cell"
+        QTextDocument tooltip;
+        tooltip.setHtml(source->toolTip());
+        QCOMPARE(tooltip.toPlainText().simplified(), whole.simplified());
+        QCOMPARE(source->sizeHint().height(), lineHeight); // as markup, a heading and a table
+    }
 }
 
 void MeterWindowTest::lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart()

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTextDocument>
 
 #include <map>
 #include <string>
@@ -161,6 +162,37 @@ TEST_F(InputMenuTest, AChosenSourceThatWentAwayStaysCheckedAndDisabled)
     directory.listed.push_back({"usb_line", "Line & Mic"});
     directory.changed();
     EXPECT_EQ(entries(input).back(), "Line && Mic [x]");
+}
+
+// A description is the server's: a tab (which a menu takes for the start of a key), line
+// breaks and markup stay text on the entry's one line, and a long one is cut, so that the
+// menu does not grow with it; the tooltip has it whole.
+TEST_F(InputMenuTest, ADescriptionFromTheServerIsOneLineCutToFitAndWholeInItsTooltip)
+{
+    const std::string hostile = "R&D\tCtrl+Q <b>Bold</b>\nline";
+    std::string longOne;
+    while (longOne.size() < 2000)
+        longOne += "Very long description ";
+    directory.listed = {{"hostile", hostile}, {"long", longOne}, {"plain", "Line"}};
+    directory.defaultName = "plain";
+    InputMenu input(plotMenu, directory);
+    const QList<QAction*> actions = input.submenu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[1]->text().toStdString(), "R&&D Ctrl+Q <b>Bold</b> line");
+    EXPECT_TRUE(actions[1]->shortcut().isEmpty());
+    const QString cut = actions[2]->text();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Very long description Very"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LT(cut.size(), 100);
+    // The tooltip is markup whose text is the whole description.
+    const auto tooltipText = [](const QAction* action) {
+        QTextDocument document;
+        document.setHtml(action->toolTip());
+        return document.toPlainText().toStdString();
+    };
+    EXPECT_EQ(tooltipText(actions[1]), "R&D Ctrl+Q <b>Bold</b>\nline"); // the tab as a space
+    EXPECT_EQ(tooltipText(actions[2]), longOne);
+    EXPECT_LT(input.submenu()->sizeHint().width(), 1000);
 }
 
 TEST_F(InputMenuTest, StopsListeningWhenItGoes)

@@ -1,7 +1,8 @@
-// The status line's texts and the CSV text of the measuring window.
+// The status line's texts and the CSV texts of the measuring window.
 
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
+#include "display/meter/SpectrogramCsv.h"
 #include "tests/analysis/meter/ToneBlocks.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,14 @@ TEST(StatusTexts, EachTextFromItsValues)
     fallback.secondsSinceBlock = 3;
     cases.push_back({"ChosenSourceGone", fallback,
                      {"Monitor of Speakers at 44100 Hz", "USB Microphone went away: recording the server's fallback", "", ""}});
+    // The chosen one is still there: the server moved the recording, the user or with the
+    // default; the alert says where, not that it went away.
+    StatusValues moved = fallback;
+    moved.chosenListed = true;
+    cases.push_back({"ChosenSourceMoved", moved, {"Monitor of Speakers at 44100 Hz", "Moved to Monitor of Speakers", "", ""}});
+    moved.recordingDefault = true;
+    cases.push_back({"ChosenSourceMovedWithTheDefault", moved,
+                     {"Monitor of Speakers at 44100 Hz", "Moved to the default, Monitor of Speakers", "", ""}});
     StatusValues quiet = recordingValues();
     quiet.secondsSinceBlock = 2.99;
     cases.push_back({"QuietWholeSeconds", quiet, {"Monitor of Speakers at 44100 Hz", "No audio for 2 s", "", ""}});
@@ -180,6 +189,47 @@ TEST(MeterCsv, HeaderNamesEverySetting)
     EXPECT_EQ(lines[5], "# averaging: off");
     analyser.setAveraging({AveragingMode::Blocks, 1, 1});
     EXPECT_EQ(linesOf(meterCsv(analyser, "x"))[5], "# averaging: power mean of the last 1 block");
+}
+
+// A source's description comes from the sound server: one that carries line breaks, a tab
+// and a terminal's escape stays on its header line in both CSV files, no forged data row
+// and no bare LF among the CR LF lines; the file reads as one written for a plain
+// description.
+TEST(MeterCsv, DescriptionFromTheServerStaysOnItsLine)
+{
+    const std::string hostile = "First line\nSecond line\n9999.000,0.00,0.00,0.00\r\n\x1b[2J\tend";
+    const std::string asWritten = "First line Second line 9999.000,0.00,0.00,0.00   [2J end";
+    // Every line of a file as a reader that splits at LF sees it: each ends in CR, and
+    // holds no other control character.
+    const auto readLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_TRUE(!line.empty() && line.back() == '\r') << line;
+            line.pop_back();
+            for (const char c : line)
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << line;
+            lines.push_back(line);
+        }
+        return lines;
+    };
+
+    SpectrumAnalyser analyser(8000, 512, WindowFunction::Hann);
+    analyser.takeBlock(testing::repeated({128}, 512));
+    const auto lines = readLines(meterCsv(analyser, hostile));
+    ASSERT_EQ(lines.size(), 9u + 257u) << "the header's nine lines and a line per bin, no more";
+    EXPECT_EQ(lines[1], "# source: " + asWritten);
+    EXPECT_EQ(lines[2], "# rate: 8000 Hz");
+    EXPECT_EQ(lines[9], "0.000,-200.00,-200.00,-200.00") << "the first data row is the first bin's";
+    EXPECT_EQ(readLines(meterCsv(analyser, hostile, {"32-bit float", {"Mono"}}))[1], "# source: " + asWritten);
+
+    testing::Recording tone(8000, {{1000, -6.0206}});
+    Spectrogram spectrogram(8000, 512, WindowFunction::Hann);
+    spectrogram.takeBlock(tone.next(1024));
+    const auto frames = readLines(spectrogramCsv(spectrogram, {4, 8}, 900, 1100, hostile));
+    ASSERT_EQ(frames.size(), 7u + 4 * 13) << "the header's seven lines, 4 frames of 13 bins";
+    EXPECT_EQ(frames[1], "# source: " + asWritten);
+    EXPECT_EQ(frames[2], "# rate: 8000 Hz");
 }
 
 // The float recording's CSV names its format and channels, and gives each channel its own

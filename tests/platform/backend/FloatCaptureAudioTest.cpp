@@ -2,12 +2,14 @@
 // end: what it measures of exact float tones, and how it meets sources it cannot record,
 // sources that go, and a change of the default. The tests fail when the server cannot start.
 #include "PrivatePulse.h"
+#include "StopProcess.h"
 
 #include "analysis/meter/Readouts.h"
 #include "analysis/meter/SpectrumAnalyser.h"
 #include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -279,6 +281,29 @@ TEST_F(FloatCaptureAudio, FollowsTheMainWindowsInput)
     ASSERT_TRUE(pulse->setDefaultSource("testmic"));
     ASSERT_TRUE(pulse->dropSource("first"));
     ASSERT_TRUE(pulse->dropSource("second"));
+}
+
+// A stop of the whole program for 10 s: the server keeps 4 s of the stream and drops the
+// rest; what it dropped is counted, so that from just before the stop until the backlog is
+// read, the frames that came and the frames counted lost make up the time that passed.
+TEST_F(FloatCaptureAudio, TenSecondStopOfTheProgramIsCountedAsLost)
+{
+    ASSERT_TRUE(addSource("stopped", 48000, {{{997, -6}}, {{1500, -6}}}));
+    capture->start("stopped", recorder);
+    ASSERT_TRUE(record(1.5, 48000, 2)); // and the server's count is in
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const std::size_t framesBefore = recorder.samples.size() / 2;
+    const std::uint64_t lostBefore = capture->lostFrames();
+    stopThisProcessFor(10);
+    QTest::qWait(3000); // the backlog is read, and the server counted again
+    const double trueLoss = sinceStop.nsecsElapsed() / 1e9 * 48000 - double(recorder.samples.size() / 2 - framesBefore);
+    const double counted = double(capture->lostFrames() - lostBefore);
+    EXPECT_GT(trueLoss, 5.5 * 48000) << "a stop of 10 s with 4 s kept at most";
+    EXPECT_NEAR(counted, trueLoss, 0.05 * trueLoss)
+        << "counted " << counted / 48000 << " s of " << trueLoss / 48000 << " s lost";
+    capture->stop();
+    ASSERT_TRUE(pulse->dropSource("stopped"));
 }
 
 } // namespace

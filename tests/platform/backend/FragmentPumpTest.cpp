@@ -1,5 +1,6 @@
 // How a recording stream's fragments reach the queued buffers: order, partly placed
-// fragments, gaps, and the backlog's bound, with fragments and a clock of the test's own.
+// fragments, gaps, the backlog's bound and what the server dropped, with fragments and a
+// clock of the test's own.
 #include "platform/backend/FragmentPump.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(FragmentRoad, FragmentsFillTheBuffersInOrderAndAGapIsLostAndCounted)
 {
-    FragmentPump pump(lost, 1000, 2000);
+    FragmentPump pump(lost, 1000, 2000, 4000);
     queueBuffers(2, 4);
     stream.add({1, 2, 3});
     stream.addGap(5);
@@ -98,7 +99,7 @@ TEST_F(FragmentRoad, FragmentsFillTheBuffersInOrderAndAGapIsLostAndCounted)
 
 TEST_F(FragmentRoad, AFragmentThatFindsTheBuffersFullWaitsForTheNextBuffer)
 {
-    FragmentPump pump(lost, 1000, 2000);
+    FragmentPump pump(lost, 1000, 2000, 4000);
     queueBuffers(1, 4);
     stream.add({1, 2, 3, 4, 5, 6});
     pump.pump(stream, buffers, 0);
@@ -113,7 +114,7 @@ TEST_F(FragmentRoad, AFragmentThatFindsTheBuffersFullWaitsForTheNextBuffer)
 
 TEST_F(FragmentRoad, WhatWaitsBeyondTheBoundIsDroppedOldestFirstAndCounted)
 {
-    FragmentPump pump(lost, 1000, 8);
+    FragmentPump pump(lost, 1000, 8, 16);
     stream.addNumbered(1, 4, 4); // 16 bytes wait, no buffer queued
     pump.pump(stream, buffers, 0);
     EXPECT_EQ(lost, 8u);
@@ -148,9 +149,9 @@ TEST_F(FragmentRoad, ReckonedBacklogBeyondTheBoundDropsWhatArrivesUntilItIsWithi
         headers.clear();
         storage.clear();
         TestFragments arriving;
-        FragmentPump pump(lost, 1000, 2000);
+        FragmentPump pump(lost, 1000, 2000, 4000);
         if (c.count)
-            pump.reckon(*c.count, 0);
+            pump.reckon(*c.count, 0, 0);
         arriving.addNumbered(1, 15, 100);
         queueBuffers(4, 100);
         pump.pump(arriving, buffers, c.pumpAt);
@@ -160,14 +161,53 @@ TEST_F(FragmentRoad, ReckonedBacklogBeyondTheBoundDropsWhatArrivesUntilItIsWithi
     }
 }
 
+// What the server dropped for want of room is lost as well, told by its next count. 1000
+// bytes a second, a bound of 2000, a server's room of 4000, fragments of 100; the first
+// count at time 0 finds nothing recorded.
+TEST_F(FragmentRoad, WhatTheServerDroppedIsCountedAtItsNextCount)
+{
+    struct Case {
+        const char* what;
+        std::size_t arriving;   // bytes the server kept and sends once the program runs
+        std::uint64_t runsAt;   // when the program runs again, and the server counts
+        std::int64_t written;   // the server's write index then
+        std::int64_t readIndex; // its read index then, less what waits in the stream
+        std::uint64_t lost;
+    };
+    const Case cases[] = {
+        // Held up 5 s; the server kept the last second and moved its read index past the
+        // rest: every byte of the 5 s is lost, 1000 of them dropped here (beyond the bound).
+        {"a server that skips what it had no room for", 1000, 5 * kSecond, 5000, 5000, 5000},
+        // Held up 6 s; the server kept 4 s and wrote none of the last 2: all 6 s are lost.
+        {"a server that refuses what it has no room for", 4000, 6 * kSecond, 4000, 4000, 6000},
+        // Held up 3 s, within the server's room: the second beyond the bound, no more.
+        {"a hold-up the server had room for", 3000, 3 * kSecond, 3000, 3000, 1000},
+        // A suspended source writes nothing for a second: nothing was recorded, nothing lost.
+        {"a source that records nothing", 0, kSecond, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lost = 0;
+        FragmentPump pump(lost, 1000, 2000, 4000);
+        pump.reckon(0, 0, 0);
+        TestFragments arriving;
+        arriving.addNumbered(1, static_cast<int>(c.arriving / 100), 100);
+        queueBuffers(1, 5000);
+        pump.pump(arriving, buffers, c.runsAt);
+        pump.reckon(c.written, c.readIndex, c.runsAt);
+        EXPECT_EQ(lost, c.lost);
+        buffers.returnAll();
+    }
+}
+
 TEST_F(FragmentRoad, BacklogFollowsTheCountTheClockAndWhatIsTaken)
 {
-    FragmentPump pump(lost, 1000, 2000);
+    FragmentPump pump(lost, 1000, 2000, 4000);
     EXPECT_EQ(pump.backlog(5 * kSecond), 0) << "nothing before the first count";
     stream.addNumbered(1, 3, 100);
     queueBuffers(1, 300);
     pump.pump(stream, buffers, 0); // 300 taken
-    pump.reckon(500, kSecond);     // the server has written 500: 200 on their way
+    pump.reckon(500, 300, kSecond); // the server has written 500: 200 on their way
     EXPECT_EQ(pump.backlog(kSecond), 200);
     EXPECT_EQ(pump.backlog(kSecond + 250'000), 450) << "a quarter second records 250 more";
     stream.addGap(50);
