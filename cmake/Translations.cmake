@@ -42,9 +42,11 @@ function(quavera_add_translations target)
         list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
     endforeach()
     # No source locations in the files: they would change with every edit of the code. The
-    # Qt-free core marks its texts with QUAVERA_PHRASE (display/meter/Phrase.h).
+    # Qt-free core marks its texts with QUAVERA_PHRASE (display/meter/Phrase.h). The include
+    # root lets lupdate read the classes' headers, and so their namespace, which tr() names.
     add_custom_target(update_translations
         COMMAND ${QUAVERA_LUPDATE} -silent -locations none -no-obsolete
-                -tr-function-alias QT_TRANSLATE_NOOP+=QUAVERA_PHRASE ${sources} -ts ${ts_files}
+                -tr-function-alias QT_TRANSLATE_NOOP+=QUAVERA_PHRASE -I ${PROJECT_SOURCE_DIR}
+                ${sources} -ts ${ts_files}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
 endfunction()

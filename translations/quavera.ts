@@ -113,6 +113,252 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Try &apos;quavera --help&apos; for more information.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>With --peaks: record the source itself in 32-bit float at its own rate (8000 to 192000 Hz), not at --rate in 8 bits; blocks of 512 frames, levels down to the float floor, --size up to 65536.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--rate does not go with --native, which records at the source&apos;s own rate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--size takes a power of two from 512 to 65536 with --native, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--channel takes a channel from 1 to 8, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has %2 channel: there is no channel %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has %2 channels: there is no channel %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the peaks: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>only %1 s of sound came in %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the sound server did not list its sources in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no sound server answers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no source is named &apos;%1&apos;; quavera --list-sources lists them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the list: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source&apos;s count (at most 8).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--measure does not go with --list-sources or --peaks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 goes with --peaks or --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--channel goes with --peaks --native or --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 opens the window, which --measure does not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source&apos;s rate).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: A weighs the noise and distortion of THD+N, SINAD, SNR and ENOB by the IEC 61672 A curve; Z (the default) does not.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: print one JSON object (json, the default) or one CSV line (csv) with the columns fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent, thdn_db, sinad_db, snr_db, sfdr_db, enob_bits, h2_dbc .. h10_dbc, limits, broken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --measure: a bound on a figure, given once for each: a maximum for thd-percent, thd-db, thdn-percent and thdn-db, a minimum for sinad-db, snr-db, sfdr-db and enob-bits (thdn-db=-80, snr-db=90). A figure outside it, or no tone at all, ends with status 3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 goes with --measure only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--fundamental takes a frequency in Hz above 0, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--band takes LO-HI in Hz, LO below HI, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--weighting takes A or Z, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--format takes json or csv, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MeterStatus</name>
+    <message>
+        <source>Default input: %2 Hz, %3 channel, 32-bit float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default input: %2 Hz, %3 channels, 32-bit float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 channel, 32-bit float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 channels, 32-bit float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default input at %2 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 at %2 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No audio server: retrying</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 went away: recording the server&apos;s fallback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No audio for %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lost %1 ms of audio since Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clipping: %1 sample</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clipping: %1 samples</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to the default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to another input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to the default, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MeterTexts</name>
+    <message>
+        <source>%1 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>silence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 cents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No spectrum yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logarithmic frequency axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>linear frequency axis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>last block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exponential average over %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>power average of %1 blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 and peak hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrum from 0 to %1 Hz, %2, %3 dB range, %4.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strongest peak at %1, %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No peak.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 at %2, %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -122,26 +368,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;Size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>512</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1024</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>2048</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>4096</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>8192</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -277,10 +503,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Export &amp;CSV...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Export &amp;PNG...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -294,6 +516,248 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>120 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>144 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>160 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Export CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BH 7-term</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blackman-Harris of 7 terms: side lobes 178 dB down</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::DistortionPanel</name>
+    <message>
+        <source>Z (none)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The weighting of THD+N, SINAD, SNR and ENOB&apos;s noise and distortion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Weighting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fundamental</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THD+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SINAD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SNR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SFDR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ENOB</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::InputMenu</name>
+    <message>
+        <source>Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterInputControls</name>
+    <message>
+        <source>&amp;Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>32-bit float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8-bit, as the main window records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>32-bit float: the source itself, at its own rate, every channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;ource</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As the main window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cha&amp;nnels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>R&amp;un</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterPlot</name>
+    <message>
+        <source>Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>average</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>last block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>peak hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, average</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>peak hold: paler</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterWindow</name>
+    <message>
+        <source>Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lost audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clipping</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Quavera Meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export PNG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Distortion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMenu</name>
+    <message>
+        <source>Measuring Window</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

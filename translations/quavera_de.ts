@@ -175,6 +175,192 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>%1 opens the window, which --measure does not</source>
         <translation>%1 öffnet das Fenster, was --measure nicht tut</translation>
     </message>
+    <message>
+        <source>With --peaks: record the source itself in 32-bit float at its own rate (8000 to 192000 Hz), not at --rate in 8 bits; blocks of 512 frames, levels down to the float floor, --size up to 65536.</source>
+        <translation>Mit --peaks: nimmt die Quelle selbst in 32-Bit-Gleitkomma mit ihrer eigenen Rate auf (8000 bis 192000 Hz), nicht mit --rate in 8 Bit; Blöcke von 512 Frames, Pegel bis hinab zum Gleitkomma-Grund, --size bis 65536.</translation>
+    </message>
+    <message>
+        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source's count (at most 8).</source>
+        <translation>Mit --peaks --native oder --measure: der zu lesende Kanal, von 1 (Standard 1) bis zur Kanalzahl der Quelle (höchstens 8).</translation>
+    </message>
+    <message>
+        <source>--rate does not go with --native, which records at the source's own rate</source>
+        <translation>--rate geht nicht mit --native, das mit der eigenen Rate der Quelle aufnimmt</translation>
+    </message>
+    <message>
+        <source>--size takes a power of two from 512 to 65536 with --native, not %1</source>
+        <translation>--size nimmt mit --native eine Zweierpotenz von 512 bis 65536, nicht %1</translation>
+    </message>
+    <message>
+        <source>--channel takes a channel from 1 to 8, not %1</source>
+        <translation>--channel nimmt einen Kanal von 1 bis 8, nicht %1</translation>
+    </message>
+    <message>
+        <source>%1 has %2 channel: there is no channel %3</source>
+        <translation>%1 hat %2 Kanal: es gibt keinen Kanal %3</translation>
+    </message>
+    <message>
+        <source>%1 has %2 channels: there is no channel %3</source>
+        <translation>%1 hat %2 Kanäle: es gibt keinen Kanal %3</translation>
+    </message>
+    <message>
+        <source>cannot write the peaks: %1</source>
+        <translation>die Spitzen lassen sich nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>only %1 s of sound came in %2 s</source>
+        <translation>nur %1 s Klang kamen in %2 s</translation>
+    </message>
+    <message>
+        <source>the sound server did not list its sources in time</source>
+        <translation>der Soundserver hat seine Quellen nicht rechtzeitig genannt</translation>
+    </message>
+    <message>
+        <source>no sound server answers</source>
+        <translation>kein Soundserver antwortet</translation>
+    </message>
+    <message>
+        <source>no source is named '%1'; quavera --list-sources lists them</source>
+        <translation>keine Quelle heißt „%1“; quavera --list-sources nennt sie</translation>
+    </message>
+    <message>
+        <source>cannot write the list: %1</source>
+        <translation>die Liste lässt sich nicht schreiben: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MeterStatus</name>
+    <message>
+        <source>Default input: %2 Hz, %3 channel, 32-bit float</source>
+        <translation>Standardeingang: %2 Hz, %3 Kanal, 32-Bit-Gleitkomma</translation>
+    </message>
+    <message>
+        <source>Default input: %2 Hz, %3 channels, 32-bit float</source>
+        <translation>Standardeingang: %2 Hz, %3 Kanäle, 32-Bit-Gleitkomma</translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 channel, 32-bit float</source>
+        <translation>%1: %2 Hz, %3 Kanal, 32-Bit-Gleitkomma</translation>
+    </message>
+    <message>
+        <source>%1: %2 Hz, %3 channels, 32-bit float</source>
+        <translation>%1: %2 Hz, %3 Kanäle, 32-Bit-Gleitkomma</translation>
+    </message>
+    <message>
+        <source>Default input at %2 Hz</source>
+        <translation>Standardeingang mit %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 at %2 Hz</source>
+        <translation>%1 mit %2 Hz</translation>
+    </message>
+    <message>
+        <source>Not recording</source>
+        <translation>Keine Aufnahme</translation>
+    </message>
+    <message>
+        <source>No audio server: retrying</source>
+        <translation>Kein Audioserver: neuer Versuch läuft</translation>
+    </message>
+    <message>
+        <source>%1 went away: recording the server's fallback</source>
+        <translation>%1 ist weg: der Ersatz des Servers wird aufgenommen</translation>
+    </message>
+    <message>
+        <source>No audio for %1 s</source>
+        <translation>Seit %1 s kein Ton</translation>
+    </message>
+    <message>
+        <source>Lost %1 ms of audio since Start</source>
+        <translation>%1 ms Ton seit dem Start verloren</translation>
+    </message>
+    <message>
+        <source>Clipping: %1 sample</source>
+        <translation>Übersteuerung: %1 Abtastwert</translation>
+    </message>
+    <message>
+        <source>Clipping: %1 samples</source>
+        <translation>Übersteuerung: %1 Abtastwerte</translation>
+    </message>
+    <message>
+        <source>Moved to the default</source>
+        <translation>Zum Standard verschoben</translation>
+    </message>
+    <message>
+        <source>Moved to another input</source>
+        <translation>Zu einem anderen Eingang verschoben</translation>
+    </message>
+    <message>
+        <source>Moved to the default, %1</source>
+        <translation>Zum Standard verschoben, %1</translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation>Verschoben zu %1</translation>
+    </message>
+</context>
+<context>
+    <name>MeterTexts</name>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>silence</source>
+        <translation>Stille</translation>
+    </message>
+    <message>
+        <source>%1 dBFS</source>
+        <translation>%1 dBFS</translation>
+    </message>
+    <message>
+        <source>%1 %2 cents</source>
+        <translation>%1 %2 Cent</translation>
+    </message>
+    <message>
+        <source>No spectrum yet.</source>
+        <translation>Noch kein Spektrum.</translation>
+    </message>
+    <message>
+        <source>logarithmic frequency axis</source>
+        <translation>logarithmische Frequenzachse</translation>
+    </message>
+    <message>
+        <source>linear frequency axis</source>
+        <translation>lineare Frequenzachse</translation>
+    </message>
+    <message>
+        <source>last block</source>
+        <translation>letzter Block</translation>
+    </message>
+    <message>
+        <source>exponential average over %1 s</source>
+        <translation>exponentielles Mittel über %1 s</translation>
+    </message>
+    <message>
+        <source>power average of %1 blocks</source>
+        <translation>Leistungsmittel aus %1 Blöcken</translation>
+    </message>
+    <message>
+        <source>%1 and peak hold</source>
+        <translation>%1 und gehaltene Spitzen</translation>
+    </message>
+    <message>
+        <source>Spectrum from 0 to %1 Hz, %2, %3 dB range, %4.</source>
+        <translation>Spektrum von 0 bis %1 Hz, %2, %3 dB Umfang, %4.</translation>
+    </message>
+    <message>
+        <source>Strongest peak at %1, %2.</source>
+        <translation>Stärkste Spitze bei %1, %2.</translation>
+    </message>
+    <message>
+        <source>No peak.</source>
+        <translation>Keine Spitze.</translation>
+    </message>
+    <message>
+        <source>%1 at %2, %3.</source>
+        <translation>%1 bei %2, %3.</translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -185,26 +371,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;Size</source>
         <translation>&amp;Größe</translation>
-    </message>
-    <message>
-        <source>512</source>
-        <translation>512</translation>
-    </message>
-    <message>
-        <source>1024</source>
-        <translation>1024</translation>
-    </message>
-    <message>
-        <source>2048</source>
-        <translation>2048</translation>
-    </message>
-    <message>
-        <source>4096</source>
-        <translation>4096</translation>
-    </message>
-    <message>
-        <source>8192</source>
-        <translation>8192</translation>
     </message>
     <message>
         <source>&amp;Window</source>
@@ -339,10 +505,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <source>Export &amp;CSV...</source>
-        <translation>Als &amp;CSV exportieren …</translation>
-    </message>
-    <message>
         <source>Export &amp;PNG...</source>
         <translation>Als &amp;PNG exportieren …</translation>
     </message>
@@ -357,6 +519,248 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;About</source>
         <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>BH 7-term</source>
+        <translation>BH 7 Terme</translation>
+    </message>
+    <message>
+        <source>Blackman-Harris of 7 terms: side lobes 178 dB down</source>
+        <translation>Blackman-Harris mit 7 Termen: Nebenkeulen 178 dB tiefer</translation>
+    </message>
+    <message>
+        <source>120 dB</source>
+        <translation>120 dB</translation>
+    </message>
+    <message>
+        <source>144 dB</source>
+        <translation>144 dB</translation>
+    </message>
+    <message>
+        <source>160 dB</source>
+        <translation>160 dB</translation>
+    </message>
+    <message>
+        <source>&amp;Export CSV...</source>
+        <translation>Als CSV e&amp;xportieren …</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::DistortionPanel</name>
+    <message>
+        <source>Z (none)</source>
+        <translation>Z (keine)</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>The weighting of THD+N, SINAD, SNR and ENOB's noise and distortion</source>
+        <translation>Die Bewertung von Rauschen und Verzerrung für THD+N, SINAD, SNR und ENOB</translation>
+    </message>
+    <message>
+        <source>Order</source>
+        <translation>Ordnung</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+    <message>
+        <source>dBc</source>
+        <translation>dBc</translation>
+    </message>
+    <message>
+        <source>Weighting</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>Fundamental</source>
+        <translation>Grundton</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>THD</source>
+        <translation>THD</translation>
+    </message>
+    <message>
+        <source>THD+N</source>
+        <translation>THD+N</translation>
+    </message>
+    <message>
+        <source>SINAD</source>
+        <translation>SINAD</translation>
+    </message>
+    <message>
+        <source>SNR</source>
+        <translation>SNR</translation>
+    </message>
+    <message>
+        <source>SFDR</source>
+        <translation>SFDR</translation>
+    </message>
+    <message>
+        <source>ENOB</source>
+        <translation>ENOB</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::InputMenu</name>
+    <message>
+        <source>Input</source>
+        <translation>Eingang</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Default (%1)</source>
+        <translation>Standard (%1)</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1 (weg)</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterInputControls</name>
+    <message>
+        <source>&amp;Input</source>
+        <translation>E&amp;ingang</translation>
+    </message>
+    <message>
+        <source>32-bit float</source>
+        <translation>32-Bit-Gleitkomma</translation>
+    </message>
+    <message>
+        <source>8-bit, as the main window records</source>
+        <translation>8 Bit, wie das Hauptfenster aufnimmt</translation>
+    </message>
+    <message>
+        <source>32-bit float: the source itself, at its own rate, every channel</source>
+        <translation>32-Bit-Gleitkomma: die Quelle selbst, mit ihrer eigenen Rate, jeder Kanal</translation>
+    </message>
+    <message>
+        <source>S&amp;ource</source>
+        <translation>&amp;Quelle</translation>
+    </message>
+    <message>
+        <source>As the main window</source>
+        <translation>Wie das Hauptfenster</translation>
+    </message>
+    <message>
+        <source>Cha&amp;nnels</source>
+        <translation>&amp;Kanäle</translation>
+    </message>
+    <message>
+        <source>R&amp;un</source>
+        <translation>&amp;Läuft</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mittel</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterPlot</name>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+    <message>
+        <source>average</source>
+        <translation>Mittelwert</translation>
+    </message>
+    <message>
+        <source>last block</source>
+        <translation>letzter Block</translation>
+    </message>
+    <message>
+        <source>peak hold</source>
+        <translation>gehaltene Spitzen</translation>
+    </message>
+    <message>
+        <source>, average</source>
+        <translation>, Mittelwert</translation>
+    </message>
+    <message>
+        <source>peak hold: paler</source>
+        <translation>gehaltene Spitzen: blasser</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::MeterWindow</name>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Lost audio</source>
+        <translation>Verlorener Ton</translation>
+    </message>
+    <message>
+        <source>Clipping</source>
+        <translation>Übersteuerung</translation>
+    </message>
+    <message>
+        <source>Distortion</source>
+        <translation>Verzerrung</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>A&amp;nsicht</translation>
+    </message>
+    <message>
+        <source>About Quavera Meter</source>
+        <translation>Über das Quavera-Messfenster</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Als CSV exportieren</translation>
+    </message>
+    <message>
+        <source>Export PNG</source>
+        <translation>Als PNG exportieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMenu</name>
+    <message>
+        <source>Measuring Window</source>
+        <translation>Messfenster</translation>
     </message>
 </context>
 </TS>

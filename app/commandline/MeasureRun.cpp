@@ -8,7 +8,6 @@
 #include "platform/backend/SourceDirectory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cerrno>
@@ -123,18 +122,8 @@ int MeasureTone(const CommandLine& line, FloatCapture& capture, SourceDirectory&
     };
     Measurement measurement(line, end);
     // A source that gives no sound must not keep the run waiting for ever.
-    const double bound = line.seconds.value_or(kMeasureSeconds) + kStallAllowance.count();
-    QElapsedTimer running;
-    running.start();
     QTimer stallCheck;
-    stallCheck.callOnTimeout([&] {
-        if (running.elapsed() / 1000.0 < bound) return;
-        char text[160];
-        std::snprintf(text, sizeof text, "only %.2f s of sound came in %.0f s", measurement.secondsIn(), bound);
-        Say(text);
-        end(kStatusFailed);
-    });
-    stallCheck.start(std::chrono::milliseconds(250));
+    EndWhenStalled(stallCheck, line.seconds.value_or(kMeasureSeconds), [&] { return measurement.secondsIn(); }, end);
     serverLines.startTelling();
     capture.start(line.source.toStdString(), measurement);
     if (!ended) QCoreApplication::exec();

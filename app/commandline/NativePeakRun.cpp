@@ -39,8 +39,12 @@ public:
     void floatStarted(const FloatFormat& format, const std::string&, const std::string& description) override
     {
         if (line_.channel > format.channels) {
-            Say(description + " has " + std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels") +
-                ": there is no channel " + std::to_string(line_.channel));
+            Say((format.channels == 1
+                     ? QCoreApplication::translate("CommandLine", "%1 has %2 channel: there is no channel %3")
+                     : QCoreApplication::translate("CommandLine", "%1 has %2 channels: there is no channel %3"))
+                    .arg(QString::fromStdString(description), QString::number(format.channels),
+                         QString::number(line_.channel))
+                    .toStdString());
             end(kStatusFailed);
             return;
         }

@@ -27,7 +27,9 @@ std::optional<int> WriteLines(const std::string& text)
     const int error = errno;
     if (error == EPIPE)
         return kStatusDone;
-    Say(std::string("cannot write the peaks: ") + std::strerror(error));
+    Say(QCoreApplication::translate("CommandLine", "cannot write the peaks: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(error)))
+            .toStdString());
     return kStatusFailed;
 }
 
@@ -40,9 +42,9 @@ void EndWhenStalled(QTimer& check, double seconds, std::function<double()> sound
     check.callOnTimeout([running, bound, soundSeconds = std::move(soundSeconds), end = std::move(end)] {
         if (running->elapsed() / 1000.0 < bound)
             return;
-        char text[160];
-        std::snprintf(text, sizeof text, "only %.2f s of sound came in %.0f s", soundSeconds(), bound);
-        Say(text);
+        Say(QCoreApplication::translate("CommandLine", "only %1 s of sound came in %2 s")
+                .arg(QString::number(soundSeconds(), 'f', 2), QString::number(bound, 'f', 0))
+                .toStdString());
         end(kStatusFailed);
     });
     check.start(std::chrono::milliseconds(250));

@@ -3,6 +3,7 @@
 #include "base/text/OneLine.h"
 #include "platform/backend/SourceDirectory.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -49,8 +50,10 @@ bool AwaitSources(SourceDirectory& directory)
 
 int NoServer(const SourceDirectory& directory)
 {
-    Say(directory.serverAnswers() ? "the sound server did not list its sources in time"
-                                  : "no sound server answers");
+    Say((directory.serverAnswers()
+             ? QCoreApplication::translate("CommandLine", "the sound server did not list its sources in time")
+             : QCoreApplication::translate("CommandLine", "no sound server answers"))
+            .toStdString());
     return kStatusFailed;
 }
 
@@ -75,7 +78,9 @@ std::optional<int> ChooseSource(const CommandLine& line, SourceDirectory& direct
             return std::nullopt;
         }
     }
-    Say("no source is named '" + name + "'; quavera --list-sources lists them");
+    Say(QCoreApplication::translate("CommandLine", "no source is named '%1'; quavera --list-sources lists them")
+            .arg(line.source)
+            .toStdString());
     return kStatusRefused;
 }
 
@@ -93,7 +98,9 @@ int ListSources(SourceDirectory& directory)
         listing += '\n';
     }
     if (std::fputs(listing.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        Say(std::string("cannot write the list: ") + std::strerror(errno));
+        Say(QCoreApplication::translate("CommandLine", "cannot write the list: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                .toStdString());
         return kStatusFailed;
     }
     return kStatusDone;

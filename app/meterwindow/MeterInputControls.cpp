@@ -31,21 +31,21 @@ MeterInputControls::MeterInputControls(bool floatAvailable, QWidget* parent) : Q
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    inputBox_ = captioned(layout, this, "inputBox", QStringLiteral("&Input"));
-    inputBox_->addItem(QStringLiteral("32-bit float"));
-    inputBox_->addItem(QStringLiteral("8-bit, as the main window records"));
-    inputBox_->setToolTip(QStringLiteral("32-bit float: the source itself, at its own rate, every channel"));
+    inputBox_ = captioned(layout, this, "inputBox", tr("&Input"));
+    inputBox_->addItem(tr("32-bit float"));
+    inputBox_->addItem(tr("8-bit, as the main window records"));
+    inputBox_->setToolTip(tr("32-bit float: the source itself, at its own rate, every channel"));
     if (!floatAvailable) {
         inputBox_->setCurrentIndex(1);
         inputBox_->setEnabled(false);
     }
-    sourceBox_ = captioned(layout, this, "sourceBox", QStringLiteral("S&ource"));
-    sourceBox_->addItem(QStringLiteral("As the main window"), QString());
+    sourceBox_ = captioned(layout, this, "sourceBox", tr("S&ource"));
+    sourceBox_->addItem(tr("As the main window"), QString());
     sourceBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     sourceBox_->setMinimumContentsLength(18);
-    channelBox_ = captioned(layout, this, "channelBox", QStringLiteral("Cha&nnels"));
+    channelBox_ = captioned(layout, this, "channelBox", tr("Cha&nnels"));
     setChannels({});
-    runBox_ = new QCheckBox(QStringLiteral("R&un"), this);
+    runBox_ = new QCheckBox(tr("R&un"), this);
     runBox_->setObjectName(QStringLiteral("runBox"));
     runBox_->setChecked(true);
     layout->addWidget(runBox_);
@@ -72,7 +72,7 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     const QString chosen = sourceBox_->currentData().toString();
     const QSignalBlocker quiet(sourceBox_);
     sourceBox_->clear();
-    sourceBox_->addItem(QStringLiteral("As the main window"), QString());
+    sourceBox_->addItem(tr("As the main window"), QString());
     int keep = 0;
     const std::vector<std::string> labels = sourceLabels(sources);
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -100,8 +100,8 @@ void MeterInputControls::setChannels(const std::vector<std::string>& names)
     channelNames_ = names;
     const QSignalBlocker quiet(channelBox_);
     channelBox_->clear();
-    channelBox_->addItem(QStringLiteral("All"));
-    channelBox_->addItem(QStringLiteral("Mean"));
+    channelBox_->addItem(tr("All"));
+    channelBox_->addItem(tr("Mean"));
     for (const std::string& name : names)
         channelBox_->addItem(QString::fromStdString(name));
     channelBox_->setCurrentIndex(choice >= 0 && choice < channelBox_->count() ? choice : kAllChannels);

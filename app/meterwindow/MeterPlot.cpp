@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,7 +156,8 @@ void MeterPlot::paintBackground()
         painter.drawLine(QPointF(x, g.top()), QPointF(x, g.bottom()));
         if (tick.label.empty())
             continue;
-        const QString text = QString::fromStdString(tick.label);
+        // "22.05k" in the locale's form, as the readouts write their numbers.
+        const QString text = QString::fromStdString(tick.label).replace(QLatin1Char('.'), QLocale().decimalPoint());
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)
@@ -167,12 +169,12 @@ void MeterPlot::paintBackground()
     // The units: the level's up the left edge, the frequency's under the grid's left end.
     painter.setPen(colours.gridText);
     painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("Hz"));
+                     Qt::AlignRight | Qt::AlignTop, tr("Hz"));
     painter.save();
     painter.translate(2 + metrics.ascent(), g.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("dBFS"));
+                     Qt::AlignHCenter | Qt::AlignTop, tr("dBFS"));
     painter.restore();
     painter.setPen(QPen(colours.frame, 1));
     painter.setBrush(Qt::NoBrush);
@@ -181,16 +183,16 @@ void MeterPlot::paintBackground()
     // Which line is which, in the grid's top right corner.
     std::vector<std::pair<QString, QColor>> legend;
     if (legendChannels_.empty()) {
-        legend.emplace_back(legendShowsAverage_ ? QStringLiteral("average") : QStringLiteral("last block"),
+        legend.emplace_back(legendShowsAverage_ ? tr("average") : tr("last block"),
                             legendShowsAverage_ ? colours.average : colours.live);
         if (legendShowsHold_)
-            legend.emplace_back(QStringLiteral("peak hold"), colours.hold);
+            legend.emplace_back(tr("peak hold"), colours.hold);
     } else {
-        const QString what = legendShowsAverage_ ? QStringLiteral(", average") : QString();
+        const QString what = legendShowsAverage_ ? tr(", average") : QString();
         for (std::size_t c = 0; c < legendChannels_.size(); ++c)
             legend.emplace_back(QString::fromStdString(legendChannels_[c]) + what, channelColour(c));
         if (legendShowsHold_)
-            legend.emplace_back(QStringLiteral("peak hold: paler"), colours.heldOf(channelColour(0)));
+            legend.emplace_back(tr("peak hold: paler"), colours.heldOf(channelColour(0)));
     }
     double y = g.top() + 6;
     for (const auto& [text, colour] : legend) {

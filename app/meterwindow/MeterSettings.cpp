@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,7 +24,8 @@ namespace {
 // The controls kept, by the key in the file and the control's object name. A combo box
 // keeps its item's index, or with byData the data of its item (a source's name, whose place
 // in the list changes); a check box whether it is checked, a spin box its value. Freeze is
-// left out: a window that starts frozen would show nothing until it is unfrozen.
+// left out: a window that starts frozen would show nothing until it is unfrozen. A dock keeps
+// whether it is shown.
 struct ControlField {
     const char* key;
     const char* control;
@@ -41,6 +44,8 @@ constexpr ControlField kControls[] = {
     {"timeConstant", "timeConstantBox"},
     {"blocks", "blocksBox"},
     {"peakHold", "holdBox"},
+    {"distortionShown", "distortionDock"},
+    {"distortionWeighting", "distortionWeighting"},
 };
 
 // The frame's place and the window's size, each a whole number.
@@ -91,6 +96,9 @@ bool restore(QWidget* control, const QVariant& value, bool byData)
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         if (const auto checked = truth(value))
             check->setChecked(*checked);
+    } else if (auto* dock = qobject_cast<QDockWidget*>(control)) {
+        if (const auto shown = truth(value))
+            dock->setVisible(*shown);
     } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         if (const auto number = wholeNumber(value); number && *number >= spin->minimum() && *number <= spin->maximum())
             spin->setValue(*number);
@@ -150,8 +158,11 @@ bool MeterSettings::wasOpen() const
 void MeterSettings::restoreInput()
 {
     const QVariant input = file_.value(kInput);
-    if (input.typeId() == QMetaType::QString && !input.toString().isEmpty())
-        directory_.chooseSource(input.toString().toStdString());
+    if (input.typeId() != QMetaType::QString || input.toString().isEmpty())
+        return;
+    // Known already, whether or not the directory tells its listeners of the choice.
+    lastChosen_ = input.toString().toStdString();
+    directory_.chooseSource(lastChosen_);
 }
 
 void MeterSettings::restoreControls()
@@ -212,6 +223,9 @@ void MeterSettings::watchControls()
             connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) { write(key, index); });
         else if (auto* check = qobject_cast<QCheckBox*>(control))
             connect(check, &QCheckBox::toggled, this, [this, key](bool checked) { write(key, checked); });
+        // Its action follows what the user shows and hides, not the window's own closing.
+        else if (auto* dock = qobject_cast<QDockWidget*>(control))
+            connect(dock->toggleViewAction(), &QAction::toggled, this, [this, key](bool shown) { write(key, shown); });
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { write(key, value); });
         else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))

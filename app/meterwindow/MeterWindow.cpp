@@ -50,11 +50,11 @@ constexpr int kViewsPerStatus = 3;
 // read: what the label is goes into the description, so that its figures stay in the name
 // (and each change of text is announced). The texts name sources as the server describes
 // them: plain text, cut to the status line's room, whole in the tooltip and the name.
-OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const char* description)
+OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description)
 {
     auto* label = new OutsideTextLabel(bar);
     label->setObjectName(QLatin1String(name));
-    label->setAccessibleDescription(QLatin1String(description));
+    label->setAccessibleDescription(description);
     label->hide();
     bar->addWidget(label);
     return label;
@@ -97,10 +97,10 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     sizeBox->setCurrentText(QString::number(kFirstTransformSize));
     rangeBox->setCurrentIndex(2);
     axisBox->setCurrentIndex(1);
-    sourceStatus_ = statusLabel(statusLine, "sourceStatus", "Recording");
-    alertStatus_ = statusLabel(statusLine, "alertStatus", "Audio");
-    lostStatus_ = statusLabel(statusLine, "lostStatus", "Lost audio");
-    clipStatus_ = statusLabel(statusLine, "clipStatus", "Clipping");
+    sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"));
+    alertStatus_ = statusLabel(statusLine, "alertStatus", tr("Audio"));
+    lostStatus_ = statusLabel(statusLine, "lostStatus", tr("Lost audio"));
+    clipStatus_ = statusLabel(statusLine, "clipStatus", tr("Clipping"));
     // The distortion panel in a dock of its own, hidden until the View menu shows it; its
     // harmonics are marked on the plot while it shows.
     distortion_ = new DistortionPanel;
@@ -172,7 +172,7 @@ void MeterWindow::connectControls()
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
     connect(aboutAction, &QAction::triggered, this, Guarded([this] {
         // The version text line for line, the licence's address a link.
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Quavera Meter"), linkedText(VersionText().trimmed()),
+        QMessageBox box(QMessageBox::NoIcon, tr("About Quavera Meter"), linkedText(VersionText().trimmed()),
                         QMessageBox::Ok, this);
         box.setTextFormat(Qt::RichText);
         box.setTextInteractionFlags(Qt::TextBrowserInteraction);
@@ -518,7 +518,7 @@ void MeterWindow::refreshReadouts()
         const std::optional<meter::Note> note = meter::noteOf(peak->frequencyHz);
         peakNoteLabel->setText(note ? noteText(*note) : QString());
     } else {
-        peakFrequencyLabel->setText(QStringLiteral("none"));
+        peakFrequencyLabel->setText(tr("none"));
         peakLevelLabel->clear();
         peakNoteLabel->clear();
     }
@@ -606,8 +606,8 @@ void MeterWindow::refreshStatus()
 void MeterWindow::chooseExport(bool csv)
 {
     const QString fileName = QFileDialog::getSaveFileName(
-        this, csv ? QStringLiteral("Export CSV") : QStringLiteral("Export PNG"), QString(),
-        csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("PNG image (*.png)"), nullptr,
+        this, csv ? tr("Export CSV") : tr("Export PNG"), QString(),
+        csv ? tr("CSV (*.csv)") : tr("PNG image (*.png)"), nullptr,
         QFileDialog::DontUseNativeDialog);
     if (fileName.isEmpty())
         return;

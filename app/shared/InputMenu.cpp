@@ -14,7 +14,7 @@
 namespace quavera {
 
 InputMenu::InputMenu(QMenu& menu, SourceDirectory& directory)
-    : directory_(directory), submenu_(menu.addMenu(QStringLiteral("Input")))
+    : directory_(directory), submenu_(menu.addMenu(tr("Input")))
 {
     submenu_->setObjectName(QStringLiteral("InputMenu"));
     // The entries' descriptions, cut to fit, are whole in their tooltips.
@@ -65,10 +65,11 @@ void InputMenu::rebuild()
         if (source.name == directory_.defaultSourceName())
             defaultDescription = source.description;
     }
-    add(defaultDescription.empty() ? QStringLiteral("Default")
-                                   : QStringLiteral("Default (") + menuText(defaultDescription) +
-                                         QLatin1Char(')'),
-        std::string(), defaultDescription.empty() ? "Default" : "Default (" + defaultDescription + ")");
+    // Its text cut to the menu's room, whole in its tooltip.
+    const QString defaultWhole =
+        defaultDescription.empty() ? tr("Default") : tr("Default (%1)").arg(QString::fromStdString(defaultDescription));
+    add(defaultDescription.empty() ? defaultWhole : tr("Default (%1)").arg(menuText(defaultDescription)), std::string(),
+        defaultWhole.toStdString());
 
     bool chosenListed = chosen.empty();
     const std::vector<std::string> labels = sourceLabels(sources);
@@ -83,7 +84,8 @@ void InputMenu::rebuild()
     }
     if (!chosenListed) {
         const std::string shown = chosenDescription_.empty() ? chosen : chosenDescription_;
-        add(menuText(shown) + QStringLiteral(" (gone)"), chosen, shown + " (gone)")->setEnabled(false);
+        add(tr("%1 (gone)").arg(menuText(shown)), chosen, tr("%1 (gone)").arg(QString::fromStdString(shown)).toStdString())
+            ->setEnabled(false);
     }
 }
 

@@ -13,7 +13,7 @@ PlotMenu::PlotMenu(QWidget& window, const QList<QWidget*>& plotParts)
     : plotParts_(plotParts), menu_(new QMenu(&window))
 {
     menu_->setObjectName(QStringLiteral("PlotMenu"));
-    measuringWindow_ = menu_->addAction(QStringLiteral("Measuring Window"));
+    measuringWindow_ = menu_->addAction(tr("Measuring Window"));
     measuringWindow_->setObjectName(QStringLiteral("MeasuringWindowAction"));
     // Shortcuts of the window, so that they reach it from any of its controls; they take
     // the keys before the focused control does.

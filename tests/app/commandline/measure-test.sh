@@ -6,7 +6,8 @@
 # - --format csv: one line, its THD the JSON's;
 # - --limit: status 0 with the bound above the figure, 3 below it (and the broken bound
 #   named); a clipped tone carries the clipping mark;
-# - the errors: an unknown source (2), no server (1), each one line on stderr.
+# - the errors: an unknown source (2), a channel the source lacks and a source that gives no
+#   sound (1), no server (1), each one line on stderr.
 # Fails when the audio server cannot start.
 #
 #   measure-test.sh QUAVERA AUDIO_SERVER_SCRIPT
@@ -137,6 +138,15 @@ one_line "--measure --source nothing.here" "'nothing.here'"
 run --measure --weighting C
 [ "$status" = 2 ]; expect $? "--measure --weighting C: status 2 (got $status)"
 grep -q "^quavera: --weighting takes A or Z, not 'C'" "$work/err"; expect $? "--measure --weighting C: says why: $(head -n 1 "$work/err")"
+
+# A source that gives no sound: --seconds 1 gives up 5 s after the sound should have come.
+timeout 5 pactl suspend-source fmic 1 || fail "cannot suspend fmic"
+started=$SECONDS
+run --measure --source fmic --seconds 1
+[ "$status" = 1 ] && [ $((SECONDS - started)) -ge 5 ] && [ $((SECONDS - started)) -le 15 ] && [ ! -s "$work/out" ]
+expect $? "--measure of a suspended source: status 1 after about 6 s, nothing printed (got $status after $((SECONDS - started)) s)"
+one_line "--measure of a suspended source" "only 0.00 s of sound came in 6 s"
+timeout 5 pactl suspend-source fmic 0 || fail "cannot resume fmic"
 
 export PULSE_SERVER="unix:$work/no-server-here"
 started=$SECONDS

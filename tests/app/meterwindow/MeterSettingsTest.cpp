@@ -1,13 +1,14 @@
 // What the measuring window keeps between runs, in a file of the test's own: every control,
 // its place and size, whether it was open and the input chosen, written as they change and
 // read back by the next run; a damaged or foreign file read field by field.
-#include "tests/app/WindowFixture.h"
+#include "tests/app/meterwindow/MeterFixture.h"
 #include "app/meterwindow/MeterSettings.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,47 +19,17 @@ namespace quavera::test {
 
 namespace {
 
-// A directory that takes any choice and tells its listeners of it.
-struct ChoosingDirectory : SourceDirectory {
-    std::string chosen;
-    std::vector<AudioSource> listed{{"mic", "Microphone"}, {"usb", "USB Headset"}};
-    std::map<ListenerId, std::function<void()>> listeners;
-    ListenerId nextId = 1;
-
-    bool serverAnswers() const override { return true; }
-    bool sourcesListed() const override { return true; }
-    std::vector<AudioSource> sources() const override { return listed; }
-    std::string defaultSourceName() const override { return "mic"; }
-    void chooseSource(std::string name) override
-    {
-        chosen = std::move(name);
-        changed();
-    }
-    void changed()
-    {
-        for (auto& [id, listener] : listeners)
-            listener();
-    }
-    std::string chosenSource() const override { return chosen; }
-    std::string recordingSourceName() const override { return chosen.empty() ? "mic" : chosen; }
-    ListenerId addChangeListener(std::function<void()> listener) override
-    {
-        listeners[nextId] = std::move(listener);
-        return nextId++;
-    }
-    void removeChangeListener(ListenerId id) override { listeners.erase(id); }
-};
-
 // One run of the program: the main window, the measuring window and its settings from file.
 struct Run : WindowFixture {
-    ChoosingDirectory directory;
+    FakeSourceDirectory directory;
     std::unique_ptr<MeterWindow> meter;
     std::unique_ptr<MeterSettings> settings;
 
-    explicit Run(const QString& file, const std::string& chosenBefore = {}, std::vector<AudioSource> listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}})
+    explicit Run(const QString& file, const std::string& chosenBefore = {},
+                 std::vector<AudioSource> listed = {{"mic", "Built-in Microphone"}, {"usb", "USB Headset"}})
     {
         directory.chosen = chosenBefore;
-        directory.listed = std::move(listed);
+        directory.list = std::move(listed);
         meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [] { return std::uint64_t(0); }, driver,
                                               directory);
         settings = std::make_unique<MeterSettings>(file, *meter, directory);
@@ -67,6 +38,12 @@ struct Run : WindowFixture {
     {
         settings.reset();
         meter.reset();
+    }
+    // The plot menu's choice, told to the listeners as the driver tells them.
+    void chooseInMenu(const std::string& name)
+    {
+        directory.chooseSource(name);
+        directory.changed();
     }
 };
 
@@ -124,6 +101,7 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     QTemporaryDir folder;
     // The folder is made as the file is first written.
     const QString file = folder.filePath(QStringLiteral("quavera/meter.conf"));
+    QSize left;
     {
         Run first(file);
         QCOMPARE(controls(*first.meter), kDefaults);
@@ -141,11 +119,16 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         first.meter->blocksBox->setValue(40);
         first.meter->holdBox->setChecked(true);
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
+        control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
+        control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
         chooseSource(*first.meter, "usb");
-        first.directory.chooseSource("usb");
+        first.chooseInMenu("usb");
         first.meter->resize(790, 560);
         first.meter->move(40, 30);
         QTRY_COMPARE(first.meter->pos(), QPoint(40, 30));
+        // With the distortion panel beside the plot, the window is at least as wide as both.
+        left = first.meter->size();
+        QVERIFY(left.width() >= 790 && left.height() == 560);
         // Freeze is not kept: a window that started frozen would show nothing.
         first.meter->freezeBox->setChecked(true);
     }
@@ -155,15 +138,17 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
              QStringLiteral("source USB Headset, run off, size 8192, window Flat-top, range 48 dB, axis Linear, "
                             "averaging Power, 2.5 s, 40 blocks, hold on"));
     QVERIFY(!second.meter->freezeBox->isChecked());
+    QCOMPARE(control<QComboBox>(*second.meter, "distortionWeighting")->currentIndex(), 1);
     QVERIFY(second.settings->wasOpen());
     second.settings->restoreInput();
     QCOMPARE(second.directory.chosen, std::string("usb"));
     second.meter->open();
     QVERIFY(QTest::qWaitForWindowExposed(second.meter.get()));
-    QCOMPARE(second.meter->size(), QSize(790, 560));
+    QCOMPARE(second.meter->size(), left);
     QCOMPARE(second.meter->pos(), QPoint(40, 30));
+    QVERIFY(control<QDockWidget>(*second.meter, "distortionDock")->isVisible());
     // Closed by its user, and the default input chosen again: so the third run finds them.
-    second.directory.chooseSource("");
+    second.chooseInMenu("");
     second.meter->close();
     second.settings.reset();
     const QSettings written(file, QSettings::IniFormat);
@@ -264,7 +249,7 @@ void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()
         // --source chose "mic" before the settings were read; the run records it, and a
         // change of the sources' list meanwhile writes nothing.
         Run run(file, "mic");
-        run.directory.chooseSource("mic");
+        run.chooseInMenu("mic");
     }
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("mainInput").toString(), QStringLiteral("usb"));
 }
@@ -278,18 +263,18 @@ void MeterSettingsTest::aSourceKeptIsChosenOnceTheServerListsIt()
         // The server lists its sources a moment after the start.
         Run run(file, {}, {});
         QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("As the main window"));
-        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.list = {{"mic", "Built-in Microphone"}, {"usb", "USB Headset"}};
         run.directory.changed();
         QTRY_COMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("USB Headset"));
     }
     {
         // Chosen otherwise before it is listed: the user's choice holds, and is kept.
-        Run run(file, {}, {{"mic", "Microphone"}});
+        Run run(file, {}, {{"mic", "Built-in Microphone"}});
         chooseSource(*run.meter, "mic");
-        run.directory.listed = {{"mic", "Microphone"}, {"usb", "USB Headset"}};
+        run.directory.list = {{"mic", "Built-in Microphone"}, {"usb", "USB Headset"}};
         run.directory.changed();
         QTest::qWait(50);
-        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("Microphone"));
+        QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("Built-in Microphone"));
     }
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("source").toString(), QStringLiteral("mic"));
 }

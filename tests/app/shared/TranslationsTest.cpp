@@ -31,6 +31,10 @@ const std::vector<TextCase> kTexts = {
     {"CommandLine", "Try 'quavera --help' for more information.", "„quavera --help“ gibt weitere Informationen."},
     {"MeterWindow", "&Averaging", "&Mittelung"},
     {"MeterWindow", "Quavera Meter", "Quavera-Messfenster"},
+    // tr() of a class looks up its namespace's context; the core's phrases their own.
+    {"quavera::MeterWindow", "About Quavera Meter", "Über das Quavera-Messfenster"},
+    {"quavera::PlotMenu", "Measuring Window", "Messfenster"},
+    {"MeterStatus", "No audio for %1 s", "Seit %1 s kein Ton"},
     // Qt's own, which its dialogs and its parser's usage line show.
     {"QPlatformTheme", "Cancel", "Abbrechen"},
     {"QCommandLineParser", "Usage: %1", "Aufruf: %1"},
@@ -65,8 +69,9 @@ TEST(TranslationsTest, ALanguageWithoutCatalogueKeepsEnglishAndTheCataloguesLeav
         InstallTranslators(owner, QLocale(QLocale::German, QLocale::Austria));
         EXPECT_EQ(translated(kTexts[1]), kTexts[1].german);
     }
-    EXPECT_EQ(translated(kTexts[1]), kTexts[1].source);
-    EXPECT_EQ(translated(kTexts[3]), kTexts[3].source);
+    // Qt's own as well as the program's.
+    for (const TextCase& text : kTexts)
+        EXPECT_EQ(translated(text), text.source) << text.context << " " << text.source;
 }
 
 } // namespace
