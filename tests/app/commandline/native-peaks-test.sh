@@ -70,7 +70,8 @@ lines="$(wc -l <"$work/out")"
 [ "$lines" -ge 281 ] && [ "$lines" -le 282 ]; expect $? "--native at 96000 Hz: a line per 512 frames ($lines in 1.5 s)"
 tone_lines 997 -1; expect $? "--native channel 1: 997 Hz at -1.00 dBFS: $(tail -n 1 "$work/out")"
 
-run --peaks --native --source fstereo --channel 2 --size 65536 --seconds 1
+# 8192 points (3000 Hz on bin 256): a beat the player misses leaves the history sooner.
+run --peaks --native --source fstereo --channel 2 --size 8192 --seconds 1
 [ "$status" = 0 ]; expect $? "--native --channel 2: status 0 (got $status)"
 tone_lines 3000 -100; expect $? "--native --channel 2: 3000 Hz at -100.00 dBFS: $(tail -n 1 "$work/out")"
 
