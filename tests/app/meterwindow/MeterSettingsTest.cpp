@@ -190,8 +190,10 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
         << QByteArray("x=-9000\ny=12000\n") << kDefaults << false << kMade;
     QTest::newRow("a size beyond any screen, a place in words")
         << QByteArray("x=left\ny=10\nwidth=99999\nheight=10\n") << kDefaults << false << kMade;
+    // Counted by the compiler: the bytes hold NULs, and a length written by hand read past them.
+    static constexpr char kPictureBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0[[[]]=\n==\xff\xfe=size\n";
     QTest::newRow("bytes of another kind of file")
-        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0[[[]]=\n==\xff\xfe=size\n", 40)
+        << QByteArray(kPictureBytes, sizeof kPictureBytes - 1)
         << kDefaults << false << kMade;
     QTest::newRow("another program's groups and keys")
         << QByteArray("[Window]\nsize=4\n[General]\naxis=0\ncolour=red\n")

@@ -306,7 +306,7 @@ void WindowTapTest::theMenuKeyAndShiftF10OpenTheMenuFromAnyControl()
     QVERIFY(f.form->BTOpen->isEnabled());
     // The request for a context menu that X and Wayland make of the Menu key, to the
     // focused control: the plot's menu opens, not the control's own.
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2));
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2), f.form->focusWidget()->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(f.form->focusWidget(), &request);
     QTRY_VERIFY(menu.menu()->isVisible());
     QCOMPARE(QApplication::activePopupWidget(), menu.menu());
