@@ -18,7 +18,8 @@ OutsideTextLabel::OutsideTextLabel(QWidget* parent) : QLabel(parent)
 
 void OutsideTextLabel::setWholeText(const QString& text)
 {
-    setText(text);
+    // On one line: a line break in it would wrap the label and push what follows out of sight.
+    setText(QString::fromStdString(OneLine(text.toStdString())));
     setToolTip(text.isEmpty() ? QString() : OutsideToolTip(text));
     // Set, not left to the label, which would read a "&" in it as an access key's mark.
     setAccessibleName(text);

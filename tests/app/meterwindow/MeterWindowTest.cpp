@@ -630,11 +630,12 @@ void MeterWindowTest::aSourcesDescriptionIsPlainTextAndSizesNothing()
         longOne += "Very long description ";
     const std::string markup = "<b>Bold</b> <font color=red size=7>RED</font> <img src=\"/usr/share/pixmaps/debian-logo.png\">"
                                "<h1>Big</h1><table><tr><td>cell</td></tr></table>";
-    for (const std::string& described : {markup, longOne, std::string("Built-in Microphone")}) {
+    const std::string broken = "First line\nSecond line\n9999.000,0.00";
+    for (const std::string& described : {markup, longOne, broken, std::string("Built-in Microphone")}) {
         f.directory.list[0].description = described;
         f.directory.changed();
         const QString whole = QString::fromStdString(described) + QStringLiteral(" at 11025 Hz");
-        QCOMPARE(source->text(), whole);
+        QCOMPARE(source->text(), QString(whole).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         QTest::qWait(50);
         QCOMPARE(f.meter->size(), size);
         QVERIFY2(f.meter->minimumSizeHint().width() <= minimumWidth,
