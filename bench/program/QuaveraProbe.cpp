@@ -8,6 +8,7 @@
 //
 //   quavera_probe --mode Frequency|Time --rate "44100 Hz" --seconds 60 [--window None|Hamming]
 //                 [--onset-bin K] [--arrivals FILE] [--present paced|qt-painting|every-plot] [--meter]
+//                 [--float-input]
 //
 // After `seconds` of recording it presses "Stop", prints its counts as NAME=VALUE lines
 // and quits. With --onset-bin it also prints "drawn NS" (CLOCK_MONOTONIC nanoseconds) each
@@ -19,7 +20,9 @@
 // With --arrivals it writes each block's arrival (nanoseconds from the first) to FILE.
 // With --meter the measuring window is open beside it, as the plot's menu opens it, set to
 // a transform of 8192 points and an exponential average (time constant 1 s); the counts stay those of the
-// main window's handler, which the measuring window's tap follows.
+// main window's handler, which the measuring window's tap follows. With --float-input too it
+// records its own float stream of the source beside the main window's, as in the program;
+// without, it analyses the main window's 8-bit blocks.
 // With --spectrogram SIZE the measuring window shows its spectrogram alone instead, at SIZE
 // points, 1280 x 720; the probe then also prints the spectrogram's frames (analysed, and
 // expected from the bytes the capture component delivered since "Start"), its history's bytes,
@@ -35,6 +38,7 @@
 #include "app/mainwindow/Unit1.h"
 #include "app/mainwindow/Unit2.h"
 #include "platform/standin/vcl/Application.h"
+#include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 #include "ProbePresenters.h"
 
@@ -73,6 +77,7 @@ struct Options {
     std::string arrivals;
     std::string present = "paced";
     bool meter = false;
+    bool floatInput = false; // the measuring window records its own float stream, as in the program
     int spectrogramSize = 0;
     std::vector<std::string> where;
 };
@@ -107,6 +112,8 @@ Options parse(int argc, char** argv)
             o.present = value();
         else if (a == "--meter")
             o.meter = true;
+        else if (a == "--float-input")
+            o.floatInput = true;
         else if (a == "--spectrogram")
             o.spectrogramSize = std::atoi(value().c_str());
         else if (a == "--onset-bin")
@@ -257,8 +264,10 @@ int main(int argc, char** argv)
     form1.show();
     // Made after the counting handler, so that its tap follows it.
     std::optional<quavera::MeterWindow> meter;
+    quavera::PulseFloatCapture floatCapture(driver);
     if (options.meter) {
-        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
+        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
+                      options.floatInput ? &floatCapture : nullptr);
         meter->sizeBox->setCurrentText(QStringLiteral("8192"));
         meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
         meter->open();

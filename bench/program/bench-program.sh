@@ -540,6 +540,17 @@ if wanted float; then
         figure "float frames ${counted//_/ }, 192000 Hz 2 ch, ${float_seconds} s" "$lost" frames \
             "target 0 (of $(value frames "$float_out"))" "$(met test "$lost" = 0)"
     done
+    # The main window beside the measuring window recording its own float stream of the
+    # same source, as the program runs them.
+    echo "The main window with the measuring window recording its float stream:"
+    play 20
+    lost_run Frequency "44100 Hz" "$run_seconds" --meter --float-input
+    latency_run
+    alone_latency="$lat_med"
+    latency_run --meter --float-input
+    float_latency_held() { stat less "$alone_latency" "$lat_target" && stat less "$lat_med" "$lat_target"; }
+    figure "latency to spectrum presented, alone / beside the float stream" "$alone_latency / $lat_med" ms \
+        "target < $lat_target ms both" "$(met float_latency_held)"
 fi
 
 # --- --peaks at 8192 points without a display, interleaved with the floor in its window ---
