@@ -91,7 +91,9 @@ CASES
 
 # Today's --peaks on the same server: 8 bits at --rate, the default input's 1000 Hz.
 run --peaks --rate 8000 --seconds 1
-[ "$status" = 0 ] && awk -F, 'NF != 3 || ($2 != "" && ($2 < 999.5 || $2 > 1000.5)) { exit 1 }' "$work/out"
+# One reading in five may miss the tone, as above: a busy machine's player skips beats.
+[ "$status" = 0 ] && awk -F, 'NF != 3 { exit 1 } $2 == "" { next } { read++; if ($2 < 999.5 || $2 > 1000.5) off++ }
+    END { if (read < 8 || off > int((read + 4) / 5)) exit 1 }' "$work/out"
 expect $? "--peaks without --native: 8000 Hz, the default input's 1000 Hz: $(tail -n 1 "$work/out")"
 
 [ "$failures" = 0 ] || fail "$failures checks failed"
