@@ -4,6 +4,7 @@
 #include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
+#include "app/meterwindow/ReferenceMenu.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
@@ -129,6 +130,12 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
         if (!distortionDock->isVisible()) plot->setMarks({});
     }));
     viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
+    references_ = new ReferenceMenu(*this, [this] { return analyser_ ? csvText() : std::string(); });
+    menus->insertMenu(helpMenu->menuAction(), references_->menu());
+    connect(references_, &ReferenceMenu::changed, this, Guarded([this] {
+        plot->setScale(references_->scale());
+        refreshView();
+    }));
     addSpectrogram(*viewMenu);
     connectControls();
     refresh_.setInterval(kReadoutInterval);
@@ -443,7 +450,8 @@ void MeterWindow::applySettings()
     scale.nyquistHz = shownRate() / 2.0;
     scale.logarithmic = axisBox->currentIndex() == 1;
     scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
-    plot->setScale(scale);
+    references_->setViewScale(scale);
+    plot->setScale(references_->scale());
     spectrogram_->setAnalysis(shownRate(), meter::kMeterTransformSizes[sizeBox->currentIndex()],
                               meter::kWindowFunctions[windowBox->currentIndex()],
                               analyser_ ? analyser_->channelCount() : 1);
@@ -568,7 +576,7 @@ void MeterWindow::refreshView()
                 peak = MeterPlot::Point{found->frequencyHz, found->levelDb, static_cast<int>(i)};
         }
     }
-    plot->setTraces(std::move(traces));
+    plot->setTraces(references_->drawn(std::move(traces)));
     plot->setPeak(peak);
 }
 
@@ -593,7 +601,8 @@ void MeterWindow::refreshReadouts()
         peakNoteLabel->clear();
     }
     if (const std::optional<MeterPlot::Point> at = plot->pointed())
-        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb) +
+        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") +
+                             (plot->scale().difference ? differenceText(at->levelDb) : levelText(at->levelDb)) +
                              channelOf(at->channel));
     else
         cursorLabel->clear();
@@ -610,6 +619,8 @@ void MeterWindow::describePlotNow()
     if (analyser_)
         facts.averaging = analyser_->averaging();
     facts.hold = !plot->traces().hold.empty();
+    facts.reference = references_->reference().has_value();
+    facts.difference = plot->scale().difference;
     if (const std::optional<MeterPlot::Point> peak = plot->peak())
         facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
     const QString description = describePlot(facts);

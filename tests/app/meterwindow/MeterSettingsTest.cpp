@@ -6,6 +6,7 @@
 #include "app/meterwindow/MeterWindow.h"
 #include "tests/support/TestMain.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -121,6 +122,9 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
         control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
         control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
+        // The choice of the difference is kept; the reference it needs is not.
+        QVERIFY(!control<QAction>(*first.meter, "differenceAction")->isChecked());
+        control<QAction>(*first.meter, "differenceAction")->setChecked(true);
         chooseSource(*first.meter, "usb");
         first.chooseInMenu("usb");
         first.meter->resize(790, 560);
@@ -139,6 +143,7 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
                             "averaging Power, 2.5 s, 40 blocks, hold on"));
     QVERIFY(!second.meter->freezeBox->isChecked());
     QCOMPARE(control<QComboBox>(*second.meter, "distortionWeighting")->currentIndex(), 1);
+    QVERIFY(control<QAction>(*second.meter, "differenceAction")->isChecked());
     QVERIFY(second.settings->wasOpen());
     second.settings->restoreInput();
     QCOMPARE(second.directory.chosen, std::string("usb"));
