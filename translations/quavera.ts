@@ -447,18 +447,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>48 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>72 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>96 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Frequency a&amp;xis</source>
         <translation type="unfinished"></translation>
     </message>
@@ -568,18 +556,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>120 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>160 dB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -821,6 +797,30 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>&amp;View</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectro&amp;gram</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrum &amp;and Spectrogram</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Spectrogram CS&amp;V...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Spectrogram P&amp;NG...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
@@ -869,6 +869,81 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>%1 was not loaded as a reference: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramPicture</name>
+    <message>
+        <source>Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramView</name>
+    <message>
+        <source>Viridis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fro&amp;m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;dB span</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the newest frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cursor:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram cursor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram in dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s, %2, %3</source>
+        <extracomment>The time, frequency and level under the mouse: &quot;12.35 s, 999.92 Hz, −5.9 dBFS&quot;.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

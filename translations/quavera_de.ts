@@ -449,18 +449,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>&amp;Umfang</translation>
     </message>
     <message>
-        <source>48 dB</source>
-        <translation>48 dB</translation>
-    </message>
-    <message>
-        <source>72 dB</source>
-        <translation>72 dB</translation>
-    </message>
-    <message>
-        <source>96 dB</source>
-        <translation>96 dB</translation>
-    </message>
-    <message>
         <source>Frequency a&amp;xis</source>
         <translation>Frequenz&amp;achse</translation>
     </message>
@@ -579,18 +567,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Blackman-Harris of 7 terms: side lobes 178 dB down</source>
         <translation>Blackman-Harris mit 7 Termen: Nebenkeulen 178 dB tiefer</translation>
-    </message>
-    <message>
-        <source>120 dB</source>
-        <translation>120 dB</translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation>144 dB</translation>
-    </message>
-    <message>
-        <source>160 dB</source>
-        <translation>160 dB</translation>
     </message>
     <message>
         <source>&amp;Export CSV...</source>
@@ -823,6 +799,30 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>PNG image (*.png)</source>
         <translation>PNG-Bild (*.png)</translation>
     </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum</source>
+        <translation>S&amp;pektrum</translation>
+    </message>
+    <message>
+        <source>Spectro&amp;gram</source>
+        <translation>Spektro&amp;gramm</translation>
+    </message>
+    <message>
+        <source>Spectrum &amp;and Spectrogram</source>
+        <translation>Spektrum &amp;und Spektrogramm</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram CS&amp;V...</source>
+        <translation>Spektrogramm als CS&amp;V exportieren …</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram P&amp;NG...</source>
+        <translation>Spektrogramm als P&amp;NG exportieren …</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
@@ -872,6 +872,81 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>%1 was not loaded as a reference: %2</source>
         <translation>%1 wurde nicht als Bezugskurve geladen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramPicture</name>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramView</name>
+    <message>
+        <source>Viridis</source>
+        <translation>Viridis</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>Grau</translation>
+    </message>
+    <message>
+        <source>&amp;Colours</source>
+        <translation>Fa&amp;rben</translation>
+    </message>
+    <message>
+        <source> dBFS</source>
+        <translation> dBFS</translation>
+    </message>
+    <message>
+        <source>Fro&amp;m</source>
+        <translation>&amp;Von</translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>&amp;dB span</source>
+        <translation>dB-S&amp;panne</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>Ak&amp;tuell</translation>
+    </message>
+    <message>
+        <source>Show the newest frames</source>
+        <translation>Die neuesten Spektren zeigen</translation>
+    </message>
+    <message>
+        <source>Cursor:</source>
+        <translation>Cursor:</translation>
+    </message>
+    <message>
+        <source>Spectrogram cursor</source>
+        <translation>Spektrogramm-Cursor</translation>
+    </message>
+    <message>
+        <source>Spectrogram in dBFS</source>
+        <translation>Spektrogramm in dBFS</translation>
+    </message>
+    <message>
+        <source>Spectrogram history</source>
+        <translation>Verlauf des Spektrogramms</translation>
+    </message>
+    <message>
+        <source>%1 s, %2, %3</source>
+        <extracomment>The time, frequency and level under the mouse: &quot;12.35 s, 999.92 Hz, −5.9 dBFS&quot;.</extracomment>
+        <translation>%1 s, %2, %3</translation>
     </message>
 </context>
 </TS>

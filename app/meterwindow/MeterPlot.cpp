@@ -2,6 +2,7 @@
 
 #include "app/meterwindow/PlotColours.h"
 #include "analysis/meter/Readouts.h"
+#include "display/meter/PlotLayout.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -18,10 +19,7 @@ namespace quavera {
 
 namespace {
 
-// Room for the level labels and the unit on the left, the frequency labels below.
-constexpr double kLeftMargin = 64;
-constexpr double kRightMargin = 14;
-constexpr double kTopMargin = 10;
+// Room for the frequency labels below the grid.
 constexpr double kBottomMargin = 24;
 
 
@@ -95,8 +93,8 @@ void MeterPlot::setPeak(std::optional<Point> peak)
 
 QRectF MeterPlot::grid() const
 {
-    return QRectF(kLeftMargin, kTopMargin, std::max(1.0, width() - kLeftMargin - kRightMargin),
-                  std::max(1.0, height() - kTopMargin - kBottomMargin));
+    const meter::PlotGrid g = meter::plotGrid(width(), height(), kBottomMargin);
+    return QRectF(g.left, g.top, g.width, g.height);
 }
 
 meter::FrequencyAxis MeterPlot::frequencyAxis() const

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -25,7 +26,8 @@ namespace {
 // keeps its item's index, or with byData the data of its item (a source's name, whose place
 // in the list changes); a check box whether it is checked, a spin box its value. Freeze is
 // left out: a window that starts frozen would show nothing until it is unfrozen. A dock keeps
-// whether it is shown, a checkable menu item whether it is checked.
+// whether it is shown, a checkable menu item whether it is checked, a group of menu choices the
+// index of the one checked.
 struct ControlField {
     const char* key;
     const char* control;
@@ -46,6 +48,10 @@ constexpr ControlField kControls[] = {
     {"peakHold", "holdBox"},
     {"distortionShown", "distortionDock"},
     {"distortionWeighting", "distortionWeighting"},
+    {"view", "viewGroup"},
+    {"spectrogramColours", "colourMapBox"},
+    {"spectrogramFloor", "colourFloorBox"},
+    {"spectrogramSpan", "colourSpanBox"},
     {"difference", "differenceAction"},
 };
 
@@ -100,6 +106,10 @@ bool restore(QObject* control, const QVariant& value, bool byData)
     } else if (auto* dock = qobject_cast<QDockWidget*>(control)) {
         if (const auto shown = truth(value))
             dock->setVisible(*shown);
+    } else if (auto* group = qobject_cast<QActionGroup*>(control)) {
+        // Chosen as the user chooses it, so that the window shows what the choice shows.
+        if (const auto index = wholeNumber(value); index && *index >= 0 && *index < group->actions().size())
+            group->actions().at(*index)->trigger();
     } else if (auto* action = qobject_cast<QAction*>(control)) {
         if (const auto checked = truth(value))
             action->setChecked(*checked);
@@ -230,6 +240,9 @@ void MeterSettings::watchControls()
         // Its action follows what the user shows and hides, not the window's own closing.
         else if (auto* dock = qobject_cast<QDockWidget*>(control))
             connect(dock->toggleViewAction(), &QAction::toggled, this, [this, key](bool shown) { write(key, shown); });
+        else if (auto* group = qobject_cast<QActionGroup*>(control))
+            connect(group, &QActionGroup::triggered, this,
+                    [this, key, group](QAction* action) { write(key, group->actions().indexOf(action)); });
         else if (auto* action = qobject_cast<QAction*>(control))
             connect(action, &QAction::toggled, this, [this, key](bool checked) { write(key, checked); });
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
