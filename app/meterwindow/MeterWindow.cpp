@@ -140,6 +140,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     }));
     addSpectrogram(*viewMenu);
     connectControls();
+    nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
         refreshReadouts();
@@ -237,7 +238,10 @@ void MeterWindow::connectControls()
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(inputControls_, &MeterInputControls::recordingChanged, this, Guarded([this] { followRecording(isVisible()); }));
-    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] { refreshView(); }));
+    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] {
+        refreshView();
+        nameDistortionChannel();
+    }));
     connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
@@ -410,6 +414,7 @@ void MeterWindow::restartAnalyser()
     gathering_.clear();
     floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
+    nameDistortionChannel();
     applySettings();
     spectrogram_->reset();
 }
@@ -772,6 +777,25 @@ void MeterWindow::exportCsv(const QString& fileName)
     // The distortion panel's figures join the lines naming the settings while it shows.
     const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
     ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+}
+
+void MeterWindow::nameDistortionChannel()
+{
+    const std::vector<std::string> names =
+        floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{};
+    if (names.empty()) {
+        // Nothing recorded in float yet; the main window's input has one channel.
+        distortion_->setChannel(floatShown() ? QStringLiteral("-") : tr("Mono, 8-bit"), QString());
+        return;
+    }
+    const int channel = distortionChannel();
+    const QString name = QString::fromStdString(names.at(std::size_t(channel)));
+    if (names.size() > 1 && inputControls_->channelChoice() < 2)
+        distortion_->setChannel(tr("%1 (the first of %2)").arg(name).arg(names.size()),
+                                tr("With every channel or their mean shown, the first is measured; choose one "
+                                   "channel under Channels to measure it."));
+    else
+        distortion_->setChannel(name, QString());
 }
 
 int MeterWindow::distortionChannel() const

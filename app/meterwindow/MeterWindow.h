@@ -165,6 +165,8 @@ private:
     DistortionPanel* distortion_;
     // The channel the distortion panel measures: the one shown alone, else the first.
     int distortionChannel() const;
+    // Tells the distortion panel which channel it measures.
+    void nameDistortionChannel();
 
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;

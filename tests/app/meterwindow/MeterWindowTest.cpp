@@ -1110,8 +1110,18 @@ void MeterWindowTest::theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmon
     view->actions().constFirst()->trigger();
     QTRY_VERIFY(dock->isVisible());
 
+    // It names the channel it measures: the first while every channel or their mean shows.
+    const auto* measured = f.meter->findChild<QLabel*>(QStringLiteral("distortionChannel"));
+    QVERIFY(measured);
+    QCOMPARE(measured->text(), QStringLiteral("-"));
     capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    QCOMPARE(measured->text(), QStringLiteral("Front Left (the first of 2)"));
+    f.meter->inputControls().channelBox()->setCurrentIndex(MeterInputControls::kMeanOfChannels);
+    QCOMPARE(measured->text(), QStringLiteral("Front Left (the first of 2)"));
+    QVERIFY(!measured->toolTip().isEmpty());
     f.meter->inputControls().channelBox()->setCurrentIndex(3); // Front Right alone
+    QCOMPARE(measured->text(), QStringLiteral("Front Right"));
+    QVERIFY(measured->toolTip().isEmpty());
     // Left 500 Hz, pure; right 1 kHz at -6 dBFS with its 2nd at -40 dBc and its 3rd at -50 dBc.
     std::vector<float> frames(2 * 3 * 8192);
     for (std::size_t n = 0; n < frames.size() / 2; ++n) {
@@ -1145,6 +1155,8 @@ void MeterWindowTest::theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmon
     dock->toggleViewAction()->trigger();
     QTRY_VERIFY(f.meter->plot->marks().empty());
     QVERIFY(lines().filter(QStringLiteral("# distortion")).isEmpty());
+    f.choose(f.meter->inputControls().inputBox(), "8-bit, as the main window records");
+    QCOMPARE(measured->text(), QStringLiteral("Mono, 8-bit"));
 }
 
 } // namespace quavera::test
