@@ -5,6 +5,7 @@
 // widget only paints them. Under the mouse it draws a crosshair and reports the frequency
 // there and the level the main trace shows at it.
 
+#include "display/meter/LegendPlace.h"
 #include "display/meter/MeterAxes.h"
 
 #include <QImage>
@@ -93,6 +94,8 @@ public:
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
+    // Where the legend was last drawn, in the widget.
+    QRectF legendArea() const { return legendArea_; }
 
 signals:
     // The crosshair moved, or left the grid.
@@ -107,6 +110,9 @@ protected:
 
 private:
     QRectF grid() const;
+    meter::Box gridBox() const;
+    // The legend's corner, clear of the marks where one is.
+    void placeLegend();
     meter::FrequencyAxis frequencyAxis() const;
     meter::LevelAxis levelAxis() const;
     const std::vector<double>& mainTrace() const;
@@ -134,6 +140,8 @@ private:
     bool legendShowsHold_ = false;
     bool legendShowsReference_ = false;
     QRectF legendArea_;  // where the legend lies on the background
+    meter::Extent legendExtent_;
+    meter::Corner legendCorner_ = meter::Corner::TopRight;
     std::vector<std::string> legendChannels_;
 };
 
