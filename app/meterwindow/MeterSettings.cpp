@@ -46,6 +46,8 @@ constexpr ControlField kControls[] = {
     {"peakHold", "holdBox"},
     {"distortionShown", "distortionDock"},
     {"distortionWeighting", "distortionWeighting"},
+    {"peakListShown", "peakListDock"},
+    {"peakCount", "peakCountBox"},
 };
 
 // The frame's place and the window's size, each a whole number.

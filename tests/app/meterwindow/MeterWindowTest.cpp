@@ -787,7 +787,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 19); // three menus, five buttons, eleven labels (the spectrogram's among them)
+    QCOMPARE(reached, 20); // three menus, five buttons, twelve labels (the spectrogram's and the peak list's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
