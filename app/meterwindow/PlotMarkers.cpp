@@ -148,9 +148,10 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
     readouts_->hide();
     for (int i = 0; i < meter::kMostMarkers; ++i) {
         auto* label = new QLabel(readouts_);
-        label->setObjectName(QStringLiteral("marker%1Label").arg(i + 1));
-        // Its figures are its name; what it is, its description (as the peak's readouts).
-        label->setAccessibleDescription(markerName(i + 1));
+        label->setObjectName(QStringLiteral("markerReadout%1").arg(i + 1));
+        // Its figures are its name (they begin with the marker's number); what it is, its
+        // description, as the peak's readouts have it.
+        label->setAccessibleDescription(tr("Marker"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFocusPolicy(Qt::StrongFocus);
         label->hide();

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <map>
@@ -121,6 +122,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
         control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
         control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
+        control<QDockWidget>(*first.meter, "peakListDock")->toggleViewAction()->trigger();
+        control<QSpinBox>(*first.meter, "peakCountBox")->setValue(25);
         chooseSource(*first.meter, "usb");
         first.chooseInMenu("usb");
         first.meter->resize(790, 560);
@@ -147,6 +150,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     QCOMPARE(second.meter->size(), left);
     QCOMPARE(second.meter->pos(), QPoint(40, 30));
     QVERIFY(control<QDockWidget>(*second.meter, "distortionDock")->isVisible());
+    QVERIFY(control<QDockWidget>(*second.meter, "peakListDock")->isVisible());
+    QCOMPARE(control<QSpinBox>(*second.meter, "peakCountBox")->value(), 25);
     // Closed by its user, and the default input chosen again: so the third run finds them.
     second.chooseInMenu("");
     second.meter->close();

@@ -134,6 +134,19 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     QTRY_VERIFY(!std::isnan(numberIn(metered.meter->peakFrequencyLabel))); // the meter did see it
+    // Markers set by mouse and keys, and the peak list shown, while the main window records.
+    MeterPlot& meterPlot = *metered.meter->plot;
+    const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
+    QMouseEvent move(QEvent::MouseMove, onPlot, meterPlot.mapToGlobal(onPlot), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&meterPlot, &move);
+    QTest::mouseClick(&meterPlot, Qt::LeftButton, Qt::NoModifier, onPlot);
+    QTest::keyClick(&meterPlot, Qt::Key_M);
+    QTest::keyClick(&meterPlot, Qt::Key_Right, Qt::ShiftModifier);
+    metered.meter->findChild<QDockWidget*>(QStringLiteral("peakListDock"))->toggleViewAction()->trigger();
+    QVERIFY(metered.meter->findChild<QLabel*>(QStringLiteral("markerReadout2"))->isVisibleTo(metered.meter.get()));
+    both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 40)); });
+    QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
+    QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     // The meter closed, then open again, while recording.
     metered.meter->close();
     both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 12.5)); });
