@@ -317,8 +317,6 @@ void MeterPlot::point(std::optional<QPointF> at)
         const meter::FrequencyAxis frequency = frequencyAxis();
         const double hz = frequency.frequencyAt(at->x());
         now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency), 0};
-        if (const std::optional<Point> snapped = snap_ ? snap_(at->x()) : std::nullopt)
-            now = *snapped;
         // Of several channels, the trace nearest the mouse at that frequency.
         const auto distance = [&](double level) { return std::abs(placeOf(hz, level).y() - at->y()); };
         for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c) {
@@ -329,6 +327,8 @@ void MeterPlot::point(std::optional<QPointF> at)
             if (distance(level) < distance(now->levelDb))
                 now = Point{hz, level, static_cast<int>(c) + 1};
         }
+        if (const std::optional<Point> snapped = snap_ ? snap_(now->channel, at->x()) : std::nullopt)
+            now = *snapped;
     }
     const bool changed = now.has_value() != pointed_.has_value() ||
                          (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb ||

@@ -85,8 +85,9 @@ public:
     meter::LevelAxis levelAxis() const;
     // The trace read under the mouse: the average when there is one, else the live spectrum.
     const std::vector<double>& mainTrace() const;
-    // Where the crosshair lands instead for the mouse at x (a peak near it), if anywhere.
-    using Snap = std::function<std::optional<Point>(double x)>;
+    // Where the crosshair lands instead for the mouse at x (a peak near it, of the channel
+    // it reads there or another's), if anywhere.
+    using Snap = std::function<std::optional<Point>(int channel, double x)>;
     void setSnap(Snap snap) { snap_ = std::move(snap); }
 
     QSize sizeHint() const override { return {720, 380}; }

@@ -120,10 +120,11 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     QMenu* viewMenu = menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu();
     viewMenu->addAction(showDistortion);
-    // The markers' readouts under the plot, the peak list in a dock beside the distortion's.
+    // The markers' readouts under the plot, the peak list in a dock below it: a window beside
+    // the main one has height to spare more often than width.
     markers_ = new PlotMarkers(*plot, *this);
     centralLayout->addWidget(&markers_->readouts());
-    addDockWidget(Qt::RightDockWidgetArea, &markers_->peakListDock());
+    addDockWidget(Qt::BottomDockWidgetArea, &markers_->peakListDock());
     viewMenu->addAction(markers_->peakListDock().toggleViewAction());
     connect(markers_, &PlotMarkers::markersChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {

@@ -119,12 +119,25 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
     plot.installEventFilter(this);
     // A click sets a marker: the keys that move it then reach the plot.
     plot.setFocusPolicy(Qt::StrongFocus);
-    plot.setSnap([this](double x) -> std::optional<MeterPlot::Point> {
-        const meter::Landing landing = meter::landingAt(plot_.mainTrace(), plot_.traces().binHz, window_, axis(), x,
-                                                        meter::kSnapPixels);
-        if (!landing.peak)
-            return std::nullopt;
-        return MeterPlot::Point{landing.peak->frequencyHz, landing.peak->levelDb, 0};
+    // Of several channels, the peak nearest the mouse catches it, the channel's the crosshair
+    // reads first of two as near.
+    plot.setSnap([this](int reading, double x) -> std::optional<MeterPlot::Point> {
+        const MeterPlot::Traces& traces = plot_.traces();
+        const meter::FrequencyAxis frequency = axis();
+        std::optional<MeterPlot::Point> caught;
+        double nearest = meter::kSnapPixels + 1;
+        for (std::size_t c = 0; c <= traces.otherChannels.size(); ++c) {
+            const std::vector<double>& trace = c == 0 ? plot_.mainTrace() : traces.otherChannels[c - 1].main;
+            const meter::Landing landing = meter::landingAt(trace, traces.binHz, window_, frequency, x, meter::kSnapPixels);
+            if (!landing.peak)
+                continue;
+            const double distance = std::abs(frequency.xOf(landing.peak->frequencyHz) - x) + (int(c) == reading ? 0 : 0.5);
+            if (distance < nearest) {
+                nearest = distance;
+                caught = MeterPlot::Point{landing.peak->frequencyHz, landing.peak->levelDb, int(c)};
+            }
+        }
+        return caught;
     });
     connect(&plot, &MeterPlot::pointedChanged, this, Guarded([this] {
         if (const auto at = plot_.pointed(); dragged_ && at) {
@@ -133,8 +146,9 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
         }
     }));
 
-    // Lines of readouts under the plot, two markers a line, shown while a marker is set: the
-    // window keeps the size it had without them.
+    // Lines of readouts under the plot, a marker a line, shown while a marker is set: the
+    // window keeps the size it had without them. A long line wraps rather than widen the
+    // window past the room beside the main window.
     readouts_ = new QWidget;
     readouts_->setObjectName(QStringLiteral("markerReadouts"));
     auto* line = new QGridLayout(readouts_);
@@ -154,12 +168,12 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
         label->setAccessibleDescription(tr("Marker"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFocusPolicy(Qt::StrongFocus);
+        label->setWordWrap(true);
         label->hide();
-        line->addWidget(label, i / 2, 1 + i % 2);
+        line->addWidget(label, i, 1);
         readingLabels_.push_back(label);
     }
     line->setColumnStretch(1, 1);
-    line->setColumnStretch(2, 1);
     plot.setWhatsThis(keys);
     // How to set one, until one is set.
     keys_ = keys;

@@ -2,6 +2,7 @@
 // moved and removed with the mouse and the keys, read under the plot and by a screen
 // reader, the crosshair caught by a peak, the list as long as asked, both in the CSV.
 #include "tests/app/meterwindow/MeterFixture.h"
+#include "tests/support/SimulatedFloatCapture.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -34,6 +35,7 @@ QList<double> numbersIn(const QString& text)
 bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
 
 struct MarkerFixture : MeterFixture {
+    using MeterFixture::MeterFixture;
     MeterPlot& plot() { return *meter->plot; }
     QLabel* readout(int i) { return meter->findChild<QLabel*>(QStringLiteral("markerReadout%1").arg(i)); }
     // The tones at 8000 Hz in a transform of 512 (bins 15.625 Hz apart) on a linear axis:
@@ -68,6 +70,7 @@ class MeterMarkersTest : public QObject {
     Q_OBJECT
 private slots:
     void theCrosshairAndAClickLandOnAPeakNearTheMouse();
+    void ofSeveralChannelsTheCrosshairLandsOnThePeakOfTheTraceItReads();
     void markersReadTheirDifferenceFromTheFirstAndMoveByKeys();
     void aScreenReaderReadsTheMarkers();
     void thePeakListIsAsLongAsAskedAndTheCsvCarriesBoth();
@@ -96,6 +99,25 @@ void MeterMarkersTest::theCrosshairAndAClickLandOnAPeakNearTheMouse()
     QVERIFY2(f.readout(1)->text().contains(QStringLiteral("F#6 +23 cents")), qPrintable(f.readout(1)->text()));
     // Its tooltip said how until then.
     QVERIFY(f.plot().toolTip().isEmpty());
+}
+
+void MeterMarkersTest::ofSeveralChannelsTheCrosshairLandsOnThePeakOfTheTraceItReads()
+{
+    // 1500 Hz on the left, 6000 Hz 34 dB lower on the right, bins 128 and 512 of 4096 at
+    // 48000 Hz; the mouse beside the right channel's tone, nearer its trace than the left's.
+    SimulatedFloatCapture capture;
+    MarkerFixture f(&capture);
+    f.open();
+    f.choose(f.meter->sizeBox, "4096");
+    f.choose(f.meter->rangeBox, "160 dB");
+    f.choose(f.meter->axisBox, "Linear");
+    capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    capture.feedTones({1500, 6000}, {-6.0206, -40}, 3 * 4096);
+    QTRY_VERIFY(f.plot().traces().otherChannels.size() == 1 && !f.plot().traces().live.empty());
+    f.moveTo((f.plot().placeOf(6000, -40) + QPointF(4, 0)).toPoint());
+    QTRY_VERIFY2(f.meter->cursorLabel->text().endsWith(QStringLiteral(" (Front Right)")), qPrintable(f.meter->cursorLabel->text()));
+    const QList<double> read = numbersIn(f.meter->cursorLabel->text());
+    QVERIFY2(near(read[0], 6000, 0.01) && near(read[1], -40, 0.05), qPrintable(f.meter->cursorLabel->text()));
 }
 
 void MeterMarkersTest::markersReadTheirDifferenceFromTheFirstAndMoveByKeys()
