@@ -46,6 +46,7 @@ class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class PlotMarkers;
+class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
 class TEnhWaveIn;
@@ -180,6 +181,7 @@ private:
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
     PlotMarkers* markers_ = nullptr;
+    ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };
 

@@ -42,9 +42,12 @@ QString signedText(double value, int decimals)
     return value >= 0 ? QStringLiteral("+") + text : text;
 }
 
-QString readingText(const meter::MarkerReading& r)
+// On the difference from a reference, the level read is a difference too.
+QString readingText(const meter::MarkerReading& r, bool difference)
 {
-    QString text = PlotMarkers::tr("M%1: %2, %3").arg(r.number).arg(frequencyText(r.frequencyHz), levelText(r.levelDb));
+    QString text = PlotMarkers::tr("M%1: %2, %3")
+                       .arg(r.number)
+                       .arg(frequencyText(r.frequencyHz), difference ? differenceText(r.levelDb) : levelText(r.levelDb));
     if (r.note)
         text += QStringLiteral(", ") + noteText(*r.note);
     if (r.difference) {
@@ -125,6 +128,8 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
         const MeterPlot::Traces& traces = plot_.traces();
         const meter::FrequencyAxis frequency = axis();
         std::optional<MeterPlot::Point> caught;
+        if (!peaksAreTones())
+            return caught;
         double nearest = meter::kSnapPixels + 1;
         for (std::size_t c = 0; c <= traces.otherChannels.size(); ++c) {
             const std::vector<double>& trace = c == 0 ? plot_.mainTrace() : traces.otherChannels[c - 1].main;
@@ -261,18 +266,27 @@ void PlotMarkers::setWindow(meter::WindowFunction window)
 
 std::vector<meter::MarkerReading> PlotMarkers::readings() const
 {
-    return meter::readMarkers(markers_, plot_.mainTrace(), plot_.traces().binHz, window_, axis());
+    return meter::readMarkers(markers_, plot_.mainTrace(), plot_.traces().binHz, window_, axis(), peaksAreTones());
+}
+
+bool PlotMarkers::peaksAreTones() const
+{
+    return !plot_.scale().difference;
 }
 
 std::vector<meter::Peak> PlotMarkers::listedPeaks() const
 {
-    if (!dock_->isVisible())
+    if (!dock_->isVisible() || !peaksAreTones())
         return {};
     return meter::strongestPeaks(plot_.mainTrace(), plot_.traces().binHz, window_, std::size_t(countBox_->value()));
 }
 
 std::string PlotMarkers::csvComments() const
 {
+    // The CSV's columns are the spectrum's, in dBFS, whatever the plot shows: a marker's
+    // reading of a difference does not go with them.
+    if (!peaksAreTones())
+        return {};
     return meter::markerCsvComments(readings()) + meter::peakCsvComments(listedPeaks());
 }
 
@@ -280,7 +294,7 @@ QStringList PlotMarkers::readingTexts() const
 {
     QStringList texts;
     for (const meter::MarkerReading& reading : readings())
-        texts << readingText(reading);
+        texts << readingText(reading, !peaksAreTones());
     return texts;
 }
 

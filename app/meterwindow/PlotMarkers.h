@@ -54,9 +54,11 @@ public:
     std::vector<meter::MarkerReading> readings() const;
     // Each marker's readout, as its line under the plot shows it.
     QStringList readingTexts() const;
-    // The peaks the list shows: none while it is hidden.
+    // The peaks the list shows: none while it is hidden, or while the plot shows the
+    // difference from a reference.
     std::vector<meter::Peak> listedPeaks() const;
-    // The lists in the CSV's comment lines: the markers set, the peaks while the list shows.
+    // The lists in the CSV's comment lines: the markers set, the peaks while the list shows;
+    // neither while the plot shows a difference.
     std::string csvComments() const;
     // "Marker 2", for the plot's description.
     static QString markerName(int number);
@@ -75,6 +77,8 @@ private:
     void changed();
     void place(double hz);
     meter::FrequencyAxis axis() const;
+    // Not while the plot shows the difference from a reference: its peaks are no tones.
+    bool peaksAreTones() const;
 
     MeterPlot& plot_;
     meter::WindowFunction window_ = meter::WindowFunction::Hann;

@@ -123,7 +123,7 @@ std::optional<Peak> nextPeak(std::span<const double> powers, double binHz, Windo
 }
 
 std::vector<MarkerReading> readMarkers(const MarkerSet& markers, std::span<const double> powers, double binHz,
-                                       WindowFunction window, const FrequencyAxis& axis)
+                                       WindowFunction window, const FrequencyAxis& axis, bool peaksAreTones)
 {
     std::vector<MarkerReading> readings;
     for (const Marker& marker : markers.markers()) {
@@ -131,7 +131,7 @@ std::vector<MarkerReading> readMarkers(const MarkerSet& markers, std::span<const
         MarkerReading reading{marker.number, hz, levelAtFrequency(powers, binHz, hz, axis), false, std::nullopt,
                               std::nullopt};
         double nearest = binHz;
-        for (const Peak& peak : peaksBetween(powers, binHz, window, hz, hz)) {
+        for (const Peak& peak : peaksAreTones ? peaksBetween(powers, binHz, window, hz, hz) : std::vector<Peak>{}) {
             if (std::abs(peak.frequencyHz - hz) <= nearest) {
                 nearest = std::abs(peak.frequencyHz - hz);
                 reading.frequencyHz = peak.frequencyHz;

@@ -84,10 +84,12 @@ struct MarkerReading {
     std::optional<Difference> difference;  // none for the first
 };
 
-// The markers as the trace shows them now: a marker within a bin of a peak reads that peak
-// between bins (so it reads the level the tone has, not the level a bin beside it shows);
-// another reads the trace's level at its frequency as the crosshair does (levelAtFrequency).
+// The markers as the trace shows them now: with peaksAreTones, a marker within a bin of a
+// peak reads that peak between bins (so it reads the level the tone has, not the level a
+// bin beside it shows); another, and every one on a trace whose peaks are no tones (the
+// difference of two spectra), reads the trace's level at its frequency as the crosshair does
+// (levelAtFrequency).
 std::vector<MarkerReading> readMarkers(const MarkerSet& markers, std::span<const double> powers, double binHz,
-                                       WindowFunction window, const FrequencyAxis& axis);
+                                       WindowFunction window, const FrequencyAxis& axis, bool peaksAreTones);
 
 } // namespace quavera::meter

@@ -74,6 +74,7 @@ private slots:
     void markersReadTheirDifferenceFromTheFirstAndMoveByKeys();
     void aScreenReaderReadsTheMarkers();
     void thePeakListIsAsLongAsAskedAndTheCsvCarriesBoth();
+    void onTheDifferenceFromAReferenceMarkersReadTheDifference();
 };
 
 void MeterMarkersTest::theCrosshairAndAClickLandOnAPeakNearTheMouse()
@@ -251,6 +252,30 @@ void MeterMarkersTest::thePeakListIsAsLongAsAskedAndTheCsvCarriesBoth()
              qPrintable(marker.join(',')));
     // ... and the header and every bin's line exactly as they were (the tones are steady).
     QCOMPARE(after.mid(header), before.mid(headerBefore));
+}
+
+void MeterMarkersTest::onTheDifferenceFromAReferenceMarkersReadTheDifference()
+{
+    MarkerFixture f;
+    f.twoTones();
+    f.meter->findChild<QDockWidget*>(QStringLiteral("peakListDock"))->toggleViewAction()->trigger();
+    f.click(f.at(1000));
+    f.meter->findChild<QAction*>(QStringLiteral("keepReferenceAction"))->trigger();
+    f.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
+    QVERIFY(f.plot().scale().difference);
+    // The same tones again: the live trace is its reference, 0 dB from it at the tone.
+    f.feedTone(1000, -6, 2, 1500, -30);
+    QTRY_VERIFY2(f.readout(1)->text().contains(QStringLiteral("0.0 dB")) && !f.readout(1)->text().contains(QStringLiteral("dBFS")),
+                 qPrintable(f.readout(1)->text()));
+    auto* table = f.meter->findChild<QTableWidget*>(QStringLiteral("peakTable"));
+    QTRY_COMPARE(table->rowCount(), 0);
+    // Nor does the CSV, whose columns are the spectrum's, carry them.
+    QTemporaryDir dir;
+    f.meter->exportCsv(dir.filePath(QStringLiteral("view.csv")));
+    QFile file(dir.filePath(QStringLiteral("view.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(!text.contains(QStringLiteral("# marker")) && !text.contains(QStringLiteral("# peak")));
 }
 
 } // namespace quavera::test

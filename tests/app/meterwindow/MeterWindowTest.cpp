@@ -134,6 +134,10 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     QTRY_VERIFY(!std::isnan(numberIn(metered.meter->peakFrequencyLabel))); // the meter did see it
+    // A reference kept, and the live trace shown as its difference from it, from here on.
+    metered.meter->findChild<QAction*>(QStringLiteral("keepReferenceAction"))->trigger();
+    metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
+    QVERIFY(metered.meter->plot->scale().difference);
     // Markers set by mouse and keys, and the peak list shown, while the main window records.
     MeterPlot& meterPlot = *metered.meter->plot;
     const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
@@ -800,7 +804,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 20); // three menus, five buttons, twelve labels (the spectrogram's and the peak list's among them)
+    QCOMPARE(reached, 21); // four menus, five buttons, twelve labels (the spectrogram's and the peak list's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }

@@ -134,7 +134,7 @@ TEST(MarkerReadings, OnAPeakTheTonesLevelElseTheTracesAndTheDifferenceFromTheFir
     set.place(1000);   // a bin beside the tone: read from the peak
     set.place(2000);   // on the second tone's bin
     set.place(3000);   // the floor
-    const std::vector<MarkerReading> r = readMarkers(set, powers, kBinHz, WindowFunction::Hann, kLinear);
+    const std::vector<MarkerReading> r = readMarkers(set, powers, kBinHz, WindowFunction::Hann, kLinear, true);
     ASSERT_EQ(r.size(), 3u);
     EXPECT_TRUE(r[0].onPeak);
     EXPECT_NEAR(r[0].frequencyHz, 1005, 0.05);
@@ -151,9 +151,14 @@ TEST(MarkerReadings, OnAPeakTheTonesLevelElseTheTracesAndTheDifferenceFromTheFir
     EXPECT_FALSE(r[2].onPeak);
     EXPECT_DOUBLE_EQ(r[2].frequencyHz, 3000);
     EXPECT_NEAR(r[2].levelDb, -120, 0.01);
+    // On a difference of two spectra a peak is no tone: each marker reads the trace where it is.
+    const std::vector<MarkerReading> plain = readMarkers(set, powers, kBinHz, WindowFunction::Hann, kLinear, false);
+    EXPECT_FALSE(plain[0].onPeak);
+    EXPECT_DOUBLE_EQ(plain[0].frequencyHz, 1000);
+    EXPECT_NEAR(plain[0].levelDb, -6 + 20 * std::log10(windowResponse(WindowFunction::Hann, kSize, 0.5)), 0.01);
     // The first gone, the differences are from the lowest numbered left.
     set.remove(1);
-    const std::vector<MarkerReading> after = readMarkers(set, powers, kBinHz, WindowFunction::Hann, kLinear);
+    const std::vector<MarkerReading> after = readMarkers(set, powers, kBinHz, WindowFunction::Hann, kLinear, true);
     ASSERT_EQ(after.size(), 2u);
     EXPECT_FALSE(after[0].difference);
     ASSERT_TRUE(after[1].difference);
@@ -161,7 +166,7 @@ TEST(MarkerReadings, OnAPeakTheTonesLevelElseTheTracesAndTheDifferenceFromTheFir
     EXPECT_NEAR(*after[1].difference->db, -94, 0.1);
     // Silence has no level to differ by.
     const std::vector<MarkerReading> silent =
-        readMarkers(set, std::vector<double>(513, 0.0), kBinHz, WindowFunction::Hann, kLinear);
+        readMarkers(set, std::vector<double>(513, 0.0), kBinHz, WindowFunction::Hann, kLinear, true);
     EXPECT_EQ(silent[1].levelDb, kSilenceDb);
     ASSERT_TRUE(silent[1].difference);
     EXPECT_FALSE(silent[1].difference->db);
