@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -104,14 +103,8 @@ private:
 int MeasureTone(const CommandLine& line, FloatCapture& capture, SourceDirectory& directory,
                 ServerLines& serverLines)
 {
-    if (!AwaitSources(directory))
-        return NoServer(directory);
-    if (const auto status = ChooseSource(line, directory))
+    if (const auto status = StartRecordingRun(line, directory))
         return *status;
-
-    // A reader gone before the figures makes their write fail (EPIPE, status 1) instead of
-    // ending the program unasked.
-    std::signal(SIGPIPE, SIG_IGN);
     int status = kStatusDone;
     bool ended = false;
     const auto end = [&](int with) {
