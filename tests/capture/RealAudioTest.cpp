@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <complex>
 #include <map>
 #include <numbers>
@@ -529,6 +530,72 @@ TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWh
     EXPECT_FALSE(waitForPeak(kOtherToneBin, 1000));
     waveIn->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName().empty(); }, 1000));
+}
+
+// A mixer moves the recording (pactl move-source-output): to another input, and a chosen
+// input's recording to the default. The recording goes where it was moved, and the
+// directory says where it records.
+//
+// PipeWire's pulse server may lose a move to the default of a stream that named its source
+// at the connection (docs/reliability.md says why): there the recording may stay, and the
+// directory must then say so.
+TEST_F(RealCapture, RecordingMovedByAMixerGoesWhereItWasMoved)
+{
+    const char* server = std::getenv("QUAVERA_TEST_AUDIO_SERVER");
+    const bool pipeWire = server && std::string(server) == "pipewire";
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    struct Case {
+        const char* chosen;  // "" for the default
+        const char* movedTo;
+        int bin;
+    };
+    for (const Case& c : {Case{"", "pickedmic", kOtherToneBin}, Case{"pickedmic", "testmic", kToneBin},
+                          Case{"pickedmic", "pickedmic", kOtherToneBin}}) {
+        SCOPED_TRACE(std::string("chosen '") + c.chosen + "', moved to " + c.movedTo);
+        driver->chooseSource(c.chosen);
+        waveIn->Open();
+        ASSERT_TRUE(waitForPeak(*c.chosen ? kOtherToneBin : kToneBin, 3000));
+        if (std::string(c.movedTo) == "pickedmic" && *c.chosen) {
+            ASSERT_TRUE(pulse->moveStreams(PulseWaveInDriver::kStreamName, "testmic")); // away first
+            ASSERT_TRUE(waitForPeak(kToneBin, 3000));
+        }
+        ASSERT_TRUE(pulse->moveStreams(PulseWaveInDriver::kStreamName, c.movedTo));
+        if (pipeWire && *c.chosen && std::string(c.movedTo) == "testmic" && !waitForPeak(c.bin, 3000)) {
+            EXPECT_TRUE(waitForPeak(kOtherToneBin, 1000)) << "the move was lost: the chosen input records";
+            EXPECT_EQ(driver->recordingSourceName(), "pickedmic") << "and the directory says so";
+        } else {
+            EXPECT_TRUE(waitForPeak(c.bin, 3000)) << "the recording follows the move";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == c.movedTo; }, 2000))
+                << driver->recordingSourceName();
+        }
+        waveIn->Close();
+    }
+    driver->chooseSource("");
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
+}
+
+// The chosen input goes away and comes back under the same name while recording: the
+// server's fallback records meanwhile, and then the chosen input again, without a new open.
+TEST_F(RealCapture, ChosenSourceThatComesBackIsRecordedAgainWithoutANewOpen)
+{
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    driver->chooseSource("pickedmic");
+    waveIn->Open();
+    ASSERT_TRUE(waitForPeak(kOtherToneBin, 3000));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pulse->dropSource("pickedmic"));
+        EXPECT_TRUE(waitForPeak(kToneBin, 5000)) << "the fallback records meanwhile";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "testmic"; }, 2000));
+        ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+        EXPECT_TRUE(waitForPeak(kOtherToneBin, 5000)) << "the chosen input records again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "pickedmic"; }, 2000))
+            << driver->recordingSourceName();
+    }
+    EXPECT_EQ(log.count("open"), 1);
+    waveIn->Close();
+    driver->chooseSource("");
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
 }
 
 // The stream asks for fragments of one block and room for twice the backlog's bound (4 s

@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace quavera::test {
@@ -1019,6 +1020,24 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QComboBox* source = f.meter->inputControls().sourceBox();
     f.choose(source, "USB Headset");
     QCOMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    // The chosen source goes: the main window's records meanwhile. It comes back under its
+    // name: recorded again, unasked; another source coming and going changes nothing.
+    const std::vector<AudioSource> listed = f.directory.list;
+    f.directory.list.erase(std::remove_if(f.directory.list.begin(), f.directory.list.end(),
+                                          [](const AudioSource& s) { return s.name == "usb"; }),
+                           f.directory.list.end());
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>(""));
+    QCOMPARE(source->currentText(), QStringLiteral("As the main window"));
+    const int startsWhileGone = capture.starts;
+    f.directory.list.push_back({"other", "Other Input"});
+    f.directory.changed();
+    QTest::qWait(50);
+    QCOMPARE(capture.starts, startsWhileGone);
+    f.directory.list = listed;
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    QCOMPARE(source->currentText(), QStringLiteral("USB Headset"));
     f.meter->close();
     QVERIFY(!capture.started());
     f.open();
