@@ -16,7 +16,7 @@
         <translation>Gibt die Version und die Lizenz aus und endet.</translation>
     </message>
     <message>
-        <source>Record the source NAME (as --list-sources names it) instead of the sound server's default, in the window or with --peaks.</source>
+        <source>Record the source NAME (as --list-sources names it) instead of the sound server&apos;s default, in the window or with --peaks.</source>
         <translation>Nimmt die Quelle NAME (wie --list-sources sie nennt) statt der Standardquelle des Soundservers auf, im Fenster oder mit --peaks.</translation>
     </message>
     <message>
@@ -24,11 +24,11 @@
         <translation>NAME</translation>
     </message>
     <message>
-        <source>Print the sound server's sources, one a line: the name, a tab and the description; the default is marked "(default)". No window opens.</source>
+        <source>Print the sound server&apos;s sources, one a line: the name, a tab and the description; the default is marked &quot;(default)&quot;. No window opens.</source>
         <translation>Gibt die Quellen des Soundservers aus, eine je Zeile: den Namen, einen Tabulator und die Beschreibung; die Standardquelle ist mit „(default)“ markiert. Es öffnet sich kein Fenster.</translation>
     </message>
     <message>
-        <source>Record without a window and print one line per block of 512 samples: seconds since the first block, the strongest peak's frequency in Hz (between bins, Hann window) and its level in dBFS, separated by commas; both empty for a silent block and until --size samples are in. Ends after --seconds, or on SIGINT or SIGTERM.</source>
+        <source>Record without a window and print one line per block of 512 samples: seconds since the first block, the strongest peak&apos;s frequency in Hz (between bins, Hann window) and its level in dBFS, separated by commas; both empty for a silent block and until --size samples are in. Ends after --seconds, or on SIGINT or SIGTERM.</source>
         <translation>Nimmt ohne Fenster auf und gibt je Block von 512 Abtastwerten eine Zeile aus: die Sekunden seit dem ersten Block, die Frequenz der stärksten Spitze in Hz (zwischen den Bins, Hann-Fenster) und ihren Pegel in dBFS, durch Kommas getrennt; beide leer bei einem stillen Block und bis --size Abtastwerte da sind. Endet nach --seconds oder bei SIGINT oder SIGTERM.</translation>
     </message>
     <message>
@@ -57,8 +57,8 @@
     </message>
     <message>
         <source>Quavera: an audio spectrum analyser for the recording input.
-Without options it opens its window and records the sound server's default input.
-The window also takes Qt's options, such as -platform NAME, -display DISPLAY and -style STYLE.</source>
+Without options it opens its window and records the sound server&apos;s default input.
+The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLAY and -style STYLE.</source>
         <translation>Quavera: ein Audio-Spektrumanalysator für den Aufnahmeeingang.
 Ohne Optionen öffnet es sein Fenster und nimmt den Standardeingang des Soundservers auf.
 Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLAY und -style STYLE.</translation>
@@ -112,19 +112,19 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>--size nimmt eine Zweierpotenz von 512 bis 8192, nicht %1</translation>
     </message>
     <message>
-        <source>Try 'quavera --help' for more information.</source>
+        <source>Try &apos;quavera --help&apos; for more information.</source>
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source's own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
     <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
     <message>
-        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source's rate).</source>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source&apos;s rate).</source>
         <translation>Mit --measure: das Band von THD+N, SNR und den Harmonischen in Hz (Vorgabe 20-20000; bei der halben Rate der Quelle abgeschnitten).</translation>
     </message>
     <message>
@@ -180,11 +180,11 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Mit --peaks: nimmt die Quelle selbst in 32-Bit-Gleitkomma mit ihrer eigenen Rate auf (8000 bis 192000 Hz), nicht mit --rate in 8 Bit; Blöcke von 512 Frames, Pegel bis hinab zum Gleitkomma-Grund, --size bis 65536.</translation>
     </message>
     <message>
-        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source's count (at most 8).</source>
+        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source&apos;s count (at most 8).</source>
         <translation>Mit --peaks --native oder --measure: der zu lesende Kanal, von 1 (Standard 1) bis zur Kanalzahl der Quelle (höchstens 8).</translation>
     </message>
     <message>
-        <source>--rate does not go with --native, which records at the source's own rate</source>
+        <source>--rate does not go with --native, which records at the source&apos;s own rate</source>
         <translation>--rate geht nicht mit --native, das mit der eigenen Rate der Quelle aufnimmt</translation>
     </message>
     <message>
@@ -220,7 +220,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>kein Soundserver antwortet</translation>
     </message>
     <message>
-        <source>no source is named '%1'; quavera --list-sources lists them</source>
+        <source>no source is named &apos;%1&apos;; quavera --list-sources lists them</source>
         <translation>keine Quelle heißt „%1“; quavera --list-sources nennt sie</translation>
     </message>
     <message>
@@ -263,7 +263,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Kein Audioserver: neuer Versuch läuft</translation>
     </message>
     <message>
-        <source>%1 went away: recording the server's fallback</source>
+        <source>%1 went away: recording the server&apos;s fallback</source>
         <translation>%1 ist weg: der Ersatz des Servers wird aufgenommen</translation>
     </message>
     <message>
@@ -556,7 +556,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>A</translation>
     </message>
     <message>
-        <source>The weighting of THD+N, SINAD, SNR and ENOB's noise and distortion</source>
+        <source>The weighting of THD+N, SINAD, SNR and ENOB&apos;s noise and distortion</source>
         <translation>Die Bewertung von Rauschen und Verzerrung für THD+N, SINAD, SNR und ENOB</translation>
     </message>
     <message>
