@@ -116,10 +116,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
@@ -227,6 +223,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>cannot write the list: %1</source>
         <translation>die Liste lässt sich nicht schreiben: %1</translation>
     </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
+    </message>
 </context>
 <context>
     <name>MeterStatus</name>
@@ -298,6 +298,46 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Moved to %1</source>
         <translation>Verschoben zu %1</translation>
     </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation>Die Datei ist größer als %1 MB.</translation>
+    </message>
+    <message>
+        <source>Line %1 is neither a comment nor the header naming the columns.</source>
+        <translation>Zeile %1 ist weder ein Kommentar noch die Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The header names more than %1 columns.</source>
+        <translation>Die Kopfzeile nennt mehr als %1 Spalten.</translation>
+    </message>
+    <message>
+        <source>The header names no reference or average column.</source>
+        <translation>Die Kopfzeile nennt keine Bezugs- oder Mittelwertspalte.</translation>
+    </message>
+    <message>
+        <source>The file holds more than %1 bins.</source>
+        <translation>Die Datei enthält mehr als %1 Bins.</translation>
+    </message>
+    <message>
+        <source>Line %1 does not hold one number for each column.</source>
+        <translation>Zeile %1 enthält nicht für jede Spalte eine Zahl.</translation>
+    </message>
+    <message>
+        <source>Line %1 holds a level outside %2 to %3 dBFS.</source>
+        <translation>Zeile %1 enthält einen Pegel außerhalb von %2 bis %3 dBFS.</translation>
+    </message>
+    <message>
+        <source>The file has no header naming the columns.</source>
+        <translation>Die Datei hat keine Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The file holds fewer than two bins.</source>
+        <translation>Die Datei enthält weniger als zwei Bins.</translation>
+    </message>
+    <message>
+        <source>The frequencies are not the bins of one transform.</source>
+        <translation>Die Frequenzen sind nicht die Bins einer Transformation.</translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -361,6 +401,18 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>%1 at %2, %3.</source>
         <translation>%1 bei %2, %3.</translation>
     </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB.</source>
+        <translation>Differenz zur Bezugskurve (%4) von 0 bis %1 Hz, %2, %3 dB um 0 dB.</translation>
+    </message>
+    <message>
+        <source>A reference is drawn beside it.</source>
+        <translation>Daneben ist eine Bezugskurve gezeichnet.</translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -395,18 +447,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;Range</source>
         <translation>&amp;Umfang</translation>
-    </message>
-    <message>
-        <source>48 dB</source>
-        <translation>48 dB</translation>
-    </message>
-    <message>
-        <source>72 dB</source>
-        <translation>72 dB</translation>
-    </message>
-    <message>
-        <source>96 dB</source>
-        <translation>96 dB</translation>
     </message>
     <message>
         <source>Frequency a&amp;xis</source>
@@ -527,18 +567,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Blackman-Harris of 7 terms: side lobes 178 dB down</source>
         <translation>Blackman-Harris mit 7 Termen: Nebenkeulen 178 dB tiefer</translation>
-    </message>
-    <message>
-        <source>120 dB</source>
-        <translation>120 dB</translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation>144 dB</translation>
-    </message>
-    <message>
-        <source>160 dB</source>
-        <translation>160 dB</translation>
     </message>
     <message>
         <source>&amp;Export CSV...</source>
@@ -704,6 +732,22 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>peak hold: paler</source>
         <translation>gehaltene Spitzen: blasser</translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>live − reference</source>
+        <translation>aktuell − Bezug</translation>
+    </message>
+    <message>
+        <source>reference: 0 dB</source>
+        <translation>Bezug: 0 dB</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>Bezugskurve</translation>
+    </message>
 </context>
 <context>
     <name>quavera::MeterWindow</name>
@@ -755,12 +799,154 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>PNG image (*.png)</source>
         <translation>PNG-Bild (*.png)</translation>
     </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum</source>
+        <translation>S&amp;pektrum</translation>
+    </message>
+    <message>
+        <source>Spectro&amp;gram</source>
+        <translation>Spektro&amp;gramm</translation>
+    </message>
+    <message>
+        <source>Spectrum &amp;and Spectrogram</source>
+        <translation>Spektrum &amp;und Spektrogramm</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram CS&amp;V...</source>
+        <translation>Spektrogramm als CS&amp;V exportieren …</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram P&amp;NG...</source>
+        <translation>Spektrogramm als P&amp;NG exportieren …</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
         <translation>Messfenster</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::ReferenceMenu</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Reference &amp;Trace</source>
+        <translation>&amp;Bezugskurve</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Shown Trace</source>
+        <translation>Gezeigte Kurve &amp;merken</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Reference...</source>
+        <translation>Bezugskurve &amp;speichern …</translation>
+    </message>
+    <message>
+        <source>L&amp;oad Reference...</source>
+        <translation>Bezugskurve l&amp;aden …</translation>
+    </message>
+    <message>
+        <source>Show &amp;Difference</source>
+        <translation>&amp;Differenz zeigen</translation>
+    </message>
+    <message>
+        <source>Save Reference</source>
+        <translation>Bezugskurve speichern</translation>
+    </message>
+    <message>
+        <source>Load Reference</source>
+        <translation>Bezugskurve laden</translation>
+    </message>
+    <message>
+        <source>%1 was not loaded as a reference: %2</source>
+        <translation>%1 wurde nicht als Bezugskurve geladen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramPicture</name>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramView</name>
+    <message>
+        <source>Viridis</source>
+        <translation>Viridis</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>Grau</translation>
+    </message>
+    <message>
+        <source>&amp;Colours</source>
+        <translation>Fa&amp;rben</translation>
+    </message>
+    <message>
+        <source> dBFS</source>
+        <translation> dBFS</translation>
+    </message>
+    <message>
+        <source>Fro&amp;m</source>
+        <translation>&amp;Von</translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>&amp;dB span</source>
+        <translation>dB-S&amp;panne</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>Ak&amp;tuell</translation>
+    </message>
+    <message>
+        <source>Show the newest frames</source>
+        <translation>Die neuesten Spektren zeigen</translation>
+    </message>
+    <message>
+        <source>Cursor:</source>
+        <translation>Cursor:</translation>
+    </message>
+    <message>
+        <source>Spectrogram cursor</source>
+        <translation>Spektrogramm-Cursor</translation>
+    </message>
+    <message>
+        <source>Spectrogram in dBFS</source>
+        <translation>Spektrogramm in dBFS</translation>
+    </message>
+    <message>
+        <source>Spectrogram history</source>
+        <translation>Verlauf des Spektrogramms</translation>
+    </message>
+    <message>
+        <source>%1 s, %2, %3</source>
+        <extracomment>The time, frequency and level under the mouse: &quot;12.35 s, 999.92 Hz, −5.9 dBFS&quot;.</extracomment>
+        <translation>%1 s, %2, %3</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,7 @@ namespace quavera {
 class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
+class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
 class TEnhWaveIn;
@@ -178,6 +179,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
+    ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };
 
