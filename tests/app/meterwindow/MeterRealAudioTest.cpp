@@ -164,9 +164,10 @@ TEST_F(MeterRealAudio, AChosenInputThatComesBackIsRecordedAgain)
 
         ASSERT_TRUE(pulse->dropSource("second"));
         EXPECT_TRUE(peakSettlesAt(kToneHz, 1)) << "the fallback records meanwhile";
-        if (!c.floatStream)
+        if (!c.floatStream) {
             EXPECT_TRUE(statusBecomes("alertStatus", "Second Input went away: recording the server's fallback"))
                 << statusText("alertStatus").toStdString();
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !statusText("sourceStatus").startsWith("Second Input"); }, kReadMs))
             << statusText("sourceStatus").toStdString();
 
