@@ -557,13 +557,14 @@ void PulseWaveInDriver::followNamedSources()
         const std::string& name = *device->named;
         const bool listed = lists(name);
         if (listed && !std::exchange(device->namedListed, listed)) {
-            // Back: the next stream records it again, and the running one moves to it. A
+            // Back: the recording starts again on it, as a new stream naming it. (A move
+            // would keep the stream, but PipeWire's pulse server loses some moves.) A
             // recording a mixer moved elsewhere while the source stayed is left where it is.
             device->source = name;
-            if (device->stream && pa_stream_get_state(device->stream) == PA_STREAM_READY &&
-                device->recording != name)
-                release(pa_context_move_source_output_by_name(context_, pa_stream_get_index(device->stream),
-                                                              name.c_str(), nullptr, nullptr));
+            if (device->stream && device->recording != name) {
+                dropStream(*device);
+                connectStream(*device);
+            }
         }
         device->namedListed = listed;
     }

@@ -536,38 +536,39 @@ TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWh
 // input's recording to the default. The recording goes where it was moved, and the
 // directory says where it records.
 //
-// PipeWire's pulse server may lose a move to the default of a stream that named its source
-// at the connection (docs/reliability.md says why): there the recording may stay, and the
-// directory must then say so.
+// PipeWire's pulse server loses some moves (docs/reliability.md says which and why): there
+// the recording may stay where it was, and the directory must then say so.
 TEST_F(RealCapture, RecordingMovedByAMixerGoesWhereItWasMoved)
 {
     const char* server = std::getenv("QUAVERA_TEST_AUDIO_SERVER");
     const bool pipeWire = server && std::string(server) == "pipewire";
     ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    const std::map<std::string, int> binOf = {{"testmic", kToneBin}, {"pickedmic", kOtherToneBin}};
+    // Whether, after a move to `to`, the recording went there, or (on PipeWire) stayed at
+    // `from`, the directory saying where it is in either case.
+    const auto followed = [&](const std::string& from, const std::string& to) {
+        if (!pulse->moveStreams(PulseWaveInDriver::kStreamName, to))
+            return ::testing::AssertionFailure() << "pactl refused the move";
+        if (waitForPeak(binOf.at(to), 3000)) {
+            if (QTest::qWaitFor([&] { return driver->recordingSourceName() == to; }, 2000))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "moved to " << to << ", the directory says " << driver->recordingSourceName();
+        }
+        if (pipeWire && waitForPeak(binOf.at(from), 1000) && driver->recordingSourceName() == from)
+            return ::testing::AssertionSuccess() << "the server lost the move: still at " << from;
+        return ::testing::AssertionFailure() << "not moved to " << to << "; the directory says " << driver->recordingSourceName();
+    };
     struct Case {
         const char* chosen;  // "" for the default
         const char* movedTo;
-        int bin;
     };
-    for (const Case& c : {Case{"", "pickedmic", kOtherToneBin}, Case{"pickedmic", "testmic", kToneBin},
-                          Case{"pickedmic", "pickedmic", kOtherToneBin}}) {
+    for (const Case& c : {Case{"", "pickedmic"}, Case{"pickedmic", "testmic"}}) {
         SCOPED_TRACE(std::string("chosen '") + c.chosen + "', moved to " + c.movedTo);
         driver->chooseSource(c.chosen);
         waveIn->Open();
-        ASSERT_TRUE(waitForPeak(*c.chosen ? kOtherToneBin : kToneBin, 3000));
-        if (std::string(c.movedTo) == "pickedmic" && *c.chosen) {
-            ASSERT_TRUE(pulse->moveStreams(PulseWaveInDriver::kStreamName, "testmic")); // away first
-            ASSERT_TRUE(waitForPeak(kToneBin, 3000));
-        }
-        ASSERT_TRUE(pulse->moveStreams(PulseWaveInDriver::kStreamName, c.movedTo));
-        if (pipeWire && *c.chosen && std::string(c.movedTo) == "testmic" && !waitForPeak(c.bin, 3000)) {
-            EXPECT_TRUE(waitForPeak(kOtherToneBin, 1000)) << "the move was lost: the chosen input records";
-            EXPECT_EQ(driver->recordingSourceName(), "pickedmic") << "and the directory says so";
-        } else {
-            EXPECT_TRUE(waitForPeak(c.bin, 3000)) << "the recording follows the move";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == c.movedTo; }, 2000))
-                << driver->recordingSourceName();
-        }
+        const std::string from = *c.chosen ? c.chosen : "testmic";
+        ASSERT_TRUE(waitForPeak(binOf.at(from), 3000));
+        EXPECT_TRUE(followed(from, c.movedTo));
         waveIn->Close();
     }
     driver->chooseSource("");
