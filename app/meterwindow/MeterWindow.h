@@ -46,6 +46,7 @@ namespace quavera {
 class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
+class PlotMarkers;
 class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
@@ -190,6 +191,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
+    PlotMarkers* markers_ = nullptr;
     ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };
