@@ -5,6 +5,7 @@
 // widget only paints them. Under the mouse it draws a crosshair and reports the frequency
 // there and the level the main trace shows at it.
 
+#include "display/meter/FrequencySpan.h"
 #include "display/meter/MeterAxes.h"
 
 #include <QImage>
@@ -19,12 +20,14 @@ namespace quavera {
 class MeterPlot : public QWidget {
     Q_OBJECT
 public:
-    // 0 dBFS at the top, rangeDb below it at the bottom; frequency from 0 (linear) or from
-    // where a logarithmic axis starts, to nyquistHz.
+    // topDb at the top, rangeDb below it at the bottom; frequency across the span, or
+    // without one from 0 (linear) or from where a logarithmic axis starts, to nyquistHz.
     struct Scale {
         double nyquistHz = 11025;
         bool logarithmic = true;
         double rangeDb = 96;
+        std::optional<meter::FrequencySpan> span;
+        double topDb = 0;
         bool operator==(const Scale&) const = default;
     };
     // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
@@ -80,6 +83,11 @@ public:
     // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
 
+    // The grid in widget coordinates and its axes, as drawn now.
+    QRectF grid() const;
+    meter::FrequencyAxis frequencyAxis() const;
+    meter::LevelAxis levelAxis() const;
+
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
 
@@ -95,9 +103,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QRectF grid() const;
-    meter::FrequencyAxis frequencyAxis() const;
-    meter::LevelAxis levelAxis() const;
     const std::vector<double>& mainTrace() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
     QColor channelColour(std::size_t channel) const;

@@ -94,8 +94,14 @@ QString describePlot(const PlotFacts& facts)
     }
     if (facts.hold)
         shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 and peak hold")).arg(shown);
-    QString text = inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
-                       .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
+    QString text =
+        facts.span || facts.topDb != 0
+            ? inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from %1 to %2, %3, %4 dB range below %5, %6."))
+                  .arg(frequencyText(facts.span ? facts.span->lowHz : 0),
+                       frequencyText(facts.span ? facts.span->highHz : facts.nyquistHz), axis,
+                       decimalText(facts.rangeDb, 0), levelText(facts.topDb), shown)
+            : inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
+                  .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
     if (facts.peak)
         text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "Strongest peak at %1, %2."))
                                        .arg(frequencyText(facts.peak->frequencyHz), levelText(facts.peak->levelDb));

@@ -45,6 +45,7 @@ namespace quavera {
 class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
+class PlotZoom;
 class RefreshPacer;
 class SpectrogramView;
 class TEnhWaveIn;
@@ -93,6 +94,8 @@ public:
     MeterInputControls& inputControls() { return *inputControls_; }
     // The distortion panel, in a dock the View menu shows and hides.
     DistortionPanel& distortionPanel() { return *distortion_; }
+    // The spectrum's span and top, set on the plot and in the View menu's Zoom.
+    PlotZoom& zoom() { return *zoom_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +114,8 @@ private:
     void describePlotNow();
     void refreshStatus();
     void addSpectrogram(QMenu& viewMenu);
+    // The zoom's span and top to the plot and the spectrogram.
+    void showZoom();
     // 0 the spectrum, 1 the spectrogram, 2 both.
     void showGraphs(int graphs);
     QString chooseExportFile(bool csv);
@@ -178,6 +183,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
+    PlotZoom* zoom_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };
 
