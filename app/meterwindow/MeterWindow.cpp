@@ -131,7 +131,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     }));
     viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
     addSpectrogram(*viewMenu);
-    zoom_ = new PlotZoom(*plot, this);
+    zoom_ = new PlotZoom(*plot);
     zoom_->addActions(*viewMenu->addMenu(tr("&Zoom")), *this);
     connect(zoom_, &PlotZoom::changed, this, Guarded([this] { showZoom(); }));
     connectControls();

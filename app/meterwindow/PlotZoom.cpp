@@ -69,14 +69,9 @@ Place placeOf(const MeterPlot& plot, QPointF at)
 
 } // namespace
 
-PlotZoom::PlotZoom(MeterPlot& plot, QObject* parent) : QObject(parent), plot_(plot), band_(new DraggedBand(&plot))
+PlotZoom::PlotZoom(MeterPlot& plot) : QObject(&plot), plot_(plot), band_(new DraggedBand(&plot))
 {
     plot_.installEventFilter(this);
-}
-
-PlotZoom::~PlotZoom()
-{
-    plot_.removeEventFilter(this);
 }
 
 void PlotZoom::setBand(meter::FrequencyScale scale, double nyquistHz, double binHz)
@@ -213,6 +208,7 @@ bool PlotZoom::eventFilter(QObject* watched, QEvent* event)
             const double about = plot_.frequencyAxis().frequencyAt(wheel->position().x());
             show(meter::boundedSpan(meter::zoomedSpan(shownOrWhole(), scale_, about, std::pow(kNotchZoom, delta / kNotch)),
                                     bounds_));
+            wheel->accept();
             return true;
         }
         if (place == Place::LevelAxis) {
@@ -222,6 +218,7 @@ bool PlotZoom::eventFilter(QObject* watched, QEvent* event)
             levelTurn_ -= notches * int(kNotch);
             if (notches != 0)
                 setTopDb(topDb_ + notches * kNotchTopDb);
+            wheel->accept();
             return true;
         }
         return false;

@@ -14,7 +14,6 @@
 #include "display/meter/FrequencySpan.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <optional>
 
@@ -28,9 +27,8 @@ class MeterPlot;
 class PlotZoom : public QObject {
     Q_OBJECT
 public:
-    // Listens to the plot's mouse; the plot must outlive it.
-    explicit PlotZoom(MeterPlot& plot, QObject* parent = nullptr);
-    ~PlotZoom() override;
+    // Listens to the plot's mouse, and goes with the plot.
+    explicit PlotZoom(MeterPlot& plot);
 
     // The band of the moment: the scale of the axis, the Nyquist frequency and the width of a
     // bin.
@@ -77,7 +75,7 @@ private:
     // little).
     int levelTurn_ = 0;
     // What the drag covers, drawn over the plot.
-    QPointer<QWidget> band_;
+    QWidget* band_;
 };
 
 } // namespace quavera
