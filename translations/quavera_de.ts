@@ -361,6 +361,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>%1 at %2, %3.</source>
         <translation>%1 bei %2, %3.</translation>
     </message>
+    <message>
+        <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation>Spektrum von %1 bis %2, %3, %4 dB Umfang unter %5, %6.</translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -755,12 +759,51 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>PNG image (*.png)</source>
         <translation>PNG-Bild (*.png)</translation>
     </message>
+    <message>
+        <source>&amp;Zoom</source>
+        <translation>&amp;Zoom</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
         <translation>Messfenster</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotZoom</name>
+    <message>
+        <source>Span and Top</source>
+        <translation>Ausschnitt und Obergrenze</translation>
+    </message>
+    <message>
+        <source>&amp;From (Hz):</source>
+        <translation>&amp;Von (Hz):</translation>
+    </message>
+    <message>
+        <source>&amp;To (Hz):</source>
+        <translation>&amp;Bis (Hz):</translation>
+    </message>
+    <message>
+        <source>Top &amp;level (dBFS):</source>
+        <translation>&amp;Pegel oben (dBFS):</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Span and Top...</source>
+        <translation>&amp;Ausschnitt und Obergrenze...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
+        <translation>Zoom &amp;zurücksetzen</translation>
     </message>
 </context>
 </TS>
