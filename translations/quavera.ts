@@ -296,6 +296,46 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Moved to %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 is neither a comment nor the header naming the columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The header names more than %1 columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The header names no reference or average column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file holds more than %1 bins.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 does not hold one number for each column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 holds a level outside %2 to %3 dBFS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file has no header naming the columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file holds fewer than two bins.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frequencies are not the bins of one transform.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -360,7 +400,23 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A reference is drawn beside it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -396,18 +452,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;Range</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>48 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>72 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>96 dB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -520,18 +564,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>120 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>160 dB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -706,6 +738,22 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>peak hold: paler</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>live − reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reference: 0 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::MeterWindow</name>
@@ -758,6 +806,30 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectro&amp;gram</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrum &amp;and Spectrogram</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Spectrogram CS&amp;V...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Spectrogram P&amp;NG...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>&amp;Zoom</source>
         <translation type="unfinished"></translation>
     </message>
@@ -801,6 +873,124 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;Reset Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::ReferenceMenu</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference &amp;Trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keep Shown Trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save Reference...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>L&amp;oad Reference...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show &amp;Difference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not loaded as a reference: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramPicture</name>
+    <message>
+        <source>Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramView</name>
+    <message>
+        <source>Viridis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fro&amp;m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;dB span</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the newest frames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cursor:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram cursor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram in dBFS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrogram history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s, %2, %3</source>
+        <extracomment>The time, frequency and level under the mouse: &quot;12.35 s, 999.92 Hz, −5.9 dBFS&quot;.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

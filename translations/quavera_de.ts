@@ -16,7 +16,7 @@
         <translation>Gibt die Version und die Lizenz aus und endet.</translation>
     </message>
     <message>
-        <source>Record the source NAME (as --list-sources names it) instead of the sound server's default, in the window or with --peaks.</source>
+        <source>Record the source NAME (as --list-sources names it) instead of the sound server&apos;s default, in the window or with --peaks.</source>
         <translation>Nimmt die Quelle NAME (wie --list-sources sie nennt) statt der Standardquelle des Soundservers auf, im Fenster oder mit --peaks.</translation>
     </message>
     <message>
@@ -24,11 +24,11 @@
         <translation>NAME</translation>
     </message>
     <message>
-        <source>Print the sound server's sources, one a line: the name, a tab and the description; the default is marked "(default)". No window opens.</source>
+        <source>Print the sound server&apos;s sources, one a line: the name, a tab and the description; the default is marked &quot;(default)&quot;. No window opens.</source>
         <translation>Gibt die Quellen des Soundservers aus, eine je Zeile: den Namen, einen Tabulator und die Beschreibung; die Standardquelle ist mit „(default)“ markiert. Es öffnet sich kein Fenster.</translation>
     </message>
     <message>
-        <source>Record without a window and print one line per block of 512 samples: seconds since the first block, the strongest peak's frequency in Hz (between bins, Hann window) and its level in dBFS, separated by commas; both empty for a silent block and until --size samples are in. Ends after --seconds, or on SIGINT or SIGTERM.</source>
+        <source>Record without a window and print one line per block of 512 samples: seconds since the first block, the strongest peak&apos;s frequency in Hz (between bins, Hann window) and its level in dBFS, separated by commas; both empty for a silent block and until --size samples are in. Ends after --seconds, or on SIGINT or SIGTERM.</source>
         <translation>Nimmt ohne Fenster auf und gibt je Block von 512 Abtastwerten eine Zeile aus: die Sekunden seit dem ersten Block, die Frequenz der stärksten Spitze in Hz (zwischen den Bins, Hann-Fenster) und ihren Pegel in dBFS, durch Kommas getrennt; beide leer bei einem stillen Block und bis --size Abtastwerte da sind. Endet nach --seconds oder bei SIGINT oder SIGTERM.</translation>
     </message>
     <message>
@@ -57,8 +57,8 @@
     </message>
     <message>
         <source>Quavera: an audio spectrum analyser for the recording input.
-Without options it opens its window and records the sound server's default input.
-The window also takes Qt's options, such as -platform NAME, -display DISPLAY and -style STYLE.</source>
+Without options it opens its window and records the sound server&apos;s default input.
+The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLAY and -style STYLE.</source>
         <translation>Quavera: ein Audio-Spektrumanalysator für den Aufnahmeeingang.
 Ohne Optionen öffnet es sein Fenster und nimmt den Standardeingang des Soundservers auf.
 Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLAY und -style STYLE.</translation>
@@ -112,11 +112,11 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>--size nimmt eine Zweierpotenz von 512 bis 8192, nicht %1</translation>
     </message>
     <message>
-        <source>Try 'quavera --help' for more information.</source>
+        <source>Try &apos;quavera --help&apos; for more information.</source>
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source's own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
         <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
     <message>
@@ -124,7 +124,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
     <message>
-        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source's rate).</source>
+        <source>With --measure: the band of THD+N, SNR and the harmonics, in Hz (default 20-20000; cut at half the source&apos;s rate).</source>
         <translation>Mit --measure: das Band von THD+N, SNR und den Harmonischen in Hz (Vorgabe 20-20000; bei der halben Rate der Quelle abgeschnitten).</translation>
     </message>
     <message>
@@ -180,11 +180,11 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Mit --peaks: nimmt die Quelle selbst in 32-Bit-Gleitkomma mit ihrer eigenen Rate auf (8000 bis 192000 Hz), nicht mit --rate in 8 Bit; Blöcke von 512 Frames, Pegel bis hinab zum Gleitkomma-Grund, --size bis 65536.</translation>
     </message>
     <message>
-        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source's count (at most 8).</source>
+        <source>With --peaks --native or --measure: the channel to read, from 1 (default 1) to the source&apos;s count (at most 8).</source>
         <translation>Mit --peaks --native oder --measure: der zu lesende Kanal, von 1 (Standard 1) bis zur Kanalzahl der Quelle (höchstens 8).</translation>
     </message>
     <message>
-        <source>--rate does not go with --native, which records at the source's own rate</source>
+        <source>--rate does not go with --native, which records at the source&apos;s own rate</source>
         <translation>--rate geht nicht mit --native, das mit der eigenen Rate der Quelle aufnimmt</translation>
     </message>
     <message>
@@ -220,7 +220,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>kein Soundserver antwortet</translation>
     </message>
     <message>
-        <source>no source is named '%1'; quavera --list-sources lists them</source>
+        <source>no source is named &apos;%1&apos;; quavera --list-sources lists them</source>
         <translation>keine Quelle heißt „%1“; quavera --list-sources nennt sie</translation>
     </message>
     <message>
@@ -263,7 +263,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Kein Audioserver: neuer Versuch läuft</translation>
     </message>
     <message>
-        <source>%1 went away: recording the server's fallback</source>
+        <source>%1 went away: recording the server&apos;s fallback</source>
         <translation>%1 ist weg: der Ersatz des Servers wird aufgenommen</translation>
     </message>
     <message>
@@ -297,6 +297,46 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Moved to %1</source>
         <translation>Verschoben zu %1</translation>
+    </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation>Die Datei ist größer als %1 MB.</translation>
+    </message>
+    <message>
+        <source>Line %1 is neither a comment nor the header naming the columns.</source>
+        <translation>Zeile %1 ist weder ein Kommentar noch die Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The header names more than %1 columns.</source>
+        <translation>Die Kopfzeile nennt mehr als %1 Spalten.</translation>
+    </message>
+    <message>
+        <source>The header names no reference or average column.</source>
+        <translation>Die Kopfzeile nennt keine Bezugs- oder Mittelwertspalte.</translation>
+    </message>
+    <message>
+        <source>The file holds more than %1 bins.</source>
+        <translation>Die Datei enthält mehr als %1 Bins.</translation>
+    </message>
+    <message>
+        <source>Line %1 does not hold one number for each column.</source>
+        <translation>Zeile %1 enthält nicht für jede Spalte eine Zahl.</translation>
+    </message>
+    <message>
+        <source>Line %1 holds a level outside %2 to %3 dBFS.</source>
+        <translation>Zeile %1 enthält einen Pegel außerhalb von %2 bis %3 dBFS.</translation>
+    </message>
+    <message>
+        <source>The file has no header naming the columns.</source>
+        <translation>Die Datei hat keine Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The file holds fewer than two bins.</source>
+        <translation>Die Datei enthält weniger als zwei Bins.</translation>
+    </message>
+    <message>
+        <source>The frequencies are not the bins of one transform.</source>
+        <translation>Die Frequenzen sind nicht die Bins einer Transformation.</translation>
     </message>
 </context>
 <context>
@@ -362,8 +402,24 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>%1 bei %2, %3.</translation>
     </message>
     <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB.</source>
+        <translation>Differenz zur Bezugskurve (%4) von 0 bis %1 Hz, %2, %3 dB um 0 dB.</translation>
+    </message>
+    <message>
+        <source>A reference is drawn beside it.</source>
+        <translation>Daneben ist eine Bezugskurve gezeichnet.</translation>
+    </message>
+    <message>
         <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
         <translation>Spektrum von %1 bis %2, %3, %4 dB Umfang unter %5, %6.</translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation>Gezeigt von %1 bis %2.</translation>
     </message>
 </context>
 <context>
@@ -399,18 +455,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;Range</source>
         <translation>&amp;Umfang</translation>
-    </message>
-    <message>
-        <source>48 dB</source>
-        <translation>48 dB</translation>
-    </message>
-    <message>
-        <source>72 dB</source>
-        <translation>72 dB</translation>
-    </message>
-    <message>
-        <source>96 dB</source>
-        <translation>96 dB</translation>
     </message>
     <message>
         <source>Frequency a&amp;xis</source>
@@ -533,18 +577,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Blackman-Harris mit 7 Termen: Nebenkeulen 178 dB tiefer</translation>
     </message>
     <message>
-        <source>120 dB</source>
-        <translation>120 dB</translation>
-    </message>
-    <message>
-        <source>144 dB</source>
-        <translation>144 dB</translation>
-    </message>
-    <message>
-        <source>160 dB</source>
-        <translation>160 dB</translation>
-    </message>
-    <message>
         <source>&amp;Export CSV...</source>
         <translation>Als CSV e&amp;xportieren …</translation>
     </message>
@@ -560,7 +592,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>A</translation>
     </message>
     <message>
-        <source>The weighting of THD+N, SINAD, SNR and ENOB's noise and distortion</source>
+        <source>The weighting of THD+N, SINAD, SNR and ENOB&apos;s noise and distortion</source>
         <translation>Die Bewertung von Rauschen und Verzerrung für THD+N, SINAD, SNR und ENOB</translation>
     </message>
     <message>
@@ -708,6 +740,22 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>peak hold: paler</source>
         <translation>gehaltene Spitzen: blasser</translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>live − reference</source>
+        <translation>aktuell − Bezug</translation>
+    </message>
+    <message>
+        <source>reference: 0 dB</source>
+        <translation>Bezug: 0 dB</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>Bezugskurve</translation>
+    </message>
 </context>
 <context>
     <name>quavera::MeterWindow</name>
@@ -760,6 +808,30 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>PNG-Bild (*.png)</translation>
     </message>
     <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum</source>
+        <translation>S&amp;pektrum</translation>
+    </message>
+    <message>
+        <source>Spectro&amp;gram</source>
+        <translation>Spektro&amp;gramm</translation>
+    </message>
+    <message>
+        <source>Spectrum &amp;and Spectrogram</source>
+        <translation>Spektrum &amp;und Spektrogramm</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram CS&amp;V...</source>
+        <translation>Spektrogramm als CS&amp;V exportieren …</translation>
+    </message>
+    <message>
+        <source>Export Spectrogram P&amp;NG...</source>
+        <translation>Spektrogramm als P&amp;NG exportieren …</translation>
+    </message>
+    <message>
         <source>&amp;Zoom</source>
         <translation>&amp;Zoom</translation>
     </message>
@@ -804,6 +876,124 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>&amp;Reset Zoom</source>
         <translation>Zoom &amp;zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::ReferenceMenu</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Reference &amp;Trace</source>
+        <translation>&amp;Bezugskurve</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Shown Trace</source>
+        <translation>Gezeigte Kurve &amp;merken</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Reference...</source>
+        <translation>Bezugskurve &amp;speichern …</translation>
+    </message>
+    <message>
+        <source>L&amp;oad Reference...</source>
+        <translation>Bezugskurve l&amp;aden …</translation>
+    </message>
+    <message>
+        <source>Show &amp;Difference</source>
+        <translation>&amp;Differenz zeigen</translation>
+    </message>
+    <message>
+        <source>Save Reference</source>
+        <translation>Bezugskurve speichern</translation>
+    </message>
+    <message>
+        <source>Load Reference</source>
+        <translation>Bezugskurve laden</translation>
+    </message>
+    <message>
+        <source>%1 was not loaded as a reference: %2</source>
+        <translation>%1 wurde nicht als Bezugskurve geladen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramPicture</name>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::SpectrogramView</name>
+    <message>
+        <source>Viridis</source>
+        <translation>Viridis</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>Grau</translation>
+    </message>
+    <message>
+        <source>&amp;Colours</source>
+        <translation>Fa&amp;rben</translation>
+    </message>
+    <message>
+        <source> dBFS</source>
+        <translation> dBFS</translation>
+    </message>
+    <message>
+        <source>Fro&amp;m</source>
+        <translation>&amp;Von</translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>&amp;dB span</source>
+        <translation>dB-S&amp;panne</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>Ak&amp;tuell</translation>
+    </message>
+    <message>
+        <source>Show the newest frames</source>
+        <translation>Die neuesten Spektren zeigen</translation>
+    </message>
+    <message>
+        <source>Cursor:</source>
+        <translation>Cursor:</translation>
+    </message>
+    <message>
+        <source>Spectrogram cursor</source>
+        <translation>Spektrogramm-Cursor</translation>
+    </message>
+    <message>
+        <source>Spectrogram in dBFS</source>
+        <translation>Spektrogramm in dBFS</translation>
+    </message>
+    <message>
+        <source>Spectrogram history</source>
+        <translation>Verlauf des Spektrogramms</translation>
+    </message>
+    <message>
+        <source>%1 s, %2, %3</source>
+        <extracomment>The time, frequency and level under the mouse: &quot;12.35 s, 999.92 Hz, −5.9 dBFS&quot;.</extracomment>
+        <translation>%1 s, %2, %3</translation>
     </message>
 </context>
 </TS>

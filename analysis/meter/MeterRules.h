@@ -25,6 +25,10 @@ namespace quavera::meter {
 // The transform sizes the measuring window offers and --peaks takes.
 inline constexpr int kMeterTransformSizes[] = {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
 bool isMeterTransformSize(int size);
+// The level ranges in dB that the spectrum's Range and the spectrogram's colour span offer;
+// 96 dB, the third, is where both start.
+inline constexpr int kMeterLevelRangesDb[] = {48, 72, 96, 120, 144, 160};
+inline constexpr int kFirstLevelRange = 2;
 
 // Frames gathered before they go into the analyser; 1: each block as it comes.
 int gatheringFrames(int transformSize, AveragingMode averaging);

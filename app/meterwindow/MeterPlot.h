@@ -28,6 +28,9 @@ public:
         double rangeDb = 96;
         std::optional<meter::FrequencySpan> span;
         double topDb = 0;
+        // The difference from a reference: levels in dB around 0 dB, rangeDb across, the
+        // main trace's powers being 10^(dB/10) of the difference; no peak or marks drawn.
+        bool difference = false;
         bool operator==(const Scale&) const = default;
     };
     // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
@@ -49,6 +52,10 @@ public:
         // What the legend calls the channels drawn, the first one's first; none: one
         // unnamed trace, as the 8-bit feed has.
         std::vector<std::string> channelNames;
+        // A reference to compare with, on bins of its own (referenceBinHz apart from 0 Hz),
+        // drawn dashed under the others; none while empty. In the difference it is 0 dB.
+        double referenceBinHz = 0;
+        std::vector<double> reference;
     };
     struct Point {
         double frequencyHz;
@@ -105,6 +112,9 @@ protected:
 private:
     const std::vector<double>& mainTrace() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, double binHz, meter::TraceLayout& layout,
+                   const QPen& pen);
+    void drawReference(QPainter& painter);
     QColor channelColour(std::size_t channel) const;
     void paintBackground();
     void point(std::optional<QPointF> at);
@@ -117,10 +127,12 @@ private:
     std::optional<QPointF> mouse_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
+    meter::TraceLayout referenceLayout_;
     // The grid, its labels and the legend, drawn once for each size, scale and set of lines.
     QImage background_;
     bool legendShowsAverage_ = false;
     bool legendShowsHold_ = false;
+    bool legendShowsReference_ = false;
     std::vector<std::string> legendChannels_;
 };
 

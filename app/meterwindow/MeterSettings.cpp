@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -26,7 +27,8 @@ namespace {
 // keeps its item's index, or with byData the data of its item (a source's name, whose place
 // in the list changes); a check box whether it is checked, a spin box its value. Freeze is
 // left out: a window that starts frozen would show nothing until it is unfrozen. A dock keeps
-// whether it is shown.
+// whether it is shown, a checkable menu item whether it is checked, a group of menu choices the
+// index of the one checked.
 struct ControlField {
     const char* key;
     const char* control;
@@ -47,6 +49,11 @@ constexpr ControlField kControls[] = {
     {"peakHold", "holdBox"},
     {"distortionShown", "distortionDock"},
     {"distortionWeighting", "distortionWeighting"},
+    {"view", "viewGroup"},
+    {"spectrogramColours", "colourMapBox"},
+    {"spectrogramFloor", "colourFloorBox"},
+    {"spectrogramSpan", "colourSpanBox"},
+    {"difference", "differenceAction"},
 };
 
 // The frame's place and the window's size, each a whole number.
@@ -99,7 +106,7 @@ std::optional<bool> truth(const QVariant& value)
 
 // Sets control from value if it is a value the control takes; otherwise leaves it as it is.
 // False for an item to choose by its data that the box does not hold (yet).
-bool restore(QWidget* control, const QVariant& value, bool byData)
+bool restore(QObject* control, const QVariant& value, bool byData)
 {
     if (auto* box = qobject_cast<QComboBox*>(control); box && byData) {
         if (value.typeId() != QMetaType::QString)
@@ -118,6 +125,13 @@ bool restore(QWidget* control, const QVariant& value, bool byData)
     } else if (auto* dock = qobject_cast<QDockWidget*>(control)) {
         if (const auto shown = truth(value))
             dock->setVisible(*shown);
+    } else if (auto* group = qobject_cast<QActionGroup*>(control)) {
+        // Chosen as the user chooses it, so that the window shows what the choice shows.
+        if (const auto index = wholeNumber(value); index && *index >= 0 && *index < group->actions().size())
+            group->actions().at(*index)->trigger();
+    } else if (auto* action = qobject_cast<QAction*>(control)) {
+        if (const auto checked = truth(value))
+            action->setChecked(*checked);
     } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         if (const auto number = wholeNumber(value); number && *number >= spin->minimum() && *number <= spin->maximum())
             spin->setValue(*number);
@@ -191,7 +205,7 @@ void MeterSettings::restoreControls()
     for (const ControlField& field : kControls) {
         const QString key = QLatin1String(field.key);
         if (file_.contains(key) &&
-            !restore(window_.findChild<QWidget*>(QLatin1String(field.control)), file_.value(key), field.byData))
+            !restore(window_.findChild<QObject*>(QLatin1String(field.control)), file_.value(key), field.byData))
             unlisted_.append(int(&field - kControls));
     }
 }
@@ -229,7 +243,7 @@ void MeterSettings::restoreListedControls()
     // Until the user chooses another, the one kept is chosen as soon as it is listed.
     for (qsizetype index = unlisted_.size() - 1; index >= 0; --index) {
         const ControlField& field = kControls[unlisted_[index]];
-        if (restore(window_.findChild<QWidget*>(QLatin1String(field.control)),
+        if (restore(window_.findChild<QObject*>(QLatin1String(field.control)),
                     file_.value(QLatin1String(field.key)), field.byData))
             unlisted_.removeAt(index);
     }
@@ -262,7 +276,7 @@ void MeterSettings::watchControls()
 {
     for (const ControlField& field : kControls) {
         const QString key = QLatin1String(field.key);
-        QWidget* control = window_.findChild<QWidget*>(QLatin1String(field.control));
+        QObject* control = window_.findChild<QObject*>(QLatin1String(field.control));
         if (auto* box = qobject_cast<QComboBox*>(control); box && field.byData)
             connect(box, &QComboBox::activated, this, [this, key, box, row = int(&field - kControls)] {
                 unlisted_.removeAll(row);
@@ -275,6 +289,11 @@ void MeterSettings::watchControls()
         // Its action follows what the user shows and hides, not the window's own closing.
         else if (auto* dock = qobject_cast<QDockWidget*>(control))
             connect(dock->toggleViewAction(), &QAction::toggled, this, [this, key](bool shown) { write(key, shown); });
+        else if (auto* group = qobject_cast<QActionGroup*>(control))
+            connect(group, &QActionGroup::triggered, this,
+                    [this, key, group](QAction* action) { write(key, group->actions().indexOf(action)); });
+        else if (auto* action = qobject_cast<QAction*>(control))
+            connect(action, &QAction::toggled, this, [this, key](bool checked) { write(key, checked); });
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { write(key, value); });
         else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))

@@ -5,6 +5,7 @@
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/PlotZoom.h"
+#include "app/meterwindow/ReferenceMenu.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
@@ -45,7 +46,6 @@ namespace quavera {
 namespace {
 
 constexpr int kFirstTransformSize = 4096;
-constexpr double kRangesDb[] = {48, 72, 96, 120, 144, 160};
 // Every block is analysed (the average and the hold take them all), and the views show
 // what is new at the screen's pace (RefreshPacer: at most once a refresh, nothing while
 // nothing comes). The readouts and the status line change about three times a second,
@@ -101,7 +101,9 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     for (const int size : meter::kMeterTransformSizes)
         sizeBox->addItem(QString::number(size));
     sizeBox->setCurrentText(QString::number(kFirstTransformSize));
-    rangeBox->setCurrentIndex(2);
+    for (const int range : meter::kMeterLevelRangesDb)
+        rangeBox->addItem(tr("%1 dB").arg(range));
+    rangeBox->setCurrentIndex(meter::kFirstLevelRange);
     axisBox->setCurrentIndex(1);
     sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"));
     alertStatus_ = statusLabel(statusLine, "alertStatus", tr("Audio"));
@@ -130,6 +132,12 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
         if (!distortionDock->isVisible()) plot->setMarks({});
     }));
     viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
+    references_ = new ReferenceMenu(*this, [this] { return analyser_ ? csvText() : std::string(); });
+    menus->insertMenu(helpMenu->menuAction(), references_->menu());
+    connect(references_, &ReferenceMenu::changed, this, Guarded([this] {
+        plot->setScale(references_->scale());
+        refreshView();
+    }));
     addSpectrogram(*viewMenu);
     zoom_ = new PlotZoom(*plot);
     zoom_->addActions(*viewMenu->addMenu(tr("&Zoom")), *this);
@@ -165,11 +173,13 @@ void MeterWindow::addSpectrogram(QMenu& viewMenu)
     spectrogram_->hide();
     // In the View menu, which takes no room in the window: the spectrum, the spectrogram, or both.
     auto* graphs = new QActionGroup(this);
+    graphs->setObjectName(QStringLiteral("viewGroup"));
     viewMenu.addSeparator();
     int index = 0;
-    for (const auto& [name, text] : {std::pair{"showSpectrumAction", "S&pectrum"}, std::pair{"showSpectrogramAction", "Spectro&gram"},
-                                     std::pair{"showBothAction", "Spectrum &and Spectrogram"}}) {
-        QAction* action = viewMenu.addAction(QString::fromUtf8(text));
+    for (const auto& [name, text] : {std::pair{"showSpectrumAction", QT_TR_NOOP("S&pectrum")},
+                                     std::pair{"showSpectrogramAction", QT_TR_NOOP("Spectro&gram")},
+                                     std::pair{"showBothAction", QT_TR_NOOP("Spectrum &and Spectrogram")}}) {
+        QAction* action = viewMenu.addAction(tr(text));
         action->setObjectName(QLatin1String(name));
         action->setCheckable(true);
         action->setChecked(index == 0);
@@ -177,8 +187,8 @@ void MeterWindow::addSpectrogram(QMenu& viewMenu)
         connect(action, &QAction::triggered, this, Guarded([this, index] { showGraphs(index); }));
         ++index;
     }
-    auto* csv = new QAction(QStringLiteral("Export Spectrogram CS&V..."), this);
-    auto* png = new QAction(QStringLiteral("Export Spectrogram P&NG..."), this);
+    auto* csv = new QAction(tr("Export Spectrogram CS&V..."), this);
+    auto* png = new QAction(tr("Export Spectrogram P&NG..."), this);
     fileMenu->insertActions(closeAction, {csv, png});
     fileMenu->insertSeparator(closeAction);
     spectrogramExports_ = {csv, png};
@@ -446,12 +456,13 @@ void MeterWindow::applySettings()
     MeterPlot::Scale scale;
     scale.nyquistHz = shownRate() / 2.0;
     scale.logarithmic = axisBox->currentIndex() == 1;
-    scale.rangeDb = kRangesDb[rangeBox->currentIndex()];
+    scale.rangeDb = meter::kMeterLevelRangesDb[rangeBox->currentIndex()];
     zoom_->setBand(scale.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
                    scale.nyquistHz, shownRate() / meter::kMeterTransformSizes[sizeBox->currentIndex()]);
     scale.span = zoom_->span();
     scale.topDb = zoom_->topDb();
-    plot->setScale(scale);
+    references_->setViewScale(scale);
+    plot->setScale(references_->scale());
     spectrogram_->setAnalysis(shownRate(), meter::kMeterTransformSizes[sizeBox->currentIndex()],
                               meter::kWindowFunctions[windowBox->currentIndex()],
                               analyser_ ? analyser_->channelCount() : 1);
@@ -465,7 +476,8 @@ void MeterWindow::showZoom()
     MeterPlot::Scale scale = plot->scale();
     scale.span = zoom_->span();
     scale.topDb = zoom_->topDb();
-    plot->setScale(scale);
+    references_->setViewScale(scale);
+    plot->setScale(references_->scale());
     spectrogram_->setFrequencySpan(scale.span);
     // The peak is the strongest in the span shown.
     refreshView();
@@ -592,7 +604,7 @@ void MeterWindow::refreshView()
                 peak = MeterPlot::Point{found->frequencyHz, found->levelDb, static_cast<int>(i)};
         }
     }
-    plot->setTraces(std::move(traces));
+    plot->setTraces(references_->drawn(std::move(traces)));
     plot->setPeak(peak);
 }
 
@@ -617,7 +629,8 @@ void MeterWindow::refreshReadouts()
         peakNoteLabel->clear();
     }
     if (const std::optional<MeterPlot::Point> at = plot->pointed())
-        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") + levelText(at->levelDb) +
+        cursorLabel->setText(frequencyText(at->frequencyHz) + QStringLiteral(", ") +
+                             (plot->scale().difference ? differenceText(at->levelDb) : levelText(at->levelDb)) +
                              channelOf(at->channel));
     else
         cursorLabel->clear();
@@ -636,6 +649,8 @@ void MeterWindow::describePlotNow()
     if (analyser_)
         facts.averaging = analyser_->averaging();
     facts.hold = !plot->traces().hold.empty();
+    facts.reference = references_->reference().has_value();
+    facts.difference = plot->scale().difference;
     if (const std::optional<MeterPlot::Point> peak = plot->peak())
         facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
     const QString description = describePlot(facts);

@@ -46,6 +46,7 @@ class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class PlotZoom;
+class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
 class TEnhWaveIn;
@@ -184,6 +185,7 @@ private:
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
     PlotZoom* zoom_ = nullptr;
+    ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };
 

@@ -1,8 +1,11 @@
 #include "app/meterwindow/SpectrogramView.h"
 
 #include "base/file/ReplaceFile.h"
+#include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/RefreshPacer.h"
+#include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
+#include "display/meter/PlotLayout.h"
 #include "display/meter/SpectrogramCsv.h"
 
 #include <QBuffer>
@@ -11,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -28,13 +32,9 @@ namespace quavera {
 
 namespace {
 
-// The same margins as the spectrum view's on the left and right, so that the two frequency
-// axes line up one above the other; below, the frequency labels and the colour legend.
-constexpr double kLeftMargin = 64;
-constexpr double kRightMargin = 14;
-constexpr double kTopMargin = 10;
+// Below the grid (the margins around it are the spectrum view's, PlotLayout.h): the frequency
+// labels and the colour legend.
 constexpr double kLegendBar = 10;
-constexpr int kSpans[] = {48, 72, 96, 120, 144, 160};
 constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
 constexpr auto kBarInterval = std::chrono::milliseconds(500);
 // Qt hands a copy of more pixels than about 32768 to its thread pool, whose wake-ups cost
@@ -46,21 +46,12 @@ const QColor kGridText(70, 70, 70);
 const QColor kFrame(120, 120, 120);
 const QRgb kNoFrame = qRgb(96, 96, 96); // rows the history has no frame for yet
 
-QString withMinus(QString text)
+// A core tick's label as the window shows numbers: the locale's decimal sign, a true minus.
+QString tickText(const std::string& label)
 {
-    return text.replace(QLatin1Char('-'), QChar(0x2212));
-}
-
-QString frequencyText(double hz)
-{
-    return QString::number(hz, 'f', hz < 1000 ? 2 : 1) + QStringLiteral(" Hz");
-}
-
-QString levelText(double db)
-{
-    if (db <= meter::kSilenceDb)
-        return QStringLiteral("silence");
-    return withMinus(QString::number(db, 'f', 1)) + QStringLiteral(" dBFS");
+    return QString::fromStdString(label)
+        .replace(QLatin1Char('.'), QLocale().decimalPoint())
+        .replace(QLatin1Char('-'), QChar(0x2212));
 }
 
 double bottomMargin(const QFontMetricsF& metrics)
@@ -100,8 +91,8 @@ SpectrogramPicture::SpectrogramPicture(const meter::Spectrogram& spectrogram, QW
 QRectF SpectrogramPicture::grid() const
 {
     const double bottom = bottomMargin(QFontMetricsF(font()));
-    return QRectF(kLeftMargin, kTopMargin, std::max(1.0, width() - kLeftMargin - kRightMargin),
-                  std::max(1.0, height() - kTopMargin - bottom));
+    const meter::PlotGrid g = meter::plotGrid(width(), height(), bottom);
+    return QRectF(g.left, g.top, g.width, g.height);
 }
 
 QSize SpectrogramPicture::gridPixels() const
@@ -149,9 +140,39 @@ void SpectrogramPicture::framesChanged(bool restarted)
         ringStale_ = true;
         background_ = {}; // the frequency axis may have changed with the rate
         update();
+        return;
+    }
+    if (ringStale_ || !fitRing()) {
+        update(movingArea());
+        return;
+    }
+    const int added = advanceRing();
+    if (added == 0)
+        return;
+    // The rows on screen move down by the new frames' rows: the window system moves them and
+    // only the new rows and the time labels beside them are painted, not the whole picture.
+    // Where they cannot move by whole pixels (a fractional scale), or a cursor crosses the
+    // picture (which stays where the mouse is), the picture is painted afresh.
+    const qreal ratio = devicePixelRatioF();
+    const int wholeRatio = int(std::lround(ratio));
+    if (added > 0 && !(mouse_ && pointed_) && wholeRatio == ratio && added % wholeRatio == 0 && !background_.isNull()) {
+        QWidget::scroll(0, added / wholeRatio, pictureRect());
+        update(timeLabelArea());
     } else {
         update(movingArea());
     }
+}
+
+QRect SpectrogramPicture::pictureRect() const
+{
+    const QRectF g = grid();
+    return QRectF(g.topLeft(), QSizeF(gridPixels()) / devicePixelRatioF()).toAlignedRect();
+}
+
+QRect SpectrogramPicture::timeLabelArea() const
+{
+    const QRect moving = movingArea();
+    return QRect(moving.left(), moving.top(), int(grid().left()) - moving.left(), moving.height());
 }
 
 void SpectrogramPicture::paintBackground()
@@ -177,7 +198,7 @@ void SpectrogramPicture::paintBackground()
         painter.drawLine(QPointF(x, g.bottom()), QPointF(x, g.bottom() + 3));
         if (tick.label.empty())
             continue;
-        const QString text = QString::fromStdString(tick.label);
+        const QString text = tickText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)
@@ -188,13 +209,13 @@ void SpectrogramPicture::paintBackground()
     }
     painter.setPen(kGridText);
     painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
-                     QStringLiteral("Hz"));
+                     tr("Hz"));
     // The time's unit up the left edge.
     painter.save();
     painter.translate(2 + metrics.ascent(), g.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("s"));
+                     Qt::AlignHCenter | Qt::AlignTop, tr("s"));
     painter.restore();
 
     // The colour legend: the map from the floor (left) to floor + span (right), in dBFS.
@@ -216,7 +237,7 @@ void SpectrogramPicture::paintBackground()
     for (const meter::Tick& tick : legendTicks) {
         // levelTicks runs from the top down; the legend runs from the floor up, left to right.
         const double x = sharp(bar.left() + bar.right() - tick.position);
-        const QString text = withMinus(QString::fromStdString(tick.label));
+        const QString text = tickText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::clamp(x - w / 2, 0.0, double(width()) - w - 1);
         painter.setPen(QPen(kFrame, 1));
@@ -229,7 +250,7 @@ void SpectrogramPicture::paintBackground()
     }
     painter.setPen(kGridText);
     painter.drawText(QRectF(0, bar.top() - 3, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
-                     QStringLiteral("dBFS"));
+                     tr("dBFS"));
 }
 
 void SpectrogramPicture::paintFrameRow(std::uint64_t frame, int row)
@@ -238,7 +259,7 @@ void SpectrogramPicture::paintFrameRow(std::uint64_t frame, int row)
                       reinterpret_cast<std::uint32_t*>(ring_.scanLine(row)));
 }
 
-void SpectrogramPicture::bringRingUpToDate()
+bool SpectrogramPicture::fitRing()
 {
     const QSize pixels = gridPixels();
     if (ring_.size() != pixels) {
@@ -253,29 +274,64 @@ void SpectrogramPicture::bringRingUpToDate()
         columns_ = meter::ColumnBins(std::size_t(history.bins()), spectrogram_.binHz(), deviceAxis, pixels.width());
         ringStale_ = true;
     }
-    const int rowCount = pixels.height();
-    const meter::ShownFrames frames = scroll_.shown(history, rowCount);
-    if (ringStale_ || frames.end < ringEnd_ || frames.end - ringEnd_ >= std::uint64_t(rowCount)) {
-        ring_.fill(kNoFrame);
-        ringTop_ = 0;
-        for (std::uint64_t f = frames.end; f-- > frames.first;)
-            paintFrameRow(f, int(frames.end - 1 - f));
-    } else {
-        // The oldest rows give way to the new frames: a row each, the rest stays.
-        for (std::uint64_t f = ringEnd_; f < frames.end; ++f) {
-            ringTop_ = (ringTop_ + rowCount - 1) % rowCount;
-            paintFrameRow(f, ringTop_);
-        }
-    }
+    return !ringStale_;
+}
+
+void SpectrogramPicture::paintRing()
+{
+    const int rowCount = ring_.height();
+    const meter::ShownFrames frames = scroll_.shown(spectrogram_.history(), rowCount);
+    ring_.fill(kNoFrame);
+    ringTop_ = 0;
+    for (std::uint64_t f = frames.end; f-- > frames.first;)
+        paintFrameRow(f, int(frames.end - 1 - f));
     ringEnd_ = frames.end;
     ringStale_ = false;
+}
+
+int SpectrogramPicture::advanceRing()
+{
+    const int rowCount = ring_.height();
+    const meter::ShownFrames frames = scroll_.shown(spectrogram_.history(), rowCount);
+    if (frames.end < ringEnd_ || frames.end - ringEnd_ >= std::uint64_t(rowCount)) {
+        paintRing();
+        return -1;
+    }
+    // The oldest rows give way to the new frames: a row each, the rest stays.
+    const int added = int(frames.end - ringEnd_);
+    for (std::uint64_t f = ringEnd_; f < frames.end; ++f) {
+        ringTop_ = (ringTop_ + rowCount - 1) % rowCount;
+        paintFrameRow(f, ringTop_);
+    }
+    ringEnd_ = frames.end;
+    return added;
+}
+
+void SpectrogramPicture::drawRingRows(QPainter& painter, int first, int end) const
+{
+    // Shown row r is the ring's row (ringTop_ + r) % rows: up to the ring's end, then from its start.
+    const int rowCount = ring_.height();
+    const qreal ratio = devicePixelRatioF();
+    const QPointF at = grid().topLeft();
+    while (first < end) {
+        const int ringRow = (ringTop_ + first) % rowCount;
+        const int count = std::min(end - first, rowCount - ringRow);
+        drawInBands(painter, ring_, QRect(0, ringRow, ring_.width(), count), at + QPointF(0, first / ratio), ratio);
+        first += count;
+    }
 }
 
 void SpectrogramPicture::paintEvent(QPaintEvent* event)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
         paintBackground();
-    bringRingUpToDate();
+    // New frames come into the ring as they are announced (framesChanged), so that the rows
+    // moved on screen and the ring agree; here it is only made afresh.
+    if (!fitRing() || ringStale_) {
+        paintRing();
+        if (!event->region().contains(pictureRect()))
+            update(pictureRect());
+    }
     QPainter painter(this);
     const QRectF g = grid();
     const qreal ratio = devicePixelRatioF();
@@ -284,11 +340,13 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
         drawInBands(painter, background_, QRect(part.topLeft() * ratio, part.size() * ratio), part.topLeft(), ratio);
     painter.setClipRegion(event->region());
 
-    // The ring from its newest row down: its rows from the top one to its end, then its first.
-    const int rowCount = ring_.height();
-    const int width = ring_.width();
-    drawInBands(painter, ring_, QRect(0, ringTop_, width, rowCount - ringTop_), g.topLeft(), ratio);
-    drawInBands(painter, ring_, QRect(0, 0, width, ringTop_), g.topLeft() + QPointF(0, (rowCount - ringTop_) / ratio), ratio);
+    // The ring's rows this paint covers, newest at the top.
+    const QRect asked = event->region().boundingRect() & pictureRect();
+    if (!asked.isEmpty()) {
+        const int first = std::max(0, int(std::floor((asked.top() - g.top()) * ratio)));
+        const int end = std::min(ring_.height(), int(std::ceil((asked.bottom() + 1 - g.top()) * ratio)));
+        drawRingRows(painter, first, end);
+    }
 
     // The time down the left: seconds since the history began, moving with the frames.
     const QFontMetricsF metrics(font());
@@ -300,10 +358,11 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
             continue;
         const double y = sharp(tick.position);
         painter.setPen(QPen(kFrame, 1));
-        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
+        // Up to the picture's edge, not into it: its rows move on screen without the labels.
+        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left() - 1, y));
         painter.setPen(kGridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.label));
+                         Qt::AlignRight | Qt::AlignVCenter, tickText(tick.label));
     }
     painter.setPen(QPen(kFrame, 1));
     painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
@@ -330,7 +389,7 @@ void SpectrogramPicture::resizeEvent(QResizeEvent*)
 {
     if (sideBar_) {
         const QRectF g = grid();
-        sideBar_->setGeometry(QRectF(g.right() + 1, g.top() - 1, kRightMargin - 1, g.height() + 2).toAlignedRect());
+        sideBar_->setGeometry(QRectF(g.right() + 1, g.top() - 1, meter::kPlotRightMargin - 1, g.height() + 2).toAlignedRect());
     }
     background_ = {};
     ringStale_ = true;
@@ -363,7 +422,9 @@ void SpectrogramPicture::point(std::optional<QPointF> at)
         const std::uint64_t row = std::uint64_t(std::max(0.0, std::floor((at->y() - g.top()) * ratio)));
         if (row < frames.end - frames.first) {
             const std::uint64_t frame = frames.end - 1 - row;
-            bringRingUpToDate(); // the columns for this size and axis
+            // The columns for this size and axis; a ring that must be made afresh is at the next paint.
+            if (!fitRing())
+                update();
             const int column = std::clamp(int(std::floor((at->x() - g.left()) * ratio)), 0, columns_.columns() - 1);
             const std::uint8_t code = columns_.strongest(spectrogram_.history().frame(frame), column);
             now = Point{spectrogram_.timing().secondsOf(frame), frequencyAxis().frequencyAt(at->x()), meter::codeDb(code)};
@@ -422,39 +483,39 @@ SpectrogramView::SpectrogramView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* controls = new QHBoxLayout;
-    const auto caption = [&](const char* text, QWidget* buddy) {
-        auto* label = new QLabel(QString::fromUtf8(text), this);
+    const auto caption = [&](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
         label->setBuddy(buddy);
         controls->addWidget(label);
         controls->addWidget(buddy);
     };
     mapBox_ = new QComboBox(this);
     mapBox_->setObjectName(QStringLiteral("colourMapBox"));
-    mapBox_->addItems({QStringLiteral("Viridis"), QStringLiteral("Grey")});
-    caption("&Colours", mapBox_);
+    mapBox_->addItems({tr("Viridis"), tr("Grey")});
+    caption(tr("&Colours"), mapBox_);
     floorBox_ = new QSpinBox(this);
     floorBox_->setObjectName(QStringLiteral("colourFloorBox"));
     floorBox_->setRange(-200, 0);
     floorBox_->setSingleStep(6);
     floorBox_->setValue(-96);
-    floorBox_->setSuffix(QStringLiteral(" dBFS"));
-    caption("Fro&m", floorBox_);
+    floorBox_->setSuffix(tr(" dBFS"));
+    caption(tr("Fro&m"), floorBox_);
     spanBox_ = new QComboBox(this);
     spanBox_->setObjectName(QStringLiteral("colourSpanBox"));
-    for (const int span : kSpans)
-        spanBox_->addItem(QString::number(span) + QStringLiteral(" dB"));
-    spanBox_->setCurrentIndex(2);
-    caption("&dB span", spanBox_);
-    liveButton_ = new QPushButton(QStringLiteral("&Live"), this);
+    for (const int span : meter::kMeterLevelRangesDb)
+        spanBox_->addItem(tr("%1 dB").arg(span));
+    spanBox_->setCurrentIndex(meter::kFirstLevelRange);
+    caption(tr("&dB span"), spanBox_);
+    liveButton_ = new QPushButton(tr("&Live"), this);
     liveButton_->setObjectName(QStringLiteral("liveButton"));
-    liveButton_->setAccessibleDescription(QStringLiteral("Show the newest frames"));
+    liveButton_->setAccessibleDescription(tr("Show the newest frames"));
     liveButton_->setEnabled(false);
     controls->addWidget(liveButton_);
     controls->addSpacing(16);
-    controls->addWidget(new QLabel(QStringLiteral("Cursor:"), this));
+    controls->addWidget(new QLabel(tr("Cursor:"), this));
     readout_ = new QLabel(this);
     readout_->setObjectName(QStringLiteral("spectrogramCursorLabel"));
-    readout_->setAccessibleDescription(QStringLiteral("Spectrogram cursor"));
+    readout_->setAccessibleDescription(tr("Spectrogram cursor"));
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     controls->addWidget(readout_);
     controls->addStretch(1);
@@ -462,10 +523,10 @@ SpectrogramView::SpectrogramView(QWidget* parent)
 
     picture_ = new SpectrogramPicture(*spectrogram_, this);
     picture_->setObjectName(QStringLiteral("spectrogramPicture"));
-    picture_->setAccessibleName(QStringLiteral("Spectrogram in dBFS"));
+    picture_->setAccessibleName(tr("Spectrogram in dBFS"));
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setObjectName(QStringLiteral("historyBar"));
-    scrollBar_->setAccessibleName(QStringLiteral("Spectrogram history"));
+    scrollBar_->setAccessibleName(tr("Spectrogram history"));
     picture_->setSideBar(scrollBar_);
     layout->addWidget(picture_, 1);
 
@@ -504,7 +565,7 @@ void SpectrogramView::applyLook()
 {
     SpectrogramPicture::Look look = picture_->look();
     look.map = mapBox_->currentIndex() == 1 ? meter::ColourMap::Grey : meter::ColourMap::Viridis;
-    look.colours = {double(floorBox_->value()), double(kSpans[std::max(0, spanBox_->currentIndex())])};
+    look.colours = {double(floorBox_->value()), double(meter::kMeterLevelRangesDb[std::max(0, spanBox_->currentIndex())])};
     picture_->setLook(look);
 }
 
@@ -614,8 +675,8 @@ void SpectrogramView::refreshReadout()
         readout_->clear();
         return;
     }
-    readout_->setText(QString::number(at->seconds, 'f', 2) + QStringLiteral(" s, ") + frequencyText(at->frequencyHz) +
-                      QStringLiteral(", ") + levelText(at->levelDb));
+    //: The time, frequency and level under the mouse: "12.35 s, 999.92 Hz, −5.9 dBFS".
+    readout_->setText(tr("%1 s, %2, %3").arg(decimalText(at->seconds, 2), frequencyText(at->frequencyHz), levelText(at->levelDb)));
 }
 
 void SpectrogramView::hideEvent(QHideEvent* event)

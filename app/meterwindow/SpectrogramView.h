@@ -1,13 +1,14 @@
 #pragma once
 // The measuring window's spectrogram: level as colour over frequency (across, on the spectrum
 // view's axis) and time (down, the newest frame at the top, a row of pixels a frame), from
-// analysis/meter's Spectrogram; its colours, columns and time axis from display/spectrogram.
+// analysis/meter's Spectrogram; its colours, columns and time axis from display/meter/SpectrogramPicture.
 // Beside the picture: the colour map, the floor and span of its colours, a scroll bar through
 // the history (the picture stays where it is put while recording goes on, until Live), and
 // what lies under the mouse as a label a screen reader reads.
 //
-// New frames repaint the picture at most once a refresh of the screen (RefreshPacer), and
-// only the part that moves; nothing repaints while no frame comes.
+// New frames come onto the screen at most once a refresh of it (RefreshPacer): the rows
+// shown move down by the window system (QWidget::scroll) and only the new rows and the time
+// labels are painted; nothing repaints while no frame comes.
 
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
@@ -26,6 +27,7 @@
 #include <string>
 
 class QComboBox;
+class QPainter;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -96,8 +98,19 @@ private:
     QRect movingArea() const;
     QSize gridPixels() const;
     void paintBackground();
-    void bringRingUpToDate();
+    // The ring's size and the columns' bins for the picture as it is now; false when the
+    // ring must be made afresh.
+    bool fitRing();
+    // The ring made afresh from the frames shown now.
+    void paintRing();
+    // The frames come since the ring's end, a row each; the rows added, or -1 when the ring
+    // was made afresh instead.
+    int advanceRing();
     void paintFrameRow(std::uint64_t frame, int row);
+    void drawRingRows(QPainter& painter, int first, int end) const;
+    // The picture's pixels (the grid, in whole device pixels) and the time labels beside it.
+    QRect pictureRect() const;
+    QRect timeLabelArea() const;
     void point(std::optional<QPointF> at);
 
     const meter::Spectrogram& spectrogram_;

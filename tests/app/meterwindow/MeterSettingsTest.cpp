@@ -7,11 +7,14 @@
 #include "app/meterwindow/PlotZoom.h"
 #include "tests/support/TestMain.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <map>
@@ -57,9 +60,20 @@ Control* control(const MeterWindow& meter, const char* name)
     return found;
 }
 
+// The View menu's choice of plots: the checked action's name.
+QString viewShown(const MeterWindow& meter)
+{
+    const QAction* checked = control<QActionGroup>(meter, "viewGroup")->checkedAction();
+    return checked ? checked->objectName() : QStringLiteral("none");
+}
+
 // The controls as one line, to compare with what a test expects.
 QString controls(const MeterWindow& meter)
 {
+    const QString look = QStringLiteral(", colours %1, from %2, span %3, view %4")
+                             .arg(control<QComboBox>(meter, "colourMapBox")->currentText())
+                             .arg(control<QSpinBox>(meter, "colourFloorBox")->value())
+                             .arg(control<QComboBox>(meter, "colourSpanBox")->currentText(), viewShown(meter));
     return QStringLiteral("source %1, run %2, size %3, window %4, range %5, axis %6, averaging %7, %8 s, "
                           "%9 blocks, hold %10")
         .arg(control<QComboBox>(meter, "sourceBox")->currentText(),
@@ -68,14 +82,16 @@ QString controls(const MeterWindow& meter)
              meter.axisBox->currentText(), meter.averagingBox->currentText())
         .arg(meter.timeConstantBox->value())
         .arg(meter.blocksBox->value())
-        .arg(meter.holdBox->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        .arg(meter.holdBox->isChecked() ? QStringLiteral("on") : QStringLiteral("off")) + look;
 }
 
 // The window's size as its form makes it.
 const QSize kMade(780, 540);
 
+// The spectrogram's colours and the plots shown, as the window makes them.
+const QString kFirstLook = QStringLiteral(", colours Viridis, from -96, span 96 dB, view showSpectrumAction");
 const QString kDefaults = QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, "
-                                         "axis Logarithmic, averaging Off, 1 s, 16 blocks, hold off");
+                                         "axis Logarithmic, averaging Off, 1 s, 16 blocks, hold off") + kFirstLook;
 
 // What the user does to choose a source: the box's choice, then its activation.
 void chooseSource(const MeterWindow& meter, const char* name)
@@ -123,6 +139,13 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
         control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
         control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
+        control<QComboBox>(*first.meter, "colourMapBox")->setCurrentIndex(1);
+        control<QSpinBox>(*first.meter, "colourFloorBox")->setValue(-60);
+        control<QComboBox>(*first.meter, "colourSpanBox")->setCurrentIndex(5);
+        control<QAction>(*first.meter, "showSpectrogramAction")->trigger();
+        // The choice of the difference is kept; the reference it needs is not.
+        QVERIFY(!control<QAction>(*first.meter, "differenceAction")->isChecked());
+        control<QAction>(*first.meter, "differenceAction")->setChecked(true);
         chooseSource(*first.meter, "usb");
         first.chooseInMenu("usb");
         first.meter->resize(790, 560);
@@ -138,9 +161,14 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     Run second(file);
     QCOMPARE(controls(*second.meter),
              QStringLiteral("source USB Headset, run off, size 8192, window Flat-top, range 48 dB, axis Linear, "
-                            "averaging Power, 2.5 s, 40 blocks, hold on"));
+                            "averaging Power, 2.5 s, 40 blocks, hold on, colours Grey, from -60, span 160 dB, "
+                            "view showSpectrogramAction"));
+    // The view chosen is shown, not only checked in the menu.
+    QVERIFY(!second.meter->plot->isVisibleTo(second.meter.get()));
+    QVERIFY(control<QWidget>(*second.meter, "spectrogram")->isVisibleTo(second.meter.get()));
     QVERIFY(!second.meter->freezeBox->isChecked());
     QCOMPARE(control<QComboBox>(*second.meter, "distortionWeighting")->currentIndex(), 1);
+    QVERIFY(control<QAction>(*second.meter, "differenceAction")->isChecked());
     QVERIFY(second.settings->wasOpen());
     second.settings->restoreInput();
     QCOMPARE(second.directory.chosen, std::string("usb"));
@@ -169,12 +197,12 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
     QTest::newRow("an index past the items, a good one beside it")
         << QByteArray("size=8\nwindow=2\nrange=-1\n")
         << QStringLiteral("source As the main window, run on, size 4096, window Blackman-Harris, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
-                          "16 blocks, hold off")
+                          "16 blocks, hold off") + kFirstLook
         << false << kMade;
     QTest::newRow("words and fractions where numbers go")
         << QByteArray("size=banana\naxis=0.5\naveraging=1\nblocks=2.5\ntimeConstant=fast\n")
         << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Exponential, 1 s, "
-                          "16 blocks, hold off")
+                          "16 blocks, hold off") + kFirstLook
         << false << kMade;
     QTest::newRow("numbers beyond the spin boxes")
         << QByteArray("timeConstant=1e9\nblocks=-3\npeakHold=yes\nopen=1\n")
@@ -186,7 +214,7 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
     QTest::newRow("a place without its x, a size without its width")
         << QByteArray("y=40\nwidth=wide\nheight=560\nopen=true\nrange=1\n")
         << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 72 dB, axis Logarithmic, averaging Off, 1 s, 16 blocks, "
-                          "hold off")
+                          "hold off") + kFirstLook
         << true << kMade;
     QTest::newRow("a place far off every screen")
         << QByteArray("x=-9000\ny=12000\n") << kDefaults << false << kMade;
@@ -197,9 +225,19 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField_data()
     QTest::newRow("bytes of another kind of file")
         << QByteArray(kPictureBytes, sizeof kPictureBytes - 1)
         << kDefaults << false << kMade;
+    QTest::newRow("the spectrogram's colours and the view: three damaged, one good")
+        << QByteArray("spectrogramColours=2\nspectrogramFloor=-60\nspectrogramSpan=96 dB\nview=spectrogram\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
+                          "16 blocks, hold off, colours Viridis, from -60, span 96 dB, view showSpectrumAction")
+        << false << kMade;
+    QTest::newRow("a floor below its box, a view past the menu's, a good map and span")
+        << QByteArray("spectrogramFloor=-201\nview=3\nspectrogramColours=1\nspectrogramSpan=0\n")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Logarithmic, averaging Off, 1 s, "
+                          "16 blocks, hold off, colours Grey, from -96, span 48 dB, view showSpectrumAction")
+        << false << kMade;
     QTest::newRow("another program's groups and keys")
         << QByteArray("[Window]\nsize=4\n[General]\naxis=0\ncolour=red\n")
-        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Linear, averaging Off, 1 s, 16 blocks, hold off")
+        << QStringLiteral("source As the main window, run on, size 4096, window Hann, range 96 dB, axis Linear, averaging Off, 1 s, 16 blocks, hold off") + kFirstLook
         << false << kMade;
 }
 

@@ -146,6 +146,13 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     QTRY_VERIFY(!std::isnan(numberIn(metered.meter->peakFrequencyLabel))); // the meter did see it
+    // A reference kept, and the live trace shown as its difference from it, from here on.
+    metered.meter->findChild<QAction*>(QStringLiteral("keepReferenceAction"))->trigger();
+    metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
+    QVERIFY(metered.meter->plot->scale().difference);
+    both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 40)); });
+    QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
+    QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     // The meter closed, then open again, while recording.
     metered.meter->close();
     both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 12.5)); });
@@ -800,7 +807,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 19); // three menus, five buttons, eleven labels (the spectrogram's among them)
+    QCOMPARE(reached, 20); // four menus, five buttons, eleven labels (the spectrogram's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
