@@ -645,6 +645,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -827,6 +831,18 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>Export Spectrogram P&amp;NG...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mono, 8-bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

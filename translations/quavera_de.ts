@@ -647,6 +647,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation>ENOB</translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -830,6 +834,18 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Export Spectrogram P&amp;NG...</source>
         <translation>Spektrogramm als P&amp;NG exportieren …</translation>
+    </message>
+    <message>
+        <source>Mono, 8-bit</source>
+        <translation>Mono, 8 Bit</translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation>%1 (der erste von %2)</translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
+        <translation>Werden alle Kanäle oder ihr Mittel gezeigt, wird der erste gemessen; wählen Sie unter Kanäle einen einzelnen Kanal, um ihn zu messen.</translation>
     </message>
     <message>
         <source>&amp;Zoom</source>

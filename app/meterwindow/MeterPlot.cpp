@@ -219,10 +219,13 @@ void MeterPlot::paintBackground()
     if (legendShowsReference_ && !scale_.difference)
         legend.emplace_back(tr("reference"), colours.reference);
     double y = g.top() + 6;
+    legendArea_ = QRectF();
     for (const auto& [text, colour] : legend) {
         const double w = metrics.horizontalAdvance(text);
         const double right = g.right() - 8;
-        painter.setPen(QPen(colour, 2));
+        legendArea_ |= QRectF(right - w - 30, y - 2, w + 34, metrics.height() + 4);
+        // The reference's sample dashed, as its line is.
+        painter.setPen(QPen(colour, 2, colour == colours.reference ? Qt::DashLine : Qt::SolidLine));
         painter.drawLine(QPointF(right - w - 26, y + metrics.height() / 2), QPointF(right - w - 8, y + metrics.height() / 2));
         painter.setPen(colours.gridText);
         painter.drawText(QPointF(right - w, y + metrics.ascent()), text);
@@ -230,24 +233,25 @@ void MeterPlot::paintBackground()
     }
 }
 
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour)
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
+                          std::span<const double> placing)
 {
     // A one-pixel cosmetic pen: Qt antialiases such lines directly; a wider pen has every
     // segment stroked into an outline first, ten times the cost of a picture.
     QPen pen(colour, 1);
     pen.setCosmetic(true);
-    drawTrace(painter, powers, traces_.binHz, layout_, pen);
+    drawTrace(painter, powers, placing.empty() ? std::span<const double>(powers) : placing, traces_.binHz, layout_, pen);
 }
 
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, double binHz,
-                          meter::TraceLayout& layout, const QPen& pen)
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing,
+                          double binHz, meter::TraceLayout& layout, const QPen& pen)
 {
     if (powers.empty() || binHz <= 0)
         return;
     const meter::FrequencyAxis frequency = frequencyAxis();
     if (!layout.fits(powers.size(), binHz, frequency))
         layout = meter::TraceLayout(powers.size(), binHz, frequency);
-    const std::vector<meter::TracePoint> points = layout.points(powers, levelAxis());
+    const std::vector<meter::TracePoint> points = layout.points(powers, placing, levelAxis());
     QPolygonF line;
     line.reserve(qsizetype(points.size()));
     for (const meter::TracePoint& p : points)
@@ -269,7 +273,7 @@ void MeterPlot::drawReference(QPainter& painter)
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
         return;
     }
-    drawTrace(painter, traces_.reference, traces_.referenceBinHz, referenceLayout_, pen);
+    drawTrace(painter, traces_.reference, traces_.reference, traces_.referenceBinHz, referenceLayout_, pen);
 }
 
 QColor MeterPlot::channelColour(std::size_t channel) const
@@ -302,7 +306,13 @@ void MeterPlot::paintEvent(QPaintEvent*)
         drawTrace(painter, traces_.otherChannels[c].hold, colours.heldOf(channelColour(c + 1)));
     for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
         drawTrace(painter, traces_.otherChannels[c].main, channelColour(c + 1));
-    drawTrace(painter, mainTrace(), channelColour(0));
+    drawTrace(painter, mainTrace(), channelColour(0), traces_.placing);
+    // A difference crosses the legend's corner as often as not: the legend stays over it.
+    if (scale_.difference && !legendArea_.isEmpty()) {
+        const qreal ratio = background_.devicePixelRatio();
+        painter.drawImage(legendArea_, background_,
+                          QRectF(legendArea_.topLeft() * ratio, legendArea_.size() * ratio));
+    }
     if (peak_ && !scale_.difference) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;

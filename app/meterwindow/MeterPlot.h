@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
         // drawn dashed under the others; none while empty. In the difference it is 0 dB.
         double referenceBinHz = 0;
         std::vector<double> reference;
+        // Where the main trace's points go in each pixel column: at the bin where these
+        // powers (as many as its own) are strongest; none: where its own are.
+        std::vector<double> placing;
     };
     struct Point {
         double frequencyHz;
@@ -111,9 +115,10 @@ protected:
 
 private:
     const std::vector<double>& mainTrace() const;
-    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
-    void drawTrace(QPainter& painter, const std::vector<double>& powers, double binHz, meter::TraceLayout& layout,
-                   const QPen& pen);
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
+                   std::span<const double> placing = {});
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
+                   meter::TraceLayout& layout, const QPen& pen);
     void drawReference(QPainter& painter);
     QColor channelColour(std::size_t channel) const;
     void paintBackground();
@@ -133,6 +138,7 @@ private:
     bool legendShowsAverage_ = false;
     bool legendShowsHold_ = false;
     bool legendShowsReference_ = false;
+    QRectF legendArea_;  // where the legend lies on the background
     std::vector<std::string> legendChannels_;
 };
 

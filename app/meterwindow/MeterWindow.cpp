@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QActionGroup>
 #include <QMenu>
 #include <QSplitter>
@@ -143,6 +144,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     zoom_->addActions(*viewMenu->addMenu(tr("&Zoom")), *this);
     connect(zoom_, &PlotZoom::changed, this, Guarded([this] { showZoom(); }));
     connectControls();
+    nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
         refreshReadouts();
@@ -240,7 +242,10 @@ void MeterWindow::connectControls()
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(inputControls_, &MeterInputControls::recordingChanged, this, Guarded([this] { followRecording(isVisible()); }));
-    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] { refreshView(); }));
+    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] {
+        refreshView();
+        nameDistortionChannel();
+    }));
     connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
@@ -266,22 +271,36 @@ void MeterWindow::open()
     activateWindow();
 }
 
-// First beside the main window, where it leaves the main window in view (placeBeside); where
-// even its least size would cover some of it, with its controls laid out narrow if that
-// fits beside it.
-void MeterWindow::placeBesideTheMainWindow()
+namespace {
+
+meter::Box boxOf(const QRect& r)
 {
-    const auto boxOf = [](const QRect& r) { return meter::Box{r.x(), r.y(), r.width(), r.height()}; };
-    const meter::Box main = boxOf(mainWindow_.frameGeometry());
-    const meter::Box screen =
-        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
-    // What the window system adds around it; before it is first shown, what it added to the
-    // main window, or before that a usual title bar and border.
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+} // namespace
+
+QSize MeterWindow::decorationSize() const
+{
+    // Before it is first shown, what the window system added to the main window, or before
+    // that a usual title bar and border.
     QSize frame = frameGeometry().size() - geometry().size();
     if (frame.isNull())
         frame = mainWindow_.frameGeometry().size() - mainWindow_.geometry().size();
     if (frame.isNull())
         frame = QSize(8, 32);
+    return frame;
+}
+
+// First beside the main window, where it leaves the main window in view (placeBeside); where
+// even its least size would cover some of it, with its controls laid out narrow if that
+// fits beside it.
+void MeterWindow::placeBesideTheMainWindow()
+{
+    const meter::Box main = boxOf(mainWindow_.frameGeometry());
+    const meter::Box screen =
+        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
+    const QSize frame = decorationSize();
     const auto extentOf = [&frame](const QSize& size) {
         return meter::Extent{size.width() + frame.width(), size.height() + frame.height()};
     };
@@ -311,8 +330,43 @@ void MeterWindow::placeBesideTheMainWindow()
 
 void MeterWindow::restorePlacement(QPoint position)
 {
-    move(position);
+    // A size kept from a larger screen is made as large as this one holds.
+    const QSize frame = decorationSize();
+    const QRect wanted(position, size() + frame);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto shared = [&wanted](const QScreen* screen) {
+        return meter::overlapArea(boxOf(screen->availableGeometry()), boxOf(wanted));
+    };
+    const auto most = std::ranges::max_element(screens, {}, shared);
+    if (most != screens.end())
+        keepOnScreen(wanted, frame, **most);
+    else
+        move(position);
     placed_ = true;
+}
+
+void MeterWindow::keepOnScreen(const QRect& frame, QSize decoration, const QScreen& screen)
+{
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()) + decoration;
+    const meter::Box kept =
+        meter::keptOnScreen(boxOf(screen.availableGeometry()), boxOf(frame), {least.width(), least.height()});
+    resize(kept.width - decoration.width(), kept.height - decoration.height());
+    move(kept.x, kept.y);
+}
+
+void MeterWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Grown where it stands (a panel shown, the layout changed), a window that lay wholly on
+    // its screen stays on it: without a window manager nothing else would hold it there. One
+    // its user put partly off the screen is left where it is.
+    if (!isVisible() || !event->oldSize().isValid() || !screen())
+        return;
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect before(frame.topLeft(), event->oldSize() + (frame.size() - size()));
+    if (room.contains(before) && !room.contains(frame))
+        keepOnScreen(frame, frame.size() - size(), *screen());
 }
 
 void MeterWindow::showEvent(QShowEvent* event)
@@ -364,6 +418,7 @@ void MeterWindow::restartAnalyser()
     gathering_.clear();
     floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
+    nameDistortionChannel();
     applySettings();
     spectrogram_->reset();
 }
@@ -386,8 +441,10 @@ void MeterWindow::followRecording(bool shown)
         floatAsked_.reset();
         floatCapture_->stop();
     }
-    if (shown && (wasFloat || !floatShown()))
-        restartAnalyser(); // back to the main window's blocks, or a new float recording to come
+    // Back to the main window's blocks, or a new float recording to come; with Run off the
+    // view stands as it was until Run starts it afresh.
+    if (shown && inputControls_->running() && (wasFloat || !floatShown()))
+        restartAnalyser();
     refreshStatus();
 }
 
@@ -747,6 +804,25 @@ void MeterWindow::exportCsv(const QString& fileName)
     // The distortion panel's figures join the lines naming the settings while it shows.
     const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
     ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+}
+
+void MeterWindow::nameDistortionChannel()
+{
+    const std::vector<std::string> names =
+        floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{};
+    if (names.empty()) {
+        // Nothing recorded in float yet; the main window's input has one channel.
+        distortion_->setChannel(floatShown() ? QStringLiteral("-") : tr("Mono, 8-bit"), QString());
+        return;
+    }
+    const int channel = distortionChannel();
+    const QString name = QString::fromStdString(names.at(std::size_t(channel)));
+    if (names.size() > 1 && inputControls_->channelChoice() < 2)
+        distortion_->setChannel(tr("%1 (the first of %2)").arg(name).arg(names.size()),
+                                tr("With every channel or their mean shown, the first is measured; choose one "
+                                   "channel under Channels to measure it."));
+    else
+        distortion_->setChannel(name, QString());
 }
 
 int MeterWindow::distortionChannel() const

@@ -93,8 +93,10 @@ MeterPlot::Traces ReferenceMenu::drawn(MeterPlot::Traces traces)
     // names are levels in dBFS, which this scale does not show.
     MeterPlot::Traces difference;
     difference.binHz = traces.binHz;
-    for (const double db : meter::differenceDb(shown_, traces.binHz, *reference_))
-        difference.live.push_back(std::pow(10.0, db / 10));
+    const std::vector<double> db = meter::differenceDb(shown_, traces.binHz, *reference_);
+    for (const double value : db)
+        difference.live.push_back(std::pow(10.0, value / 10));
+    difference.placing = meter::differencePlacing(shown_, db);
     return difference;
 }
 

@@ -236,4 +236,13 @@ std::vector<double> differenceDb(std::span<const double> livePowers, double binH
     return difference;
 }
 
+std::vector<double> differencePlacing(std::span<const double> livePowers, std::span<const double> differenceDb)
+{
+    std::vector<double> placing;
+    placing.reserve(differenceDb.size());
+    for (std::size_t k = 0; k < differenceDb.size() && k < livePowers.size(); ++k)
+        placing.push_back(livePowers[k] + std::pow(10.0, (levelDb(livePowers[k]) - differenceDb[k]) / 10));
+    return placing;
+}
+
 } // namespace quavera::meter

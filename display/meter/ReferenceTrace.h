@@ -66,4 +66,10 @@ std::optional<double> referenceLevelAt(const ReferenceTrace& reference, double h
 // silence counts as kSilenceDb on either side.
 std::vector<double> differenceDb(std::span<const double> livePowers, double binHz, const ReferenceTrace& reference);
 
+// Where a difference is drawn in each pixel column (TraceLayout::points' placing): at the
+// bin where the live trace and the reference together are strongest (live + reference,
+// bin by bin, as far as the difference goes). Placed by either one's own strongest bin, the
+// noise peaks of that one would lift the difference throughout (or sink it).
+std::vector<double> differencePlacing(std::span<const double> livePowers, std::span<const double> differenceDb);
+
 } // namespace quavera::meter

@@ -4,12 +4,15 @@
 
 #include "display/meter/ReferenceTrace.h"
 
+#include "display/meter/MeterAxes.h"
 #include "display/meter/MeterCsv.h"
 #include "tests/analysis/meter/ToneBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,42 @@ TEST(ReferenceTrace, DifferenceIsPlacedByFrequency)
     EXPECT_NEAR(same[1], -3, 1e-9);
     EXPECT_NEAR(same[2], 6, 1e-9);
     EXPECT_TRUE(differenceDb(live, 50, ReferenceTrace{}).empty());
+}
+
+// A live trace and its reference of the same noise, many bins to a pixel column: drawn where
+// the two together are strongest, the difference stays around 0 dB; where the difference
+// itself (or the live trace) is strongest, every column would show a noise peak of one.
+TEST(ReferenceTrace, ADifferenceOfNoiseIsDrawnAroundZero)
+{
+    const std::size_t bins = 4097;
+    std::mt19937 random(7);
+    std::exponential_distribution<double> noise(1e6); // a bin's power of noise: exponential, -60 dBFS mean
+    std::vector<double> live(bins), kept(bins);
+    for (std::size_t k = 0; k < bins; ++k)
+        live[k] = noise(random), kept[k] = noise(random);
+    ReferenceTrace reference;
+    reference.binHz = 24000.0 / 4096;
+    reference.powers = kept;
+    const std::vector<double> db = differenceDb(live, reference.binHz, reference);
+    ASSERT_EQ(db.size(), bins);
+    std::vector<double> powers;
+    for (const double value : db)
+        powers.push_back(powerOf(value));
+    const std::vector<double> placing = differencePlacing(live, db);
+    ASSERT_EQ(placing.size(), bins);
+    EXPECT_NEAR(placing[10], live[10] + kept[10], 1e-9 * placing[10]);
+
+    const TraceLayout layout(bins, reference.binHz, FrequencyAxis::spanning(FrequencyScale::Linear, 24000, 0, 200));
+    const LevelAxis level{24, 48, 0, 480}; // 10 pixels a dB, 0 dB at 240
+    const auto meanDb = [&](const std::vector<TracePoint>& points) {
+        double sum = 0;
+        for (const TracePoint& p : points)
+            sum += level.levelAt(p.y);
+        return sum / static_cast<double>(points.size());
+    };
+    EXPECT_NEAR(meanDb(layout.points(powers, placing, level)), 0, 1.0);
+    EXPECT_GT(meanDb(layout.points(powers, level)), 10.0);
+    EXPECT_GT(meanDb(layout.points(powers, live, level)), 5.0);
 }
 
 } // namespace
