@@ -851,6 +851,73 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
 </context>
 <context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>

@@ -853,6 +853,73 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     </message>
 </context>
 <context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation>M%1: %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation>; gegenüber M%1: %2, %3 dB</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation>; gegenüber M%1: %2</translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation>Marker:</translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation>Klicken Sie in das Spektrum oder drücken Sie M, um einen Marker zu setzen (bis zu vier); ziehen Sie ihn, oder wählen Sie ihn mit 1 bis 4 und verschieben Sie ihn mit Links und Rechts (Umschalt: zehn Pixel, Strg: zur nächsten Spitze); Entf oder ein Rechtsklick entfernt ihn, Umschalt+Entf alle.</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation>Spitzenliste</translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation>Spi&amp;tzen in der Liste</translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation>Stärkste Spitzen</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation>Spitzen, die %1 dB oder mehr über dem Median der %2 Bins um sie herum liegen, zwischen den Bins gelesen</translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation>Spitzen&amp;liste</translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation>Marker %1</translation>
+    </message>
+</context>
+<context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>

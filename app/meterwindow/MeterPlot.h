@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,11 +94,18 @@ public:
     std::optional<Point> pointed() const { return pointed_; }
     // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
-
-    // The grid in widget coordinates and its axes, as drawn now.
-    QRectF grid() const;
+    // The grid's axes in widget coordinates, as the traces are drawn on them.
     meter::FrequencyAxis frequencyAxis() const;
     meter::LevelAxis levelAxis() const;
+    // The trace read under the mouse: the average when there is one, else the live spectrum.
+    const std::vector<double>& mainTrace() const;
+    // Where the crosshair lands instead for the mouse at x (a peak near it, of the channel
+    // it reads there or another's), if anywhere.
+    using Snap = std::function<std::optional<Point>(int channel, double x)>;
+    void setSnap(Snap snap) { snap_ = std::move(snap); }
+
+    // The grid in widget coordinates, as drawn now.
+    QRectF grid() const;
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
@@ -114,7 +122,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    const std::vector<double>& mainTrace() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
                    std::span<const double> placing = {});
     void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
@@ -130,6 +137,7 @@ private:
     std::vector<Mark> marks_;
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
+    Snap snap_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
     meter::TraceLayout referenceLayout_;

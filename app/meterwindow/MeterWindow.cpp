@@ -4,12 +4,14 @@
 #include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
+#include "app/meterwindow/PlotMarkers.h"
 #include "app/meterwindow/PlotZoom.h"
 #include "app/meterwindow/ReferenceMenu.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
+#include "display/meter/MarkerCsv.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
 #include "display/meter/WindowPlacement.h"
@@ -122,6 +124,13 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     QMenu* viewMenu = menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu();
     viewMenu->addAction(showDistortion);
+    // The markers' readouts under the plot, the peak list in a dock below it: a window beside
+    // the main one has height to spare more often than width.
+    markers_ = new PlotMarkers(*plot, *this);
+    centralLayout->addWidget(&markers_->readouts());
+    addDockWidget(Qt::BottomDockWidgetArea, &markers_->peakListDock());
+    viewMenu->addAction(markers_->peakListDock().toggleViewAction());
+    connect(markers_, &PlotMarkers::markersChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
         std::vector<MeterPlot::Mark> marks;
         for (const meter::Harmonic& h : distortion_->figures().harmonics)
@@ -499,6 +508,7 @@ void MeterWindow::applySettings()
             blocksBox->setMaximum(meter::largestAveragedBlocks(size, analyser_->channelCount()));
         }
         analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
+        markers_->setWindow(analyser_->window());
         meter::Averaging averaging;
         averaging.mode = averagingMode == 0   ? meter::AveragingMode::Off
                          : averagingMode == 1 ? meter::AveragingMode::Exponential
@@ -691,6 +701,7 @@ void MeterWindow::refreshReadouts()
                              channelOf(at->channel));
     else
         cursorLabel->clear();
+    markers_->refresh();
     describePlotNow();
 }
 
@@ -710,6 +721,8 @@ void MeterWindow::describePlotNow()
     facts.difference = plot->scale().difference;
     if (const std::optional<MeterPlot::Point> peak = plot->peak())
         facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
+    for (const meter::MarkerReading& marker : markers_->readings())
+        facts.markers.push_back({PlotMarkers::markerName(marker.number), marker.frequencyHz, marker.levelDb});
     const QString description = describePlot(facts);
     if (plot->accessibleDescription() != description)
         plot->setAccessibleDescription(description);
@@ -803,7 +816,9 @@ void MeterWindow::exportCsv(const QString& fileName)
         return;
     // The distortion panel's figures join the lines naming the settings while it shows.
     const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+    // The markers and the peak list join them, after them.
+    ReplaceFile(QFile::encodeName(fileName).toStdString(),
+                meter::withCommentLines(figures + csvText(), markers_->csvComments()));
 }
 
 void MeterWindow::nameDistortionChannel()
@@ -851,6 +866,7 @@ void MeterWindow::exportPng(const QString& fileName)
     }
     caption << peakCaption->text() + QLatin1Char(' ') +
                    QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
+    caption << markers_->readingTexts();
     const QFontMetrics metrics(font());
     const int margin = metrics.height() / 2;
     const QSize logical = shot.deviceIndependentSize().toSize();

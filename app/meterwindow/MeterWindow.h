@@ -46,6 +46,7 @@ namespace quavera {
 class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
+class PlotMarkers;
 class PlotZoom;
 class ReferenceMenu;
 class RefreshPacer;
@@ -194,6 +195,7 @@ private:
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
     PlotZoom* zoom_ = nullptr;
+    PlotMarkers* markers_ = nullptr;
     ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };

@@ -142,6 +142,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
         control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
         control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
+        control<QDockWidget>(*first.meter, "peakListDock")->toggleViewAction()->trigger();
+        control<QSpinBox>(*first.meter, "peakCountBox")->setValue(25);
         control<QComboBox>(*first.meter, "colourMapBox")->setCurrentIndex(1);
         control<QSpinBox>(*first.meter, "colourFloorBox")->setValue(-60);
         control<QComboBox>(*first.meter, "colourSpanBox")->setCurrentIndex(5);
@@ -180,6 +182,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     QCOMPARE(second.meter->size(), left);
     QCOMPARE(second.meter->pos(), QPoint(40, 30));
     QVERIFY(control<QDockWidget>(*second.meter, "distortionDock")->isVisible());
+    QVERIFY(control<QDockWidget>(*second.meter, "peakListDock")->isVisible());
+    QCOMPARE(control<QSpinBox>(*second.meter, "peakCountBox")->value(), 25);
     // Closed by its user, and the default input chosen again: so the third run finds them.
     second.chooseInMenu("");
     second.meter->close();

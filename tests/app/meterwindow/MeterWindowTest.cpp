@@ -151,6 +151,15 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.meter->findChild<QAction*>(QStringLiteral("keepReferenceAction"))->trigger();
     metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
     QVERIFY(metered.meter->plot->scale().difference);
+    // Markers set by mouse and keys, and the peak list shown, while the main window records.
+    const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
+    QMouseEvent move(QEvent::MouseMove, onPlot, meterPlot.mapToGlobal(onPlot), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&meterPlot, &move);
+    QTest::mouseClick(&meterPlot, Qt::LeftButton, Qt::NoModifier, onPlot);
+    QTest::keyClick(&meterPlot, Qt::Key_M);
+    QTest::keyClick(&meterPlot, Qt::Key_Right, Qt::ShiftModifier);
+    metered.meter->findChild<QDockWidget*>(QStringLiteral("peakListDock"))->toggleViewAction()->trigger();
+    QVERIFY(metered.meter->findChild<QLabel*>(QStringLiteral("markerReadout2"))->isVisibleTo(metered.meter.get()));
     both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 40)); });
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
@@ -814,7 +823,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 20); // four menus, five buttons, eleven labels (the spectrogram's among them)
+    QCOMPARE(reached, 21); // four menus, five buttons, twelve labels (the spectrogram's and the peak list's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
