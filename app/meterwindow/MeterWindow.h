@@ -122,6 +122,7 @@ private:
     // The plot's description for screen readers, from what it shows now.
     void describePlotNow();
     void refreshStatus();
+    void clearView(); // nothing of the last recording shown
     void addSpectrogram(QMenu& viewMenu);
     // The zoom's span and top to the plot and the spectrogram.
     void showZoom();
@@ -154,6 +155,7 @@ private:
 
     // The recording, as the tap reports it.
     bool recording_ = false;
+    bool serverAnswered_ = true; // at the directory's last change
     std::int32_t rate_ = 0;
     std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
     std::uint64_t droppedAtStart_ = 0;
