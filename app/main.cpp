@@ -17,6 +17,7 @@
 #include "app/shared/Translations.h"
 #include "app/shared/VersionText.h"
 #include "platform/standin/mousewheel/MouseWheelSupport.h"
+#include "platform/backend/FontConfigurationLoad.h"
 #include "platform/backend/PulseFloatCapture.h"
 #include "platform/backend/PulseWaveInDriver.h"
 
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -96,6 +98,8 @@ int main(int argc, char** argv)
     if (commandLine.action != quavera::CommandLine::Action::OpenWindow)
         return runWithoutWindow(commandLine, argc, argv);
 
+    // The font configuration is read beside everything up to the first window.
+    quavera::FontConfigurationLoad fontConfiguration;
     quavera::PrepareStart();
     quavera::TApplication application(argc, argv);
     quavera::SetUpApplication(application);
@@ -109,30 +113,38 @@ int main(int argc, char** argv)
     // The mouse software's part is there before the window's wheel component asks it for
     // the scroll lines; then the wheel over the window reaches the form as roll messages.
     quavera::MouseWheelSupport wheelSupport;
+    fontConfiguration.Wait();
     quavera::TForm1 form1(driver);
     wheelSupport.Watch(&form1, form1.Handle());
     quavera::Form1 = &form1;
-    // The plot's right-click menu opens the measuring window, which taps the main window's
-    // recording from its start.
+    // The plot's right-click menu opens the measuring window.
     quavera::PlotMenu plotMenu(form1, quavera::PlotArea(form1));
-    // The measuring window's own float recording, on the driver's connection.
-    quavera::PulseFloatCapture floatCapture(driver);
-    quavera::MeterWindow meter(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
-                               &floatCapture);
-    QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &meter,
-                     quavera::Guarded([&meter] { meter.open(); }));
     // Which source the next "Start" records.
     quavera::InputMenu inputMenu(*plotMenu.menu(), driver);
-    // The measuring window as it was left, and the input last chosen unless --source names one.
-    quavera::MeterSettings meterSettings(quavera::MeterSettings::userFile(), meter, driver);
-    if (commandLine.source.isEmpty())
-        meterSettings.restoreInput();
-    quavera::TForm2 form2;
-    quavera::Form2 = &form2;
+    // The measuring window's own float recording, on the driver's connection.
+    quavera::PulseFloatCapture floatCapture(driver);
 
+    // What is not seen at first is built once the main window shows its first picture, and
+    // before any input is handled: the measuring window (which taps the main window's
+    // recording from its start), its settings with the input last chosen unless --source
+    // names one, and the About box.
+    std::optional<quavera::MeterWindow> meter;
+    std::optional<quavera::MeterSettings> meterSettings;
+    std::optional<quavera::TForm2> form2;
     form1.show();
-    if (commandLine.has(QStringLiteral("meter")) || meterSettings.wasOpen())
-        meter.open();
+    quavera::AfterFirstPicture(form1, [&] {
+        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
+                      &floatCapture);
+        QObject::connect(plotMenu.measuringWindowAction(), &QAction::triggered, &*meter,
+                         quavera::Guarded([&meter] { meter->open(); }));
+        meterSettings.emplace(quavera::MeterSettings::userFile(), *meter, driver);
+        if (commandLine.source.isEmpty())
+            meterSettings->restoreInput();
+        form2.emplace();
+        quavera::Form2 = &*form2;
+        if (commandLine.has(QStringLiteral("meter")) || meterSettings->wasOpen())
+            meter->open();
+    });
     const int status = application.exec();
     quavera::Form2 = nullptr;
     quavera::Form1 = nullptr;

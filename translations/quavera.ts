@@ -296,6 +296,46 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Moved to %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 is neither a comment nor the header naming the columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The header names more than %1 columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The header names no reference or average column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file holds more than %1 bins.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 does not hold one number for each column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line %1 holds a level outside %2 to %3 dBFS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file has no header naming the columns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file holds fewer than two bins.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frequencies are not the bins of one transform.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -357,6 +397,18 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>%1 at %2, %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A reference is drawn beside it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -585,6 +637,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -678,6 +734,22 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>peak hold: paler</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>live − reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reference: 0 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::MeterWindow</name>
@@ -753,11 +825,133 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Export Spectrogram P&amp;NG...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Mono, 8-bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::ReferenceMenu</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference &amp;Trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keep Shown Trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save Reference...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>L&amp;oad Reference...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show &amp;Difference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not loaded as a reference: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

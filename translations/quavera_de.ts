@@ -298,6 +298,46 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Moved to %1</source>
         <translation>Verschoben zu %1</translation>
     </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation>Die Datei ist größer als %1 MB.</translation>
+    </message>
+    <message>
+        <source>Line %1 is neither a comment nor the header naming the columns.</source>
+        <translation>Zeile %1 ist weder ein Kommentar noch die Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The header names more than %1 columns.</source>
+        <translation>Die Kopfzeile nennt mehr als %1 Spalten.</translation>
+    </message>
+    <message>
+        <source>The header names no reference or average column.</source>
+        <translation>Die Kopfzeile nennt keine Bezugs- oder Mittelwertspalte.</translation>
+    </message>
+    <message>
+        <source>The file holds more than %1 bins.</source>
+        <translation>Die Datei enthält mehr als %1 Bins.</translation>
+    </message>
+    <message>
+        <source>Line %1 does not hold one number for each column.</source>
+        <translation>Zeile %1 enthält nicht für jede Spalte eine Zahl.</translation>
+    </message>
+    <message>
+        <source>Line %1 holds a level outside %2 to %3 dBFS.</source>
+        <translation>Zeile %1 enthält einen Pegel außerhalb von %2 bis %3 dBFS.</translation>
+    </message>
+    <message>
+        <source>The file has no header naming the columns.</source>
+        <translation>Die Datei hat keine Kopfzeile mit den Spaltennamen.</translation>
+    </message>
+    <message>
+        <source>The file holds fewer than two bins.</source>
+        <translation>Die Datei enthält weniger als zwei Bins.</translation>
+    </message>
+    <message>
+        <source>The frequencies are not the bins of one transform.</source>
+        <translation>Die Frequenzen sind nicht die Bins einer Transformation.</translation>
+    </message>
 </context>
 <context>
     <name>MeterTexts</name>
@@ -360,6 +400,18 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>%1 at %2, %3.</source>
         <translation>%1 bei %2, %3.</translation>
+    </message>
+    <message>
+        <source>%1 dB</source>
+        <translation>%1 dB</translation>
+    </message>
+    <message>
+        <source>Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB.</source>
+        <translation>Differenz zur Bezugskurve (%4) von 0 bis %1 Hz, %2, %3 dB um 0 dB.</translation>
+    </message>
+    <message>
+        <source>A reference is drawn beside it.</source>
+        <translation>Daneben ist eine Bezugskurve gezeichnet.</translation>
     </message>
 </context>
 <context>
@@ -587,6 +639,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation>ENOB</translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -680,6 +736,22 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>peak hold: paler</source>
         <translation>gehaltene Spitzen: blasser</translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>live − reference</source>
+        <translation>aktuell − Bezug</translation>
+    </message>
+    <message>
+        <source>reference: 0 dB</source>
+        <translation>Bezug: 0 dB</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>Bezugskurve</translation>
+    </message>
 </context>
 <context>
     <name>quavera::MeterWindow</name>
@@ -755,12 +827,134 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Export Spectrogram P&amp;NG...</source>
         <translation>Spektrogramm als P&amp;NG exportieren …</translation>
     </message>
+    <message>
+        <source>Mono, 8-bit</source>
+        <translation>Mono, 8 Bit</translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation>%1 (der erste von %2)</translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
+        <translation>Werden alle Kanäle oder ihr Mittel gezeigt, wird der erste gemessen; wählen Sie unter Kanäle einen einzelnen Kanal, um ihn zu messen.</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation>M%1: %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation>; gegenüber M%1: %2, %3 dB</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation>; gegenüber M%1: %2</translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation>Marker:</translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation>Klicken Sie in das Spektrum oder drücken Sie M, um einen Marker zu setzen (bis zu vier); ziehen Sie ihn, oder wählen Sie ihn mit 1 bis 4 und verschieben Sie ihn mit Links und Rechts (Umschalt: zehn Pixel, Strg: zur nächsten Spitze); Entf oder ein Rechtsklick entfernt ihn, Umschalt+Entf alle.</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation>Spitzenliste</translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation>Spi&amp;tzen in der Liste</translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation>Stärkste Spitzen</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation>Spitzen, die %1 dB oder mehr über dem Median der %2 Bins um sie herum liegen, zwischen den Bins gelesen</translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation>Spitzen&amp;liste</translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation>Marker %1</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
         <translation>Messfenster</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::ReferenceMenu</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Reference &amp;Trace</source>
+        <translation>&amp;Bezugskurve</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Shown Trace</source>
+        <translation>Gezeigte Kurve &amp;merken</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Reference...</source>
+        <translation>Bezugskurve &amp;speichern …</translation>
+    </message>
+    <message>
+        <source>L&amp;oad Reference...</source>
+        <translation>Bezugskurve l&amp;aden …</translation>
+    </message>
+    <message>
+        <source>Show &amp;Difference</source>
+        <translation>&amp;Differenz zeigen</translation>
+    </message>
+    <message>
+        <source>Save Reference</source>
+        <translation>Bezugskurve speichern</translation>
+    </message>
+    <message>
+        <source>Load Reference</source>
+        <translation>Bezugskurve laden</translation>
+    </message>
+    <message>
+        <source>%1 was not loaded as a reference: %2</source>
+        <translation>%1 wurde nicht als Bezugskurve geladen: %2</translation>
     </message>
 </context>
 <context>

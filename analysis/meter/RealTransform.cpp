@@ -18,16 +18,18 @@ RealTransform::RealTransform(int size) : size_(size)
         release();
         throw std::bad_alloc();
     }
+    for (double& x : input()) x = 0;
+}
+
+void RealTransform::plan()
+{
     // FFTW_ESTIMATE: measured, its plans run as fast as FFTW_MEASURE's at these sizes, and it
     // plans 8192 points in 3 ms where FFTW_MEASURE takes a quarter of a second
     // (bench/MeterBench.cpp); its plan is also the same on every run, and so are the spectra.
-    plan_ = fftw_plan_dft_r2c_1d(size, input_, reinterpret_cast<fftw_complex*>(output_),
-                                 FFTW_ESTIMATE);
-    if (!plan_) {
-        release();
+    // It leaves the arrays as they are, so the input given for this first run stays.
+    plan_ = fftw_plan_dft_r2c_1d(size_, input_, reinterpret_cast<fftw_complex*>(output_), FFTW_ESTIMATE);
+    if (!plan_)
         throw std::runtime_error("no transform plan for this size");
-    }
-    for (double& x : input()) x = 0;
 }
 
 RealTransform::RealTransform(RealTransform&& other) noexcept
@@ -55,6 +57,8 @@ RealTransform::~RealTransform()
 
 void RealTransform::execute()
 {
+    if (!plan_)
+        plan();
     fftw_execute(static_cast<fftw_plan>(plan_));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A forward real-input transform of one size, planned once: FFTW's r2c on arrays it owns.
-// Planning allocates and belongs where the user changes a setting; execute() runs the plan on
-// the same arrays and allocates nothing.
-// FFTW's planner is not thread-safe: make, move and destroy transforms on one thread.
+// The plan is made at the first execute(), not with the transform: the measuring window
+// makes its analysers as the program starts, and planning them then (some 3 ms each at
+// 8192 points) would delay the main window for a window that may never open. Planning
+// allocates; every later execute() runs the plan on the same arrays and allocates nothing.
+// FFTW's planner is not thread-safe: make, move, run and destroy transforms on one thread.
 
 #include <complex>
 #include <memory>
@@ -29,12 +31,13 @@ public:
     void execute();
 
 private:
+    void plan();
     void release() noexcept;
 
     int size_ = 0;
     double* input_ = nullptr;
     std::complex<double>* output_ = nullptr;
-    void* plan_ = nullptr;
+    void* plan_ = nullptr; // none until the first execute()
 };
 
 } // namespace quavera::meter

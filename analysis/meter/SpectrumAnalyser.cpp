@@ -162,6 +162,7 @@ void SpectrumAnalyser::take(std::span<const Sample> block, ToFullScale toFullSca
 {
     const std::size_t frames = block.size() / static_cast<std::size_t>(channels_);
     if (frozen_ || frames == 0) return;
+    lastBlockFrames_ = frames;
     // Only the newest kLargestTransform frames can reach a transform.
     const std::size_t kept = std::min<std::size_t>(frames, kLargestTransform);
     const Sample* sample = block.data() + (frames - kept) * channels_;

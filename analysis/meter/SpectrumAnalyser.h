@@ -100,6 +100,8 @@ public:
     bool historyFull() const { return recordedSamples_ >= transform_.size(); }
     // Blocks transformed since the last reset (frozen ones not counted).
     std::uint64_t blocksTaken() const { return blocksTaken_; }
+    // The frames of the last block taken (a reset keeps it: it is the stream's); 0 before any.
+    std::size_t lastBlockFrames() const { return lastBlockFrames_; }
 
     // binCount() powers each, of channel 0 .. channelCount() - 1: the last block's; the
     // average (the last block's while averaging is off or has taken nothing yet); the largest
@@ -132,6 +134,7 @@ private:
     int next_ = 0;
     int recordedSamples_ = 0;         // frames, up to kLargestTransform
     std::uint64_t blocksTaken_ = 0;
+    std::size_t lastBlockFrames_ = 0;
     // Per channel, one after the other: binCount() powers each.
     std::vector<double> power_;
     std::vector<double> averaged_;

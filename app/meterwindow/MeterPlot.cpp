@@ -72,9 +72,12 @@ void MeterPlot::setTraces(Traces traces)
     traces_ = std::move(traces);
     // The legend names the lines drawn: redrawn with the background when they change.
     const bool average = !traces_.average.empty(), hold = !traces_.hold.empty();
-    if (average != legendShowsAverage_ || hold != legendShowsHold_ || traces_.channelNames != legendChannels_) {
+    const bool reference = !traces_.reference.empty();
+    if (average != legendShowsAverage_ || hold != legendShowsHold_ || reference != legendShowsReference_ ||
+        traces_.channelNames != legendChannels_) {
         legendShowsAverage_ = average;
         legendShowsHold_ = hold;
+        legendShowsReference_ = reference;
         legendChannels_ = traces_.channelNames;
         background_ = {};
     }
@@ -105,6 +108,8 @@ meter::FrequencyAxis MeterPlot::frequencyAxis() const
 meter::LevelAxis MeterPlot::levelAxis() const
 {
     const QRectF g = grid();
+    if (scale_.difference)
+        return {scale_.rangeDb / 2, scale_.rangeDb, g.top(), g.height()};
     return {0, scale_.rangeDb, g.top(), g.height()};
 }
 
@@ -142,8 +147,10 @@ void MeterPlot::paintBackground()
         painter.setPen(QPen(colours.gridLine, 1));
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
         painter.setPen(colours.gridText);
+        // A difference is signed either way from 0 dB.
+        const QString label = (scale_.difference && tick.value > 0 ? QStringLiteral("+") : QString()) + withMinus(tick.label);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, withMinus(tick.label));
+                         Qt::AlignRight | Qt::AlignVCenter, label);
     }
     // Frequency labels at least a wide label's width apart, none over the unit at the left.
     const double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
@@ -172,7 +179,7 @@ void MeterPlot::paintBackground()
     painter.translate(2 + metrics.ascent(), g.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-g.height() / 2, -metrics.ascent(), g.height(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, tr("dBFS"));
+                     Qt::AlignHCenter | Qt::AlignTop, scale_.difference ? tr("dB") : tr("dBFS"));
     painter.restore();
     painter.setPen(QPen(colours.frame, 1));
     painter.setBrush(Qt::NoBrush);
@@ -180,7 +187,10 @@ void MeterPlot::paintBackground()
 
     // Which line is which, in the grid's top right corner.
     std::vector<std::pair<QString, QColor>> legend;
-    if (legendChannels_.empty()) {
+    if (scale_.difference) {
+        legend.emplace_back(tr("live − reference"), channelColour(0));
+        legend.emplace_back(tr("reference: 0 dB"), colours.reference);
+    } else if (legendChannels_.empty()) {
         legend.emplace_back(legendShowsAverage_ ? tr("average") : tr("last block"),
                             legendShowsAverage_ ? colours.average : colours.live);
         if (legendShowsHold_)
@@ -192,11 +202,16 @@ void MeterPlot::paintBackground()
         if (legendShowsHold_)
             legend.emplace_back(tr("peak hold: paler"), colours.heldOf(channelColour(0)));
     }
+    if (legendShowsReference_ && !scale_.difference)
+        legend.emplace_back(tr("reference"), colours.reference);
     double y = g.top() + 6;
+    legendArea_ = QRectF();
     for (const auto& [text, colour] : legend) {
         const double w = metrics.horizontalAdvance(text);
         const double right = g.right() - 8;
-        painter.setPen(QPen(colour, 2));
+        legendArea_ |= QRectF(right - w - 30, y - 2, w + 34, metrics.height() + 4);
+        // The reference's sample dashed, as its line is.
+        painter.setPen(QPen(colour, 2, colour == colours.reference ? Qt::DashLine : Qt::SolidLine));
         painter.drawLine(QPointF(right - w - 26, y + metrics.height() / 2), QPointF(right - w - 8, y + metrics.height() / 2));
         painter.setPen(colours.gridText);
         painter.drawText(QPointF(right - w, y + metrics.ascent()), text);
@@ -204,24 +219,47 @@ void MeterPlot::paintBackground()
     }
 }
 
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour)
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
+                          std::span<const double> placing)
 {
-    if (powers.empty() || traces_.binHz <= 0)
-        return;
-    const meter::FrequencyAxis frequency = frequencyAxis();
-    if (!layout_.fits(powers.size(), traces_.binHz, frequency))
-        layout_ = meter::TraceLayout(powers.size(), traces_.binHz, frequency);
-    const std::vector<meter::TracePoint> points = layout_.points(powers, levelAxis());
-    QPolygonF line;
-    line.reserve(qsizetype(points.size()));
-    for (const meter::TracePoint& p : points)
-        line.append(QPointF(p.x, p.y));
     // A one-pixel cosmetic pen: Qt antialiases such lines directly; a wider pen has every
     // segment stroked into an outline first, ten times the cost of a picture.
     QPen pen(colour, 1);
     pen.setCosmetic(true);
+    drawTrace(painter, powers, placing.empty() ? std::span<const double>(powers) : placing, traces_.binHz, layout_, pen);
+}
+
+void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing,
+                          double binHz, meter::TraceLayout& layout, const QPen& pen)
+{
+    if (powers.empty() || binHz <= 0)
+        return;
+    const meter::FrequencyAxis frequency = frequencyAxis();
+    if (!layout.fits(powers.size(), binHz, frequency))
+        layout = meter::TraceLayout(powers.size(), binHz, frequency);
+    const std::vector<meter::TracePoint> points = layout.points(powers, placing, levelAxis());
+    QPolygonF line;
+    line.reserve(qsizetype(points.size()));
+    for (const meter::TracePoint& p : points)
+        line.append(QPointF(p.x, p.y));
     painter.setPen(pen);
     painter.drawPolyline(line);
+}
+
+// The reference, dashed so that it is told from the live trace by more than its colour; in
+// the difference it is the 0 dB line.
+void MeterPlot::drawReference(QPainter& painter)
+{
+    QPen pen(plotColours(palette()).reference, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    if (scale_.difference) {
+        const QRectF g = grid();
+        const double y = levelAxis().yOf(0);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
+        return;
+    }
+    drawTrace(painter, traces_.reference, traces_.reference, traces_.referenceBinHz, referenceLayout_, pen);
 }
 
 QColor MeterPlot::channelColour(std::size_t channel) const
@@ -248,13 +286,20 @@ void MeterPlot::paintEvent(QPaintEvent*)
     painter.setClipRect(grid());
     const PlotColours colours = plotColours(palette());
     const bool channels = !traces_.channelNames.empty();
+    drawReference(painter);
     drawTrace(painter, traces_.hold, channels ? colours.heldOf(channelColour(0)) : colours.hold);
     for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
         drawTrace(painter, traces_.otherChannels[c].hold, colours.heldOf(channelColour(c + 1)));
     for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
         drawTrace(painter, traces_.otherChannels[c].main, channelColour(c + 1));
-    drawTrace(painter, mainTrace(), channelColour(0));
-    if (peak_) {
+    drawTrace(painter, mainTrace(), channelColour(0), traces_.placing);
+    // A difference crosses the legend's corner as often as not: the legend stays over it.
+    if (scale_.difference && !legendArea_.isEmpty()) {
+        const qreal ratio = background_.devicePixelRatio();
+        painter.drawImage(legendArea_, background_,
+                          QRectF(legendArea_.topLeft() * ratio, legendArea_.size() * ratio));
+    }
+    if (peak_ && !scale_.difference) {
         const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
         QPainterPath mark;
         mark.moveTo(top + QPointF(0, -2));
@@ -266,7 +311,8 @@ void MeterPlot::paintEvent(QPaintEvent*)
         painter.drawPath(mark);
     }
     painter.setBrush(Qt::NoBrush);
-    for (const Mark& mark : marks_) {
+    const std::vector<Mark> noMarks;
+    for (const Mark& mark : scale_.difference ? noMarks : marks_) {
         const QPointF top = placeOf(mark.frequencyHz, mark.levelDb);
         QPen pen(colours.peakMark, 1.2);
         pen.setCosmetic(true);
@@ -325,6 +371,8 @@ void MeterPlot::point(std::optional<QPointF> at)
             if (distance(level) < distance(now->levelDb))
                 now = Point{hz, level, static_cast<int>(c) + 1};
         }
+        if (const std::optional<Point> snapped = snap_ ? snap_(now->channel, at->x()) : std::nullopt)
+            now = *snapped;
     }
     const bool changed = now.has_value() != pointed_.has_value() ||
                          (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb ||

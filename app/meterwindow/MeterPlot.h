@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
         double nyquistHz = 11025;
         bool logarithmic = true;
         double rangeDb = 96;
+        // The difference from a reference: levels in dB around 0 dB, rangeDb across, the
+        // main trace's powers being 10^(dB/10) of the difference; no peak or marks drawn.
+        bool difference = false;
         bool operator==(const Scale&) const = default;
     };
     // Powers (1.0 = a full-scale sine) a bin, bins binHz apart from 0 Hz, as a
@@ -46,6 +51,13 @@ public:
         // What the legend calls the channels drawn, the first one's first; none: one
         // unnamed trace, as the 8-bit feed has.
         std::vector<std::string> channelNames;
+        // A reference to compare with, on bins of its own (referenceBinHz apart from 0 Hz),
+        // drawn dashed under the others; none while empty. In the difference it is 0 dB.
+        double referenceBinHz = 0;
+        std::vector<double> reference;
+        // Where the main trace's points go in each pixel column: at the bin where these
+        // powers (as many as its own) are strongest; none: where its own are.
+        std::vector<double> placing;
     };
     struct Point {
         double frequencyHz;
@@ -79,6 +91,15 @@ public:
     std::optional<Point> pointed() const { return pointed_; }
     // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
+    // The grid's axes in widget coordinates, as the traces are drawn on them.
+    meter::FrequencyAxis frequencyAxis() const;
+    meter::LevelAxis levelAxis() const;
+    // The trace read under the mouse: the average when there is one, else the live spectrum.
+    const std::vector<double>& mainTrace() const;
+    // Where the crosshair lands instead for the mouse at x (a peak near it, of the channel
+    // it reads there or another's), if anywhere.
+    using Snap = std::function<std::optional<Point>(int channel, double x)>;
+    void setSnap(Snap snap) { snap_ = std::move(snap); }
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
@@ -96,10 +117,11 @@ protected:
 
 private:
     QRectF grid() const;
-    meter::FrequencyAxis frequencyAxis() const;
-    meter::LevelAxis levelAxis() const;
-    const std::vector<double>& mainTrace() const;
-    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour);
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
+                   std::span<const double> placing = {});
+    void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
+                   meter::TraceLayout& layout, const QPen& pen);
+    void drawReference(QPainter& painter);
     QColor channelColour(std::size_t channel) const;
     void paintBackground();
     void point(std::optional<QPointF> at);
@@ -110,12 +132,16 @@ private:
     std::vector<Mark> marks_;
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
+    Snap snap_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
+    meter::TraceLayout referenceLayout_;
     // The grid, its labels and the legend, drawn once for each size, scale and set of lines.
     QImage background_;
     bool legendShowsAverage_ = false;
     bool legendShowsHold_ = false;
+    bool legendShowsReference_ = false;
+    QRectF legendArea_;  // where the legend lies on the background
     std::vector<std::string> legendChannels_;
 };
 

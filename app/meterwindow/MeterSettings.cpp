@@ -26,7 +26,8 @@ namespace {
 // keeps its item's index, or with byData the data of its item (a source's name, whose place
 // in the list changes); a check box whether it is checked, a spin box its value. Freeze is
 // left out: a window that starts frozen would show nothing until it is unfrozen. A dock keeps
-// whether it is shown, a group of menu choices the index of the one checked.
+// whether it is shown, a checkable menu item whether it is checked, a group of menu choices the
+// index of the one checked.
 struct ControlField {
     const char* key;
     const char* control;
@@ -47,10 +48,13 @@ constexpr ControlField kControls[] = {
     {"peakHold", "holdBox"},
     {"distortionShown", "distortionDock"},
     {"distortionWeighting", "distortionWeighting"},
+    {"peakListShown", "peakListDock"},
+    {"peakCount", "peakCountBox"},
     {"view", "viewGroup"},
     {"spectrogramColours", "colourMapBox"},
     {"spectrogramFloor", "colourFloorBox"},
     {"spectrogramSpan", "colourSpanBox"},
+    {"difference", "differenceAction"},
 };
 
 // The frame's place and the window's size, each a whole number.
@@ -108,6 +112,9 @@ bool restore(QObject* control, const QVariant& value, bool byData)
         // Chosen as the user chooses it, so that the window shows what the choice shows.
         if (const auto index = wholeNumber(value); index && *index >= 0 && *index < group->actions().size())
             group->actions().at(*index)->trigger();
+    } else if (auto* action = qobject_cast<QAction*>(control)) {
+        if (const auto checked = truth(value))
+            action->setChecked(*checked);
     } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         if (const auto number = wholeNumber(value); number && *number >= spin->minimum() && *number <= spin->maximum())
             spin->setValue(*number);
@@ -238,6 +245,8 @@ void MeterSettings::watchControls()
         else if (auto* group = qobject_cast<QActionGroup*>(control))
             connect(group, &QActionGroup::triggered, this,
                     [this, key, group](QAction* action) { write(key, group->actions().indexOf(action)); });
+        else if (auto* action = qobject_cast<QAction*>(control))
+            connect(action, &QAction::toggled, this, [this, key](bool checked) { write(key, checked); });
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { write(key, value); });
         else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))

@@ -35,6 +35,12 @@ QString levelText(double db)
     return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 dBFS")).arg(decimalText(db, 1));
 }
 
+QString differenceText(double db)
+{
+    const QString sign = db >= 0.05 ? QStringLiteral("+") : QString();
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 dB")).arg(sign + decimalText(db, 1));
+}
+
 QString noteText(const meter::Note& note)
 {
     const QString cents = (note.cents < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) +
@@ -94,8 +100,14 @@ QString describePlot(const PlotFacts& facts)
     }
     if (facts.hold)
         shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 and peak hold")).arg(shown);
-    QString text = inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
-                       .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
+    QString text = facts.difference
+                       ? inWords(QT_TRANSLATE_NOOP("MeterTexts",
+                                                   "Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB."))
+                             .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown)
+                       : inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
+                             .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
+    if (facts.reference && !facts.difference)
+        text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "A reference is drawn beside it."));
     if (facts.peak)
         text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "Strongest peak at %1, %2."))
                                        .arg(frequencyText(facts.peak->frequencyHz), levelText(facts.peak->levelDb));

@@ -20,6 +20,8 @@ QString decimalText(double value, int decimals);
 QString frequencyText(double hz);
 // "−5.9 dBFS"; "silence" at and below meter::kSilenceDb.
 QString levelText(double db);
+// "+3.2 dB", "−0.5 dB", "0.0 dB": a difference of levels.
+QString differenceText(double db);
 // "B5 +21 cents"
 QString noteText(const meter::Note& note);
 
@@ -43,6 +45,8 @@ struct PlotFacts {
     double rangeDb = 96;
     meter::Averaging averaging;
     bool hold = false;
+    bool reference = false;  // a reference is drawn beside the trace
+    bool difference = false; // the trace is shown as its difference from the reference, rangeDb across
     std::optional<Reading> peak;      // the strongest peak; its name is not read
     std::vector<Reading> markers;     // each read by its name
 };

@@ -68,6 +68,7 @@ PlotColours plotColours(const QPalette& palette)
     colours.live = colours.channels[0];
     colours.average = trace(mixed(base, text, 0.92));
     colours.hold = trace(colours.dark ? QColor(255, 105, 100) : QColor(214, 39, 40));
+    colours.reference = trace(colours.dark ? QColor(60, 215, 190) : QColor(0, 140, 130));
     colours.peakMark = colours.dark ? QColor(255, 180, 50) : QColor(230, 140, 0);
     return colours;
 }

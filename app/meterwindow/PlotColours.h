@@ -21,6 +21,8 @@ struct PlotColours {
     QColor average;
     QColor hold;
     QColor peakMark;
+    // A reference trace kept to compare with, drawn dashed beside the live one.
+    QColor reference;
     // The channels', told apart also by those who confuse red and green; the first is the
     // live trace's.
     std::array<QColor, 8> channels;

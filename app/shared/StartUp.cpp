@@ -3,14 +3,19 @@
 
 #include "platform/backend/SurfacePresenters.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,6 +105,65 @@ void SetUpApplication(TApplication& application)
     // is always the entry's StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quavera.Quavera"));
     QCoreApplication::setApplicationName(QStringLiteral("quavera"));
+}
+
+namespace {
+
+constexpr int kNeverExposedMs = 1000;
+
+class FirstPictureWatch : public QObject {
+public:
+    FirstPictureWatch(QWidget& window, std::function<void()> rest)
+        : QObject(QCoreApplication::instance()), window_(&window), rest_(std::move(rest))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(kNeverExposedMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Expose:
+            // Qt paints the window and hands it over as this event is handled: what is left
+            // runs straight after.
+            if (window_ && watched == window_->windowHandle() && static_cast<QWindow*>(watched)->isExposed())
+                QTimer::singleShot(0, this, [this] { run(); });
+            break;
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+            run();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (!rest_)
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+        std::exchange(rest_, nullptr)();
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void()> rest_;
+};
+
+} // namespace
+
+void AfterFirstPicture(QWidget& window, std::function<void()> rest)
+{
+    new FirstPictureWatch(window, std::move(rest));
 }
 
 } // namespace quavera

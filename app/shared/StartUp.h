@@ -5,6 +5,10 @@
 
 #include "platform/standin/vcl/Application.h"
 
+#include <QWidget>
+
+#include <functional>
+
 namespace quavera {
 
 // First of all, before anything opens a descriptor: descriptors 0, 1 and 2 that the caller
@@ -25,5 +29,12 @@ void PrepareStart();
 // Right after the application object is made: hands on what Qt reported meanwhile, then
 // sets the title, the icon and the name of the desktop entry.
 void SetUpApplication(TApplication& application);
+
+// Runs `rest` once, after `window` (shown) has handed the window system its first picture:
+// what the window does not need to be seen is built while the user looks at it. No input
+// waits for it: the first key or button pressed anywhere, or a wheel turned, runs it first
+// if it has not run, before the input is handled; so does a window that is never exposed,
+// a second after it was shown.
+void AfterFirstPicture(QWidget& window, std::function<void()> rest);
 
 } // namespace quavera

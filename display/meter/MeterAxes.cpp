@@ -167,13 +167,19 @@ TraceLayout::TraceLayout(std::size_t bins, double binHz, const FrequencyAxis& fr
 
 std::vector<TracePoint> TraceLayout::points(std::span<const double> powers, const LevelAxis& level) const
 {
+    return points(powers, powers, level);
+}
+
+std::vector<TracePoint> TraceLayout::points(std::span<const double> powers, std::span<const double> placing,
+                                            const LevelAxis& level) const
+{
     std::vector<TracePoint> points;
-    if (powers.size() != bins_) return points;
+    if (powers.size() != bins_ || placing.size() != bins_) return points;
     points.reserve(runs_.size());
     for (const Run& run : runs_) {
         const auto strongest = static_cast<std::size_t>(
-            std::max_element(powers.begin() + static_cast<std::ptrdiff_t>(run.first),
-                             powers.begin() + static_cast<std::ptrdiff_t>(run.end)) - powers.begin());
+            std::max_element(placing.begin() + static_cast<std::ptrdiff_t>(run.first),
+                             placing.begin() + static_cast<std::ptrdiff_t>(run.end)) - placing.begin());
         points.push_back({binX_[strongest], level.clampedYOf(levelDb(powers[strongest]))});
     }
     return points;

@@ -88,6 +88,10 @@ public:
     }
     // powers must hold the bins the layout was made for.
     std::vector<TracePoint> points(std::span<const double> powers, const LevelAxis& level) const;
+    // The same, each point at the bin where placing (as many powers) is strongest in its
+    // run: a trace drawn where others are (a difference where the two it compares are).
+    std::vector<TracePoint> points(std::span<const double> powers, std::span<const double> placing,
+                                   const LevelAxis& level) const;
 
 private:
     struct Run {

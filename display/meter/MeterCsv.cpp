@@ -8,15 +8,25 @@ namespace quavera::meter {
 
 namespace {
 
-std::string averagingText(const Averaging& averaging)
+// How long the averaging is, in seconds of the stream: a block average spans its blocks (as
+// long as the last one taken), an exponential one has its time constant and a transform every
+// hop. Before the first block its length is not known.
+std::string averagingText(const SpectrumAnalyser& analyser)
 {
+    const Averaging& averaging = analyser.averaging();
+    const std::size_t frames = analyser.lastBlockFrames();
+    const double blockSeconds = static_cast<double>(frames) / analyser.sampleRate();
     switch (averaging.mode) {
     case AveragingMode::Off: return "off";
     case AveragingMode::Exponential:
-        return "exponential; time constant " + shortDecimal(averaging.timeConstantSeconds, 3) + " s";
+        return "exponential; time constant " + shortDecimal(averaging.timeConstantSeconds, 3) + " s" +
+               (frames > 0 ? "; a transform every " + shortDecimal(blockSeconds, 4) + " s" : std::string());
     case AveragingMode::Blocks:
         return "power mean of the last " + std::to_string(averaging.blocks) +
-               (averaging.blocks == 1 ? " block" : " blocks");
+               (averaging.blocks == 1 ? " block" : " blocks") +
+               (frames > 0 ? " of " + std::to_string(frames) + " frames, " +
+                                 shortDecimal(averaging.blocks * blockSeconds, 3) + " s"
+                           : std::string());
     }
     return "off";
 }
@@ -42,7 +52,7 @@ std::string csvText(const SpectrumAnalyser& analyser, std::string_view sourceDes
     text += "# transform: " + std::to_string(analyser.transformSize()) + " points; " +
             shortDecimal(analyser.binHz(), 3) + " Hz a bin" + std::string(kEnd);
     text += "# window: " + std::string(windowName(analyser.window())) + std::string(kEnd);
-    text += "# averaging: " + averagingText(analyser.averaging()) + std::string(kEnd);
+    text += "# averaging: " + averagingText(analyser) + std::string(kEnd);
     text += analyser.frozen() ? "# view: frozen" : "# view: live";
     text += kEnd;
     const double bandwidthBins = analyser.figures().noiseBandwidthBins;

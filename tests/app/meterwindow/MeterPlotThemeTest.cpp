@@ -73,6 +73,9 @@ TEST(MeterPlotThemeTest, ThePlotTakesThePalettesColoursAndStaysReadable)
         traces.binHz = 11025.0 / 256;
         traces.live.assign(257, std::pow(10, -48 / 10.0));
         traces.hold.assign(257, std::pow(10, -36 / 10.0));
+        // A reference of its own bins, dashed, 18 dB under the live trace.
+        traces.referenceBinHz = 11025.0 / 64;
+        traces.reference.assign(65, std::pow(10, -66 / 10.0));
         plot.setTraces(traces);
         const QImage image = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
@@ -86,6 +89,9 @@ TEST(MeterPlotThemeTest, ThePlotTakesThePalettesColoursAndStaysReadable)
         const QPoint hold = plot.placeOf(5000, -36).toPoint();
         EXPECT_GE(strongestContrast(image, QRect(live - QPoint(0, 2), QSize(1, 5)), background), 3.0) << test.name;
         EXPECT_GE(strongestContrast(image, QRect(hold - QPoint(0, 2), QSize(1, 5)), background), 3.0) << test.name;
+        // Its dashes, along a stretch longer than a dash and its gap.
+        const QPoint reference = plot.placeOf(5300, -66).toPoint();
+        EXPECT_GE(strongestContrast(image, QRect(reference - QPoint(0, 2), QSize(12, 5)), background), 3.0) << test.name;
         EXPECT_GE(strongestContrast(image, QRect(0, 0, 56, plot.height() - 30), background), 4.5) << test.name;
         // A grid line shows, faintly.
         const QPoint line = plot.placeOf(1500, -60).toPoint();

@@ -151,7 +151,7 @@ TEST(MeterCsv, SettingsHeaderAndOneLinePerBin)
                           "# rate: 8000 Hz",
                           "# transform: 512 points; 15.625 Hz a bin",
                           "# window: Hann",
-                          "# averaging: power mean of the last 16 blocks",
+                          "# averaging: power mean of the last 16 blocks of 512 frames, 1.024 s",
                           "# view: live",
                           "# levels: dBFS in each bin; 0 dBFS = a full-scale sine; noise bandwidth 1.50 bins = "
                           "23.44 Hz; -200 = no power",
@@ -189,6 +189,45 @@ TEST(MeterCsv, HeaderNamesEverySetting)
     EXPECT_EQ(lines[5], "# averaging: off");
     analyser.setAveraging({AveragingMode::Blocks, 1, 1});
     EXPECT_EQ(linesOf(meterCsv(analyser, "x"))[5], "# averaging: power mean of the last 1 block");
+}
+
+// How long the averaging is, in seconds of the stream: a block average the length of its
+// blocks (the last one's, as the stream delivers them), an exponential one its time constant
+// and the hop between its transforms. Before a block the length is not known.
+TEST(MeterCsv, AveragingSaysHowLongInSeconds)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        int channels;
+        Averaging averaging;
+        int blockFrames; // 0: none taken
+        const char* line;
+    };
+    const Case cases[] = {
+        {"8-bit Frequency blocks at 22050 Hz", 22050, 1, {AveragingMode::Blocks, 1, 16}, 512,
+         "# averaging: power mean of the last 16 blocks of 512 frames, 0.372 s"},
+        {"8-bit Time blocks at 22050 Hz", 22050, 1, {AveragingMode::Blocks, 1, 16}, 2048,
+         "# averaging: power mean of the last 16 blocks of 2048 frames, 1.486 s"},
+        {"float fragments of 50 ms", 48000, 2, {AveragingMode::Blocks, 1, 10}, 2400,
+         "# averaging: power mean of the last 10 blocks of 2400 frames, 0.5 s"},
+        {"one block", 8000, 1, {AveragingMode::Blocks, 1, 1}, 4000,
+         "# averaging: power mean of the last 1 block of 4000 frames, 0.5 s"},
+        {"no block yet", 8000, 1, {AveragingMode::Blocks, 1, 16}, 0, "# averaging: power mean of the last 16 blocks"},
+        {"exponential, a quarter of 4096 points a hop", 44100, 1, {AveragingMode::Exponential, 2.5, 16}, 1024,
+         "# averaging: exponential; time constant 2.5 s; a transform every 0.0232 s"},
+        {"exponential before a block", 44100, 1, {AveragingMode::Exponential, 0.5, 16}, 0,
+         "# averaging: exponential; time constant 0.5 s"},
+        {"off", 44100, 1, {AveragingMode::Off, 1, 16}, 1024, "# averaging: off"},
+    };
+    for (const Case& test : cases) {
+        SpectrumAnalyser analyser(test.rate, 4096, WindowFunction::Hann, test.channels);
+        analyser.setAveraging(test.averaging);
+        if (test.blockFrames > 0)
+            analyser.takeFloatBlock(std::vector<float>(std::size_t(test.blockFrames * test.channels), 0.0f));
+        const std::vector<std::string> lines = linesOf(meterCsv(analyser, "x", {"32-bit float", {}}));
+        EXPECT_EQ(lines[6], test.line) << test.name;
+    }
 }
 
 // A source's description comes from the sound server: one that carries line breaks, a tab
