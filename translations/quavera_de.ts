@@ -823,6 +823,14 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Export Spectrogram P&amp;NG...</source>
         <translation>Spektrogramm als P&amp;NG exportieren …</translation>
     </message>
+    <message>
+        <source>Shown as the difference from the reference, in dB</source>
+        <translation>Als Differenz zur Bezugskurve gezeigt, in dB</translation>
+    </message>
+    <message>
+        <source>The dashed line is the reference</source>
+        <translation>Die gestrichelte Linie ist die Bezugskurve</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMenu</name>
