@@ -20,6 +20,8 @@ constexpr std::string_view kAverageColumnEnd = "verage (dBFS)";
 // The frequencies are written with three decimals; the bins' spacing is read from the last.
 constexpr double kFrequencyToleranceHz = 0.002;
 constexpr double kHighestFrequencyHz = 1e6;
+// A band at least this wide, so that its bins stay apart when written with three decimals.
+constexpr double kNarrowestBandHz = 1;
 
 // The lines naming the settings a trace was measured under, as the view's CSV and the
 // reference's own file write them; other comment lines (the distortion figures, the peak
@@ -204,7 +206,7 @@ ReferenceRead readReferenceCsv(std::string_view text)
 
     // The bins of one transform: from 0 Hz, evenly spaced.
     const double binHz = frequencies.back() / static_cast<double>(frequencies.size() - 1);
-    if (!(binHz > 0) || frequencies.back() > kHighestFrequencyHz)
+    if (!(frequencies.back() >= kNarrowestBandHz) || frequencies.back() > kHighestFrequencyHz)
         return refused(QUAVERA_PHRASE("MeterStatus", "The frequencies are not the bins of one transform."));
     for (std::size_t k = 0; k < frequencies.size(); ++k)
         if (std::abs(frequencies[k] - static_cast<double>(k) * binHz) > kFrequencyToleranceHz)

@@ -139,6 +139,8 @@ TEST(ReferenceTrace, DamagedFilesAreRefusedWithAReason)
         {"uneven", header + "0.000,-50\r\n10.000,-50\r\n15.000,-50\r\n20.000,-50\r\n",
          "The frequencies are not the bins of one transform."},
         {"falling", header + "0.000,-50\r\n-10.000,-50\r\n", "The frequencies are not the bins of one transform."},
+        {"a band too narrow to write", header + "0.000,-50\r\n0.0004,-50\r\n",
+         "The frequencies are not the bins of one transform."},
         {"far above any rate", header + "0.000,-50\r\n2000000.000,-50\r\n",
          "The frequencies are not the bins of one transform."},
         {"more bins than the largest transform", header + rows(kLargestReferenceBins + 1),
