@@ -182,10 +182,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -223,6 +219,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>--format takes json or csv, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -637,6 +637,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -822,11 +826,90 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Mono, 8-bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Shown as the difference from the reference, in dB</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>The dashed line is the reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -116,10 +116,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
@@ -226,6 +222,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>cannot write the list: %1</source>
         <translation>die Liste lässt sich nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
 </context>
 <context>
@@ -639,6 +639,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>ENOB</source>
         <translation>ENOB</translation>
     </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>
@@ -824,12 +828,91 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>Spektrogramm als P&amp;NG exportieren …</translation>
     </message>
     <message>
+        <source>Mono, 8-bit</source>
+        <translation>Mono, 8 Bit</translation>
+    </message>
+    <message>
+        <source>%1 (the first of %2)</source>
+        <translation>%1 (der erste von %2)</translation>
+    </message>
+    <message>
+        <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
+        <translation>Werden alle Kanäle oder ihr Mittel gezeigt, wird der erste gemessen; wählen Sie unter Kanäle einen einzelnen Kanal, um ihn zu messen.</translation>
+    </message>
+    <message>
         <source>Shown as the difference from the reference, in dB</source>
         <translation>Als Differenz zur Bezugskurve gezeigt, in dB</translation>
     </message>
     <message>
         <source>The dashed line is the reference</source>
         <translation>Die gestrichelte Linie ist die Bezugskurve</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotMarkers</name>
+    <message>
+        <source>M%1: %2, %3</source>
+        <translation>M%1: %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2, %3 dB</source>
+        <translation>; gegenüber M%1: %2, %3 dB</translation>
+    </message>
+    <message>
+        <source>; from M%1: %2</source>
+        <translation>; gegenüber M%1: %2</translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation>Marker:</translation>
+    </message>
+    <message>
+        <source>Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or a right click removes it, Shift+Delete all.</source>
+        <translation>Klicken Sie in das Spektrum oder drücken Sie M, um einen Marker zu setzen (bis zu vier); ziehen Sie ihn, oder wählen Sie ihn mit 1 bis 4 und verschieben Sie ihn mit Links und Rechts (Umschalt: zehn Pixel, Strg: zur nächsten Spitze); Entf oder ein Rechtsklick entfernt ihn, Umschalt+Entf alle.</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Peak list</source>
+        <translation>Spitzenliste</translation>
+    </message>
+    <message>
+        <source>Pea&amp;ks listed</source>
+        <translation>Spi&amp;tzen in der Liste</translation>
+    </message>
+    <message>
+        <source>Strongest peaks</source>
+        <translation>Stärkste Spitzen</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Peaks standing %1 dB or more above the median of the %2 bins around them, read between bins</source>
+        <translation>Spitzen, die %1 dB oder mehr über dem Median der %2 Bins um sie herum liegen, zwischen den Bins gelesen</translation>
+    </message>
+    <message>
+        <source>Peak &amp;list</source>
+        <translation>Spitzen&amp;liste</translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation>Marker %1</translation>
     </message>
 </context>
 <context>

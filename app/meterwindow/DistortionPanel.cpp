@@ -25,7 +25,7 @@ QLabel* readout(const char* name, QWidget* parent)
 } // namespace
 
 DistortionPanel::DistortionPanel(QWidget* parent)
-    : QWidget(parent), weighting_(new QComboBox(this)), fundamentalHz_(readout("distortionFundamentalHz", this)),
+    : QWidget(parent), weighting_(new QComboBox(this)), channel_(readout("distortionChannel", this)), fundamentalHz_(readout("distortionFundamentalHz", this)),
       fundamentalLevel_(readout("distortionFundamentalLevel", this)), thd_(readout("distortionThd", this)),
       thdn_(readout("distortionThdn", this)), sinad_(readout("distortionSinad", this)),
       snr_(readout("distortionSnr", this)), sfdr_(readout("distortionSfdr", this)),
@@ -51,6 +51,7 @@ DistortionPanel::DistortionPanel(QWidget* parent)
 
     auto* form = new QFormLayout;
     form->addRow(tr("Weighting"), weighting_);
+    form->addRow(tr("Channel"), channel_);
     form->addRow(tr("Fundamental"), fundamentalHz_);
     form->addRow(tr("Level"), fundamentalLevel_);
     form->addRow(tr("THD"), thd_);
@@ -108,6 +109,13 @@ void DistortionPanel::setAveraging(const meter::Averaging& averaging)
 {
     averaging_ = averaging;
     if (analyser_) analyser_->setAveraging(averaging);
+}
+
+void DistortionPanel::setChannel(const QString& channel, const QString& why)
+{
+    channel_->setText(channel);
+    channel_->setToolTip(why);
+    channel_->setAccessibleDescription(why);
 }
 
 void DistortionPanel::makeAnalyser()

@@ -41,6 +41,8 @@ public:
     // The view's size and averaging; each starts the average afresh.
     void setTransformSize(int size);
     void setAveraging(const meter::Averaging& averaging);
+    // Which channel of the input it measures, in words (with why, as its tooltip).
+    void setChannel(const QString& channel, const QString& why);
 
     // The last refresh's figures (not found before the first or while no tone is heard).
     const meter::DistortionFigures& figures() const { return figures_; }
@@ -73,6 +75,7 @@ private:
     QTimer timer_;
 
     QComboBox* weighting_;
+    QLabel* channel_;
     QLabel* fundamentalHz_;
     QLabel* fundamentalLevel_;
     QLabel* thd_;

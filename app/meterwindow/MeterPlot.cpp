@@ -372,6 +372,8 @@ void MeterPlot::point(std::optional<QPointF> at)
             if (distance(level) < distance(now->levelDb))
                 now = Point{hz, level, static_cast<int>(c) + 1};
         }
+        if (const std::optional<Point> snapped = snap_ ? snap_(now->channel, at->x()) : std::nullopt)
+            now = *snapped;
     }
     const bool changed = now.has_value() != pointed_.has_value() ||
                          (now && (now->frequencyHz != pointed_->frequencyHz || now->levelDb != pointed_->levelDb ||

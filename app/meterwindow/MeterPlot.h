@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,15 @@ public:
     std::optional<Point> pointed() const { return pointed_; }
     // Widget coordinates of a frequency and a level (kept within the grid's height).
     QPointF placeOf(double frequencyHz, double levelDb) const;
+    // The grid's axes in widget coordinates, as the traces are drawn on them.
+    meter::FrequencyAxis frequencyAxis() const;
+    meter::LevelAxis levelAxis() const;
+    // The trace read under the mouse: the average when there is one, else the live spectrum.
+    const std::vector<double>& mainTrace() const;
+    // Where the crosshair lands instead for the mouse at x (a peak near it, of the channel
+    // it reads there or another's), if anywhere.
+    using Snap = std::function<std::optional<Point>(int channel, double x)>;
+    void setSnap(Snap snap) { snap_ = std::move(snap); }
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
@@ -107,9 +117,6 @@ protected:
 
 private:
     QRectF grid() const;
-    meter::FrequencyAxis frequencyAxis() const;
-    meter::LevelAxis levelAxis() const;
-    const std::vector<double>& mainTrace() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
                    std::span<const double> placing = {});
     void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
@@ -125,6 +132,7 @@ private:
     std::vector<Mark> marks_;
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
+    Snap snap_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
     meter::TraceLayout referenceLayout_;

@@ -48,6 +48,8 @@ constexpr ControlField kControls[] = {
     {"peakHold", "holdBox"},
     {"distortionShown", "distortionDock"},
     {"distortionWeighting", "distortionWeighting"},
+    {"peakListShown", "peakListDock"},
+    {"peakCount", "peakCountBox"},
     {"view", "viewGroup"},
     {"spectrogramColours", "colourMapBox"},
     {"spectrogramFloor", "colourFloorBox"},

@@ -4,11 +4,13 @@
 #include "app/meterwindow/MeterArrangement.h"
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
+#include "app/meterwindow/PlotMarkers.h"
 #include "app/meterwindow/ReferenceMenu.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
 #include "app/shared/VersionText.h"
 #include "base/file/ReplaceFile.h"
+#include "display/meter/MarkerCsv.h"
 #include "display/meter/MeterCsv.h"
 #include "display/meter/MeterStatus.h"
 #include "display/meter/WindowPlacement.h"
@@ -31,11 +33,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QActionGroup>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <utility>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -81,6 +85,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
       directoryListener_(directory.addChangeListener([this] {
           RunHandler([this] {
               inputControls_->setSources(directory_.sources());
+              if (std::exchange(serverAnswered_, directory_.serverAnswers()) && !serverAnswered_)
+                  clearView();
               refreshStatus();
           });
       })),
@@ -120,6 +126,13 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     showDistortion->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     QMenu* viewMenu = menus->insertMenu(helpMenu->menuAction(), new QMenu(tr("&View"), menus))->menu();
     viewMenu->addAction(showDistortion);
+    // The markers' readouts under the plot, the peak list in a dock below it: a window beside
+    // the main one has height to spare more often than width.
+    markers_ = new PlotMarkers(*plot, *this);
+    centralLayout->addWidget(&markers_->readouts());
+    addDockWidget(Qt::BottomDockWidgetArea, &markers_->peakListDock());
+    viewMenu->addAction(markers_->peakListDock().toggleViewAction());
+    connect(markers_, &PlotMarkers::markersChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(distortion_, &DistortionPanel::figuresChanged, this, Guarded([this] {
         std::vector<MeterPlot::Mark> marks;
         for (const meter::Harmonic& h : distortion_->figures().harmonics)
@@ -139,6 +152,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     }));
     addSpectrogram(*viewMenu);
     connectControls();
+    nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
         refreshReadouts();
@@ -236,7 +250,10 @@ void MeterWindow::connectControls()
     }));
     connect(plot, &MeterPlot::pointedChanged, this, Guarded([this] { refreshReadouts(); }));
     connect(inputControls_, &MeterInputControls::recordingChanged, this, Guarded([this] { followRecording(isVisible()); }));
-    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] { refreshView(); }));
+    connect(inputControls_, &MeterInputControls::channelsChanged, this, Guarded([this] {
+        refreshView();
+        nameDistortionChannel();
+    }));
     connect(exportCsvAction, &QAction::triggered, this, Guarded([this] { chooseExport(true); }));
     connect(exportPngAction, &QAction::triggered, this, Guarded([this] { chooseExport(false); }));
     connect(closeAction, &QAction::triggered, this, Guarded([this] { close(); }));
@@ -262,22 +279,36 @@ void MeterWindow::open()
     activateWindow();
 }
 
-// First beside the main window, where it leaves the main window in view (placeBeside); where
-// even its least size would cover some of it, with its controls laid out narrow if that
-// fits beside it.
-void MeterWindow::placeBesideTheMainWindow()
+namespace {
+
+meter::Box boxOf(const QRect& r)
 {
-    const auto boxOf = [](const QRect& r) { return meter::Box{r.x(), r.y(), r.width(), r.height()}; };
-    const meter::Box main = boxOf(mainWindow_.frameGeometry());
-    const meter::Box screen =
-        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
-    // What the window system adds around it; before it is first shown, what it added to the
-    // main window, or before that a usual title bar and border.
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+} // namespace
+
+QSize MeterWindow::decorationSize() const
+{
+    // Before it is first shown, what the window system added to the main window, or before
+    // that a usual title bar and border.
     QSize frame = frameGeometry().size() - geometry().size();
     if (frame.isNull())
         frame = mainWindow_.frameGeometry().size() - mainWindow_.geometry().size();
     if (frame.isNull())
         frame = QSize(8, 32);
+    return frame;
+}
+
+// First beside the main window, where it leaves the main window in view (placeBeside); where
+// even its least size would cover some of it, with its controls laid out narrow if that
+// fits beside it.
+void MeterWindow::placeBesideTheMainWindow()
+{
+    const meter::Box main = boxOf(mainWindow_.frameGeometry());
+    const meter::Box screen =
+        boxOf((mainWindow_.screen() ? mainWindow_.screen() : QGuiApplication::primaryScreen())->availableGeometry());
+    const QSize frame = decorationSize();
     const auto extentOf = [&frame](const QSize& size) {
         return meter::Extent{size.width() + frame.width(), size.height() + frame.height()};
     };
@@ -307,8 +338,43 @@ void MeterWindow::placeBesideTheMainWindow()
 
 void MeterWindow::restorePlacement(QPoint position)
 {
-    move(position);
+    // A size kept from a larger screen is made as large as this one holds.
+    const QSize frame = decorationSize();
+    const QRect wanted(position, size() + frame);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto shared = [&wanted](const QScreen* screen) {
+        return meter::overlapArea(boxOf(screen->availableGeometry()), boxOf(wanted));
+    };
+    const auto most = std::ranges::max_element(screens, {}, shared);
+    if (most != screens.end())
+        keepOnScreen(wanted, frame, **most);
+    else
+        move(position);
     placed_ = true;
+}
+
+void MeterWindow::keepOnScreen(const QRect& frame, QSize decoration, const QScreen& screen)
+{
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()) + decoration;
+    const meter::Box kept =
+        meter::keptOnScreen(boxOf(screen.availableGeometry()), boxOf(frame), {least.width(), least.height()});
+    resize(kept.width - decoration.width(), kept.height - decoration.height());
+    move(kept.x, kept.y);
+}
+
+void MeterWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Grown where it stands (a panel shown, the layout changed), a window that lay wholly on
+    // its screen stays on it: without a window manager nothing else would hold it there. One
+    // its user put partly off the screen is left where it is.
+    if (!isVisible() || !event->oldSize().isValid() || !screen())
+        return;
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect before(frame.topLeft(), event->oldSize() + (frame.size() - size()));
+    if (room.contains(before) && !room.contains(frame))
+        keepOnScreen(frame, frame.size() - size(), *screen());
 }
 
 void MeterWindow::showEvent(QShowEvent* event)
@@ -360,6 +426,7 @@ void MeterWindow::restartAnalyser()
     gathering_.clear();
     floatGathering_.clear();
     inputControls_->setChannels(floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{});
+    nameDistortionChannel();
     applySettings();
     spectrogram_->reset();
 }
@@ -382,8 +449,10 @@ void MeterWindow::followRecording(bool shown)
         floatAsked_.reset();
         floatCapture_->stop();
     }
-    if (shown && (wasFloat || !floatShown()))
-        restartAnalyser(); // back to the main window's blocks, or a new float recording to come
+    // Back to the main window's blocks, or a new float recording to come; with Run off the
+    // view stands as it was until Run starts it afresh.
+    if (shown && inputControls_->running() && (wasFloat || !floatShown()))
+        restartAnalyser();
     refreshStatus();
 }
 
@@ -438,6 +507,7 @@ void MeterWindow::applySettings()
             blocksBox->setMaximum(meter::largestAveragedBlocks(size, analyser_->channelCount()));
         }
         analyser_->setWindow(meter::kWindowFunctions[windowBox->currentIndex()]);
+        markers_->setWindow(analyser_->window());
         meter::Averaging averaging;
         averaging.mode = averagingMode == 0   ? meter::AveragingMode::Off
                          : averagingMode == 1 ? meter::AveragingMode::Exponential
@@ -460,6 +530,21 @@ void MeterWindow::applySettings()
                               analyser_ ? analyser_->channelCount() : 1);
     spectrogram_->setLogarithmic(scale.logarithmic);
     refreshView();
+}
+
+void MeterWindow::clearView()
+{
+    // The server went: what the view holds is of a recording that ended, and must not read
+    // as live beside "No audio server". The float stream starts afresh on the new connection.
+    floatFormat_.reset();
+    restartAnalyser();
+    viewPacer_->cancel();
+    MeterPlot::Traces none;
+    if (analyser_)
+        none.binHz = analyser_->binHz();
+    plot->setTraces(references_->drawn(std::move(none)));
+    plot->setPeak(std::nullopt);
+    refreshReadouts();
 }
 
 void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
@@ -609,6 +694,7 @@ void MeterWindow::refreshReadouts()
                              channelOf(at->channel));
     else
         cursorLabel->clear();
+    markers_->refresh();
     describePlotNow();
 }
 
@@ -626,6 +712,8 @@ void MeterWindow::describePlotNow()
     facts.difference = plot->scale().difference;
     if (const std::optional<MeterPlot::Point> peak = plot->peak())
         facts.peak = PlotFacts::Reading{QString(), peak->frequencyHz, peak->levelDb};
+    for (const meter::MarkerReading& marker : markers_->readings())
+        facts.markers.push_back({PlotMarkers::markerName(marker.number), marker.frequencyHz, marker.levelDb});
     const QString description = describePlot(facts);
     if (plot->accessibleDescription() != description)
         plot->setAccessibleDescription(description);
@@ -719,7 +807,28 @@ void MeterWindow::exportCsv(const QString& fileName)
         return;
     // The distortion panel's figures join the lines naming the settings while it shows.
     const std::string figures = distortion_->isVisible() ? meter::distortionCsvComments(distortion_->figures()) : "";
-    ReplaceFile(QFile::encodeName(fileName).toStdString(), figures + csvText());
+    // The markers and the peak list join them, after them.
+    ReplaceFile(QFile::encodeName(fileName).toStdString(),
+                meter::withCommentLines(figures + csvText(), markers_->csvComments()));
+}
+
+void MeterWindow::nameDistortionChannel()
+{
+    const std::vector<std::string> names =
+        floatShown() && floatFormat_ ? floatFormat_->channelNames : std::vector<std::string>{};
+    if (names.empty()) {
+        // Nothing recorded in float yet; the main window's input has one channel.
+        distortion_->setChannel(floatShown() ? QStringLiteral("-") : tr("Mono, 8-bit"), QString());
+        return;
+    }
+    const int channel = distortionChannel();
+    const QString name = QString::fromStdString(names.at(std::size_t(channel)));
+    if (names.size() > 1 && inputControls_->channelChoice() < 2)
+        distortion_->setChannel(tr("%1 (the first of %2)").arg(name).arg(names.size()),
+                                tr("With every channel or their mean shown, the first is measured; choose one "
+                                   "channel under Channels to measure it."));
+    else
+        distortion_->setChannel(name, QString());
 }
 
 int MeterWindow::distortionChannel() const
@@ -751,6 +860,7 @@ void MeterWindow::exportPng(const QString& fileName)
                                              : tr("The dashed line is the reference"));
     caption << peakCaption->text() + QLatin1Char(' ') +
                    QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
+    caption << markers_->readingTexts();
     const QFontMetrics metrics(font());
     const int margin = metrics.height() / 2;
     const QSize logical = shot.deviceIndependentSize().toSize();

@@ -39,12 +39,14 @@
 
 class QAction;
 class QMenu;
+class QScreen;
 
 namespace quavera {
 
 class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
+class PlotMarkers;
 class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
@@ -71,7 +73,8 @@ public:
     // Shows the window, or brings it to the front when it is shown already.
     void open();
     // Puts the window's frame at position, instead of beside the main window at its first
-    // open.
+    // open: moved, and shrunk where it must, the least that lays it on the screen holding
+    // most of it.
     void restorePlacement(QPoint position);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
@@ -98,9 +101,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeBesideTheMainWindow();
+    // What the window system adds around it (title bar, borders).
+    QSize decorationSize() const;
+    // Its frame moved, and shrunk where it must, the least that lays it on screen.
+    void keepOnScreen(const QRect& frame, QSize decoration, const QScreen& screen);
     // The view as CSV text, for the export and the picture's caption.
     std::string csvText() const;
     void connectControls();
@@ -111,6 +119,7 @@ private:
     // The plot's description for screen readers, from what it shows now.
     void describePlotNow();
     void refreshStatus();
+    void clearView(); // nothing of the last recording shown
     void addSpectrogram(QMenu& viewMenu);
     // 0 the spectrum, 1 the spectrogram, 2 both.
     void showGraphs(int graphs);
@@ -141,6 +150,7 @@ private:
 
     // The recording, as the tap reports it.
     bool recording_ = false;
+    bool serverAnswered_ = true; // at the directory's last change
     std::int32_t rate_ = 0;
     std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
     std::uint64_t droppedAtStart_ = 0;
@@ -158,6 +168,8 @@ private:
     DistortionPanel* distortion_;
     // The channel the distortion panel measures: the one shown alone, else the first.
     int distortionChannel() const;
+    // Tells the distortion panel which channel it measures.
+    void nameDistortionChannel();
 
     // The window's own float recording, as the capture reports it.
     FloatCapture* floatCapture_;
@@ -179,6 +191,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
+    PlotMarkers* markers_ = nullptr;
     ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;
 };

@@ -21,6 +21,14 @@ long long overlapArea(Box a, Box b)
     return width * height;
 }
 
+Box keptOnScreen(Box screen, Box frame, Extent minimum)
+{
+    const int width = std::max(minimum.width, std::min(frame.width, screen.width));
+    const int height = std::max(minimum.height, std::min(frame.height, screen.height));
+    return {within(frame.x, screen.x, screen.right(), width), within(frame.y, screen.y, screen.bottom(), height), width,
+            height};
+}
+
 Box placeBeside(Box screen, Box other, Extent preferred, Extent minimum, int gap)
 {
     // The strips beside other, each as wide and tall as the screen leaves them.

@@ -25,6 +25,12 @@ struct Extent {
 //   corner of the screen where it covers the least of other.
 Box placeBeside(Box screen, Box other, Extent preferred, Extent minimum, int gap);
 
+// The frame moved the least (and made smaller where it must, never under minimum) so that
+// it lies on screen: for a window grown where it stands (a panel shown beside its plot), or
+// a size kept from a larger screen. Where even minimum is larger than the screen, its top
+// left corner is kept on it, so that its title and menus stay in reach.
+Box keptOnScreen(Box screen, Box frame, Extent minimum);
+
 // The pixels a and b share.
 long long overlapArea(Box a, Box b);
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -108,6 +109,8 @@ private slots:
     void everySettingComesBackAtTheNextRun();
     void aDamagedOrForeignFileIsReadFieldByField_data();
     void aDamagedOrForeignFileIsReadFieldByField();
+    void aSizeKeptFromALargerScreenIsMadeToFitThisOne_data();
+    void aSizeKeptFromALargerScreenIsMadeToFitThisOne();
     void anInputNamedOnTheCommandLineIsNotKept();
     void aSourceKeptIsChosenOnceTheServerListsIt();
 };
@@ -137,6 +140,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
         control<QCheckBox>(*first.meter, "runBox")->setChecked(false);
         control<QDockWidget>(*first.meter, "distortionDock")->toggleViewAction()->trigger();
         control<QComboBox>(*first.meter, "distortionWeighting")->setCurrentIndex(1);
+        control<QDockWidget>(*first.meter, "peakListDock")->toggleViewAction()->trigger();
+        control<QSpinBox>(*first.meter, "peakCountBox")->setValue(25);
         control<QComboBox>(*first.meter, "colourMapBox")->setCurrentIndex(1);
         control<QSpinBox>(*first.meter, "colourFloorBox")->setValue(-60);
         control<QComboBox>(*first.meter, "colourSpanBox")->setCurrentIndex(5);
@@ -175,6 +180,8 @@ void MeterSettingsTest::everySettingComesBackAtTheNextRun()
     QCOMPARE(second.meter->size(), left);
     QCOMPARE(second.meter->pos(), QPoint(40, 30));
     QVERIFY(control<QDockWidget>(*second.meter, "distortionDock")->isVisible());
+    QVERIFY(control<QDockWidget>(*second.meter, "peakListDock")->isVisible());
+    QCOMPARE(control<QSpinBox>(*second.meter, "peakCountBox")->value(), 25);
     // Closed by its user, and the default input chosen again: so the third run finds them.
     second.chooseInMenu("");
     second.meter->close();
@@ -273,6 +280,58 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField()
     // And a change is still written, in a file that reads back.
     run.meter->sizeBox->setCurrentIndex(1);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("size").toString(), QStringLiteral("1"));
+}
+
+// A size kept from a larger screen comes back as large as this one holds (the test's screen
+// is 1920 x 1080), its place moved the least: all of it within reach, as the user left it
+// as far as the screen allows. Frames are given here with the window system's border
+// (`w` and `h`: what it adds across and down).
+void MeterSettingsTest::aSizeKeptFromALargerScreenIsMadeToFitThisOne_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRect>("withoutBorder");
+    QTest::newRow("taller: as tall as the screen, its left kept")
+        << QByteArray("x=40\ny=30\nwidth=1564\nheight=1534\n") << QRect(40, 0, 1564, 1080);
+    QTest::newRow("wider and taller: the whole screen")
+        << QByteArray("x=-50\ny=30\nwidth=2400\nheight=1534\n") << QRect(0, 0, 1920, 1080);
+    QTest::newRow("wider: as wide as the screen, its top and height kept")
+        << QByteArray("x=300\ny=100\nwidth=2000\nheight=600\n") << QRect(0, 100, 1920, 600);
+}
+
+void MeterSettingsTest::aSizeKeptFromALargerScreenIsMadeToFitThisOne()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QRect, withoutBorder);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    Run run(file);
+    run.meter->open();
+    QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
+    const QRect room = run.meter->screen()->availableGeometry();
+    QCOMPARE(room, QRect(0, 0, 1920, 1080));
+    const QSize border = run.meter->frameGeometry().size() - run.meter->size();
+    // A side the screen holds keeps its size (the border comes on top); one it does not is the
+    // screen's, border included.
+    const QRect frame = run.meter->frameGeometry();
+    const bool wide = withoutBorder.width() == room.width(), tall = withoutBorder.height() == room.height();
+    QCOMPARE(frame, QRect(withoutBorder.topLeft(), withoutBorder.size() + QSize(wide ? 0 : border.width(),
+                                                                                     tall ? 0 : border.height())));
+    // Without a place the same size opens beside the main window, within the screen.
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("width=1564\nheight=1534\n");
+    }
+    Run unplaced(file);
+    unplaced.meter->open();
+    QVERIFY(QTest::qWaitForWindowExposed(unplaced.meter.get()));
+    QVERIFY(room.contains(unplaced.meter->frameGeometry()));
+    QVERIFY(!unplaced.meter->frameGeometry().intersects(unplaced.form->frameGeometry()));
 }
 
 void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()

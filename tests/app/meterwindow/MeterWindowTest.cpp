@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace quavera::test {
@@ -96,6 +97,8 @@ private slots:
     void theFloatInputShowsEachChannelAtTheSourcesRate();
     void theChannelsShownAreAllTheirMeanOrOne();
     void theFloatRecordingRunsWhileShownAndRunIsOn();
+    void aServerThatGoesAwayLeavesNoSpectrumThatLooksLive();
+    void runTickedOffLeavesTheViewAsItStood();
     void theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmonics();
 };
 
@@ -138,6 +141,16 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.meter->findChild<QAction*>(QStringLiteral("keepReferenceAction"))->trigger();
     metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
     QVERIFY(metered.meter->plot->scale().difference);
+    // Markers set by mouse and keys, and the peak list shown, while the main window records.
+    MeterPlot& meterPlot = *metered.meter->plot;
+    const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
+    QMouseEvent move(QEvent::MouseMove, onPlot, meterPlot.mapToGlobal(onPlot), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&meterPlot, &move);
+    QTest::mouseClick(&meterPlot, Qt::LeftButton, Qt::NoModifier, onPlot);
+    QTest::keyClick(&meterPlot, Qt::Key_M);
+    QTest::keyClick(&meterPlot, Qt::Key_Right, Qt::ShiftModifier);
+    metered.meter->findChild<QDockWidget*>(QStringLiteral("peakListDock"))->toggleViewAction()->trigger();
+    QVERIFY(metered.meter->findChild<QLabel*>(QStringLiteral("markerReadout2"))->isVisibleTo(metered.meter.get()));
     both([&](WindowFixture& f) { f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 40)); });
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
@@ -741,21 +754,27 @@ void MeterWindowTest::exportsWriteTheViewAndThePlot()
 void MeterWindowTest::closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt()
 {
     // The application's loop runs as the program's does; it ends by itself (status 0) only
-    // when no window is left that keeps the program, else the timer ends it with 7.
-    const auto loopEndsByItself = [](const std::function<void()>& close) {
+    // when no window is left that keeps the program, else the deadline ends it with 7. The
+    // deadline goes with the loop: left running, it would end whatever loop runs when it
+    // fires (a later test's dialog), and every loop started after that at once.
+    const auto loopEndsByItself = [](const std::function<void()>& close, std::chrono::milliseconds deadline) {
         QTimer::singleShot(0, close);
-        QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
+        QTimer ending;
+        ending.setSingleShot(true);
+        QObject::connect(&ending, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        ending.start(deadline);
         return QCoreApplication::exec() == 0;
     };
     MeterFixture f;
     f.open();
-    QVERIFY(!loopEndsByItself([&f] { f.meter->closeAction->trigger(); }));
+    QVERIFY(!loopEndsByItself([&f] { f.meter->closeAction->trigger(); }, std::chrono::milliseconds(500)));
     QVERIFY(!f.meter->isVisible());
     QVERIFY(f.form->isVisible());
-    // The meter again, then the main window closes with it open.
+    // The meter again, then the main window closes with it open: the loop ends long before
+    // the deadline, however busy the machine.
     f.open();
     f.start();
-    QVERIFY(loopEndsByItself([&f] { f.form->windowHandle()->close(); }));
+    QVERIFY(loopEndsByItself([&f] { f.form->windowHandle()->close(); }, std::chrono::seconds(30)));
 }
 
 void MeterWindowTest::thePlotMenuOpensTheMeterBesideTheMainWindow()
@@ -794,7 +813,7 @@ void MeterWindowTest::everyAccessKeyReachesOneControl()
     int reached = 0;
     for (const auto& [key, texts] : owners)
         reached += int(texts.size());
-    QCOMPARE(reached, 20); // four menus, five buttons, eleven labels (the spectrogram's among them)
+    QCOMPARE(reached, 21); // four menus, five buttons, twelve labels (the spectrogram's and the peak list's among them)
     for (const auto& [key, texts] : owners)
         QVERIFY2(texts.size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(key).arg(texts.join(", "))));
 }
@@ -1026,6 +1045,24 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QComboBox* source = f.meter->inputControls().sourceBox();
     f.choose(source, "USB Headset");
     QCOMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    // The chosen source goes: the main window's records meanwhile. It comes back under its
+    // name: recorded again, unasked; another source coming and going changes nothing.
+    const std::vector<AudioSource> listed = f.directory.list;
+    f.directory.list.erase(std::remove_if(f.directory.list.begin(), f.directory.list.end(),
+                                          [](const AudioSource& s) { return s.name == "usb"; }),
+                           f.directory.list.end());
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>(""));
+    QCOMPARE(source->currentText(), QStringLiteral("As the main window"));
+    const int startsWhileGone = capture.starts;
+    f.directory.list.push_back({"other", "Other Input"});
+    f.directory.changed();
+    QTest::qWait(50);
+    QCOMPARE(capture.starts, startsWhileGone);
+    f.directory.list = listed;
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    QCOMPARE(source->currentText(), QStringLiteral("USB Headset"));
     f.meter->close();
     QVERIFY(!capture.started());
     f.open();
@@ -1042,6 +1079,89 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QCOMPARE(f.meter->plot->scale().nyquistHz, 4000.0);
     QVERIFY(f.meter->plot->traces().channelNames.empty());
     QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 8000 Hz"));
+}
+
+// The server goes away while a tone is shown: the trace and the peak go with it (they would
+// read as live beside "No audio server"), the status line says so, and the view fills again
+// once the server is back; for the main window's 8-bit blocks and for the float stream.
+void MeterWindowTest::aServerThatGoesAwayLeavesNoSpectrumThatLooksLive()
+{
+    for (const bool floatStream : {false, true}) {
+        SimulatedFloatCapture capture;
+        MeterFixture f(floatStream ? &capture : nullptr);
+        f.open();
+        f.choose(f.meter->sizeBox, "512");
+        const auto showTone = [&] {
+            if (floatStream) {
+                capture.begin({48000, 1, {"Mono"}});
+                capture.feedTones({1500}, {-6.0206}, 4096);
+            } else {
+                f.feedTone(1000, -6, 2);
+            }
+        };
+        const double toneHz = floatStream ? 1500 : 1000;
+        f.startFrequency(f.form->RadioButton3);
+        showTone();
+        QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), toneHz, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+        QVERIFY(!f.meter->plot->traces().live.empty());
+
+        f.directory.answers = false;
+        f.directory.changed();
+        QTRY_COMPARE(status(f, "alertStatus")->text(), QStringLiteral("No audio server: retrying"));
+        QVERIFY2(f.meter->plot->traces().live.empty(), floatStream ? "float" : "8-bit");
+        QVERIFY(!f.meter->plot->peak());
+        QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+        if (floatStream)
+            QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
+
+        f.directory.answers = true;
+        f.directory.changed();
+        showTone();
+        QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), toneHz, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+        QVERIFY(status(f, "alertStatus")->isHidden());
+        f.form->BTCloseClick(f.form->BTClose);
+    }
+}
+
+// Run ticked off stops what the window takes and leaves the view as it stood, of either
+// input; ticked on again it starts afresh.
+void MeterWindowTest::runTickedOffLeavesTheViewAsItStood()
+{
+    SimulatedFloatCapture capture;
+    MeterFixture f(&capture);
+    f.open();
+    f.choose(f.meter->sizeBox, "1024");
+    QCheckBox* run = f.meter->inputControls().runBox();
+    const auto loudestBin = [&] { return loudestOf(f.meter->plot->traces().live).first; };
+
+    // Float: bin 16 of 1024 at 96000 Hz.
+    capture.begin({96000, 1, {"Mono"}});
+    capture.feedTones({1500}, {-6.0206}, 2048);
+    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[16]) > -7);
+    run->setChecked(false);
+    QVERIFY(!capture.started());
+    QTest::qWait(50);
+    QVERIFY(!f.meter->plot->traces().live.empty());
+    QCOMPARE(loudestBin(), std::size_t(16));
+    QVERIFY(near(dbOf(f.meter->plot->traces().live[16]), -6.02, 0.05));
+    QCOMPARE(f.meter->plot->scale().nyquistHz, 48000.0);
+    run->setChecked(true);
+    QVERIFY(capture.started());
+
+    // 8-bit: bin 64 of 512 at 8000 Hz; what comes while Run is off is not taken.
+    f.choose(f.meter->inputControls().inputBox(), "8-bit, as the main window records");
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3);
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY(!f.meter->plot->traces().live.empty() && dbOf(f.meter->plot->traces().live[64]) > -7);
+    run->setChecked(false);
+    f.feedTone(2000, -6, 2);
+    QTest::qWait(50);
+    QVERIFY(!f.meter->plot->traces().live.empty());
+    QCOMPARE(loudestBin(), std::size_t(64));
+    run->setChecked(true);
+    f.feedTone(2000, -6, 2);
+    QTRY_COMPARE(loudestBin(), std::size_t(128));
 }
 
 // The View menu shows the distortion panel beside the plot: it measures the channel shown
@@ -1062,8 +1182,18 @@ void MeterWindowTest::theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmon
     view->actions().constFirst()->trigger();
     QTRY_VERIFY(dock->isVisible());
 
+    // It names the channel it measures: the first while every channel or their mean shows.
+    const auto* measured = f.meter->findChild<QLabel*>(QStringLiteral("distortionChannel"));
+    QVERIFY(measured);
+    QCOMPARE(measured->text(), QStringLiteral("-"));
     capture.begin({48000, 2, {"Front Left", "Front Right"}});
+    QCOMPARE(measured->text(), QStringLiteral("Front Left (the first of 2)"));
+    f.meter->inputControls().channelBox()->setCurrentIndex(MeterInputControls::kMeanOfChannels);
+    QCOMPARE(measured->text(), QStringLiteral("Front Left (the first of 2)"));
+    QVERIFY(!measured->toolTip().isEmpty());
     f.meter->inputControls().channelBox()->setCurrentIndex(3); // Front Right alone
+    QCOMPARE(measured->text(), QStringLiteral("Front Right"));
+    QVERIFY(measured->toolTip().isEmpty());
     // Left 500 Hz, pure; right 1 kHz at -6 dBFS with its 2nd at -40 dBc and its 3rd at -50 dBc.
     std::vector<float> frames(2 * 3 * 8192);
     for (std::size_t n = 0; n < frames.size() / 2; ++n) {
@@ -1097,6 +1227,8 @@ void MeterWindowTest::theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmon
     dock->toggleViewAction()->trigger();
     QTRY_VERIFY(f.meter->plot->marks().empty());
     QVERIFY(lines().filter(QStringLiteral("# distortion")).isEmpty());
+    f.choose(f.meter->inputControls().inputBox(), "8-bit, as the main window records");
+    QCOMPARE(measured->text(), QStringLiteral("Mono, 8-bit"));
 }
 
 } // namespace quavera::test

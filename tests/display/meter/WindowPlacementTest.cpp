@@ -70,5 +70,34 @@ TEST(Placement, CoversNothingOfTheMainWindowOnSmallScreens)
     EXPECT_EQ(overlapArea({0, 0, 10, 10}, {10, 0, 10, 10}), 0);
 }
 
+// A window grown where it stands, or a size kept from a larger screen, on a 1280 x 1024
+// screen whose free part starts under a 24 px panel: moved the least, shrunk only where the
+// screen is smaller, never under its least size (741 x 560 here).
+TEST(Placement, KeptOnScreen)
+{
+    const Box screen{0, 24, 1280, 1000};
+    const Extent minimum{741, 560};
+    const struct {
+        const char* name;
+        Box frame;
+        Box expected;
+    } cases[] = {
+        {"wholly on it", {100, 100, 800, 600}, {100, 100, 800, 600}},
+        {"touching the right and bottom edges", {480, 424, 800, 600}, {480, 424, 800, 600}},
+        {"grown past the right edge: moved left", {815, 292, 741, 570}, {539, 292, 741, 570}},
+        {"past the bottom: moved up", {100, 800, 800, 600}, {100, 424, 800, 600}},
+        {"above the panel: moved down", {100, 0, 800, 600}, {100, 24, 800, 600}},
+        {"off the left: moved right", {-300, 100, 800, 600}, {0, 100, 800, 600}},
+        {"kept from a larger screen: as large as this one", {40, 30, 1564, 1534}, {0, 24, 1280, 1000}},
+        {"wider only: its height kept", {200, 100, 1600, 600}, {0, 100, 1280, 600}},
+    };
+    for (const auto& c : cases) {
+        const Box kept = keptOnScreen(screen, c.frame, minimum);
+        EXPECT_EQ(kept, c.expected) << c.name << ": " << kept.x << ',' << kept.y << ' ' << kept.width << 'x' << kept.height;
+    }
+    // A screen smaller than its least size: the least size, its top left corner on the screen.
+    EXPECT_EQ(keptOnScreen({0, 0, 640, 480}, {300, 200, 800, 600}, minimum), (Box{0, 0, 741, 560}));
+}
+
 } // namespace
 } // namespace quavera::meter
