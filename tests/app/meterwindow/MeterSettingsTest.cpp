@@ -102,6 +102,13 @@ void chooseSource(const MeterWindow& meter, const char* name)
     emit box->activated(box->currentIndex());
 }
 
+// A settings file of the test's own bytes.
+bool writeFile(const QString& file, const QByteArray& content)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+}
+
 } // namespace
 
 class MeterSettingsTest : public QObject {
@@ -265,11 +272,8 @@ void MeterSettingsTest::aDamagedOrForeignFileIsReadFieldByField()
         beside = run.meter->pos();
     }
     const QString file = folder.filePath(QStringLiteral("meter.conf"));
-    if (!content.isNull()) {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
+    if (!content.isNull())
+        QVERIFY(writeFile(file, content));
     Run run(file);
     QCOMPARE(controls(*run.meter), expected);
     QCOMPARE(run.settings->wasOpen(), open);
@@ -307,11 +311,7 @@ void MeterSettingsTest::aSizeKeptFromALargerScreenIsMadeToFitThisOne()
     QFETCH(QRect, withoutBorder);
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("meter.conf"));
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
+    QVERIFY(writeFile(file, content));
     Run run(file);
     run.meter->open();
     QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
@@ -325,11 +325,7 @@ void MeterSettingsTest::aSizeKeptFromALargerScreenIsMadeToFitThisOne()
     QCOMPARE(frame, QRect(withoutBorder.topLeft(), withoutBorder.size() + QSize(wide ? 0 : border.width(),
                                                                                      tall ? 0 : border.height())));
     // Without a place the same size opens beside the main window, within the screen.
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("width=1564\nheight=1534\n");
-    }
+    QVERIFY(writeFile(file, "width=1564\nheight=1534\n"));
     Run unplaced(file);
     unplaced.meter->open();
     QVERIFY(QTest::qWaitForWindowExposed(unplaced.meter.get()));
@@ -344,11 +340,7 @@ void MeterSettingsTest::aNarrowWindowComesBackAsNarrow()
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("meter.conf"));
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("distortionShown=true\nx=40\ny=30\nwidth=800\nheight=560\n");
-    }
+    QVERIFY(writeFile(file, "distortionShown=true\nx=40\ny=30\nwidth=800\nheight=560\n"));
     Run run(file);
     run.meter->open();
     QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
