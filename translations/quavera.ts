@@ -649,6 +649,42 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Channel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Blackman-Harris 7-term</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>instrument floor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>band cut at</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8-bit input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>few periods</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A-weighted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lost audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>clipping</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bits</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>

@@ -651,6 +651,42 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Channel</source>
         <translation>Kanal</translation>
     </message>
+    <message>
+        <source>Blackman-Harris 7-term</source>
+        <translation>Blackman-Harris mit 7 Termen</translation>
+    </message>
+    <message>
+        <source>instrument floor</source>
+        <translation>Eigenrauschen der Messung</translation>
+    </message>
+    <message>
+        <source>band cut at</source>
+        <translation>Band begrenzt bei</translation>
+    </message>
+    <message>
+        <source>8-bit input</source>
+        <translation>8-Bit-Eingang</translation>
+    </message>
+    <message>
+        <source>few periods</source>
+        <translation>wenige Perioden</translation>
+    </message>
+    <message>
+        <source>A-weighted</source>
+        <translation>A-bewertet</translation>
+    </message>
+    <message>
+        <source>lost audio</source>
+        <translation>verlorener Ton</translation>
+    </message>
+    <message>
+        <source>clipping</source>
+        <translation>Übersteuerung</translation>
+    </message>
+    <message>
+        <source>bits</source>
+        <translation>Bit</translation>
+    </message>
 </context>
 <context>
     <name>quavera::InputMenu</name>

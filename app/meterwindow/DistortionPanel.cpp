@@ -4,8 +4,11 @@
 #include "analysis/meter/ToneMeasurement.h"
 #include "platform/standin/vcl/Application.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +16,31 @@
 namespace quavera {
 
 namespace {
+
+// The words the core's readouts are made of, longest first (one holds another).
+constexpr const char* kReadoutWords[] = {
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "Blackman-Harris 7-term"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "instrument floor"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "band cut at"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "8-bit input"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "few periods"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "A-weighted"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "lost audio"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "clipping"),
+    QT_TRANSLATE_NOOP("quavera::DistortionPanel", "bits"),
+};
+
+// A readout of the core (English words, C-locale numbers) in the user's language, its
+// numbers with the locale's decimal sign as the window's other readouts write them.
+QString localised(const std::string& text)
+{
+    static const QRegularExpression point(QStringLiteral("(?<=\\d)\\.(?=\\d)"));
+    QString shown = QString::fromStdString(text);
+    shown.replace(point, QLocale().decimalPoint());
+    for (const char* word : kReadoutWords)
+        shown.replace(QLatin1String(word), QCoreApplication::translate("quavera::DistortionPanel", word));
+    return shown;
+}
 
 QLabel* readout(const char* name, QWidget* parent)
 {
@@ -45,7 +73,8 @@ DistortionPanel::DistortionPanel(QWidget* parent)
     harmonics_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     harmonics_->horizontalHeader()->setStretchLastSection(true);
     // As wide as its widest row needs, with room between the columns: no scrolling sideways.
-    harmonics_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Order 10000.0 < -000.00 < -000.00")) + 64);
+    harmonics_->setMinimumWidth(
+        fontMetrics().horizontalAdvance(tr("Order") + QStringLiteral(" 10000.0 < -000.00 < -000.00")) + 64);
     harmonics_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     method_->setWordWrap(true);
 
@@ -166,7 +195,7 @@ void DistortionPanel::refresh()
 
 void DistortionPanel::showReadouts(const meter::DistortionReadouts& r)
 {
-    const auto set = [](QLabel* label, const std::string& text) { label->setText(QString::fromStdString(text)); };
+    const auto set = [](QLabel* label, const std::string& text) { label->setText(localised(text)); };
     set(fundamentalHz_, r.fundamentalHz);
     set(fundamentalLevel_, r.fundamentalLevel);
     set(thd_, r.thd);
@@ -187,7 +216,7 @@ void DistortionPanel::showReadouts(const meter::DistortionReadouts& r)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 harmonics_->setItem(row, column, item);
             }
-            item->setText(QString::fromStdString(*text));
+            item->setText(localised(*text));
             ++column;
         }
     }

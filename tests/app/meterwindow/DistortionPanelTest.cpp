@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,32 @@ TEST_F(DistortionPanelTest, FiguresOfTheChannelGiven)
     EXPECT_NEAR(panel.figures().fundamentalDbfs.value, -6, 0.01);
     EXPECT_LT(panel.figures().thdnDb.value, -130);
     EXPECT_TRUE(text(panel, "distortionThdn").contains(QStringLiteral("instrument floor")));
+}
+
+// Under a German locale its numbers take the decimal comma, as every readout of the window
+// does; the ranges and orders keep their digits.
+TEST_F(DistortionPanelTest, NumbersInTheLocalesForm)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto samples = stereoTone(16384);
+    panel.takeFloats(samples, 2, 0);
+    panel.refresh();
+    QLocale::setDefault(before);
+    ASSERT_TRUE(panel.figures().found);
+    EXPECT_EQ(text(panel, "distortionFundamentalHz"), QStringLiteral("1000,00 Hz"));
+    EXPECT_EQ(text(panel, "distortionFundamentalLevel"), QStringLiteral("-1,00 dBFS"));
+    EXPECT_TRUE(text(panel, "distortionThd").startsWith(QStringLiteral("0,10"))) << text(panel, "distortionThd").toStdString();
+    EXPECT_TRUE(text(panel, "distortionEnob").endsWith(QStringLiteral(" bits"))) << text(panel, "distortionEnob").toStdString();
+    EXPECT_TRUE(text(panel, "distortionMethod").startsWith(QStringLiteral("20-20000 Hz, ")))
+        << text(panel, "distortionMethod").toStdString();
+    const auto* table = panel.findChild<QTableWidget*>(QStringLiteral("distortionHarmonics"));
+    ASSERT_EQ(table->rowCount(), 9);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2000,0"));
+    EXPECT_TRUE(table->item(0, 3)->text().startsWith(QStringLiteral("-60,")) ||
+                table->item(0, 3)->text().startsWith(QStringLiteral("-59,")))
+        << table->item(0, 3)->text().toStdString();
 }
 
 TEST_F(DistortionPanelTest, WeightingChosen)
