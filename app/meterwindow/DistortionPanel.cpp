@@ -47,6 +47,8 @@ QLabel* readout(const char* name, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("-"), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A figure with its marks in words wraps rather than widening the window past its screen.
+    label->setWordWrap(true);
     return label;
 }
 

@@ -140,6 +140,15 @@ TEST_F(DistortionPanelTest, MarksOfTheInput)
     ASSERT_TRUE(panel.figures().found);
     EXPECT_NE(panel.figures().thdnDb.limits & meter::kLimitInputFloor, 0u);
     EXPECT_TRUE(text(panel, "distortionThdn").contains(QStringLiteral("8-bit input")));
+    // The marks in words wrap: the panel, and with it the window, grows no wider for them.
+    panel.adjustSize();
+    const int marked = panel.minimumSizeHint().width();
+    panel.startRecording(kRate, meter::InputFormat::Float32);
+    panel.takeFloats(stereoTone(16384), 2, 0);
+    panel.refresh();
+    ASSERT_FALSE(text(panel, "distortionThdn").contains(QStringLiteral("(")));
+    panel.adjustSize();
+    EXPECT_EQ(marked, panel.minimumSizeHint().width());
 
     // A float tone beyond full scale: clipping, and still so at the next refresh while the
     // transform holds the clipped samples.
