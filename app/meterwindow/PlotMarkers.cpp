@@ -162,8 +162,11 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
     line->addWidget(caption, 0, 0, Qt::AlignTop);
     const QString keys = tr("Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 "
                             "and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or "
-                            "a right click removes it, Shift+Delete all.");
-    caption->setToolTip(keys);
+                            "a right click removes it, Shift+Delete all.")
+                             .toHtmlEscaped();
+    // As rich text a tooltip wraps, instead of running off a small screen in one line.
+    const QString keysText = QStringLiteral("<p>") + keys + QStringLiteral("</p>");
+    caption->setToolTip(keysText);
     readouts_->hide();
     for (int i = 0; i < meter::kMostMarkers; ++i) {
         auto* label = new QLabel(readouts_);
@@ -179,9 +182,9 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
         readingLabels_.push_back(label);
     }
     line->setColumnStretch(1, 1);
-    plot.setWhatsThis(keys);
+    plot.setWhatsThis(keysText);
     // How to set one, until one is set.
-    keys_ = keys;
+    keys_ = keysText;
     plot.setToolTip(keys_);
 
     // The peak list, in a dock of its own.
