@@ -182,10 +182,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -223,6 +219,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>--format takes json or csv, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -39,6 +39,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <utility>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -84,6 +85,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
       directoryListener_(directory.addChangeListener([this] {
           RunHandler([this] {
               inputControls_->setSources(directory_.sources());
+              if (std::exchange(serverAnswered_, directory_.serverAnswers()) && !serverAnswered_)
+                  clearView();
               refreshStatus();
           });
       })),
@@ -527,6 +530,21 @@ void MeterWindow::applySettings()
                               analyser_ ? analyser_->channelCount() : 1);
     spectrogram_->setLogarithmic(scale.logarithmic);
     refreshView();
+}
+
+void MeterWindow::clearView()
+{
+    // The server went: what the view holds is of a recording that ended, and must not read
+    // as live beside "No audio server". The float stream starts afresh on the new connection.
+    floatFormat_.reset();
+    restartAnalyser();
+    viewPacer_->cancel();
+    MeterPlot::Traces none;
+    if (analyser_)
+        none.binHz = analyser_->binHz();
+    plot->setTraces(references_->drawn(std::move(none)));
+    plot->setPeak(std::nullopt);
+    refreshReadouts();
 }
 
 void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)

@@ -119,6 +119,7 @@ private:
     // The plot's description for screen readers, from what it shows now.
     void describePlotNow();
     void refreshStatus();
+    void clearView(); // nothing of the last recording shown
     void addSpectrogram(QMenu& viewMenu);
     // 0 the spectrum, 1 the spectrogram, 2 both.
     void showGraphs(int graphs);
@@ -149,6 +150,7 @@ private:
 
     // The recording, as the tap reports it.
     bool recording_ = false;
+    bool serverAnswered_ = true; // at the directory's last change
     std::int32_t rate_ = 0;
     std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
     std::uint64_t droppedAtStart_ = 0;
