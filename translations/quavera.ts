@@ -411,6 +411,14 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>A reference is drawn beside it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -837,6 +845,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>
@@ -909,6 +921,41 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotZoom</name>
+    <message>
+        <source>Span and Top</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;From (Hz):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;To (Hz):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Top &amp;level (dBFS):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Span and Top...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -413,6 +413,14 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>A reference is drawn beside it.</source>
         <translation>Daneben ist eine Bezugskurve gezeichnet.</translation>
     </message>
+    <message>
+        <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation>Spektrum von %1 bis %2, %3, %4 dB Umfang unter %5, %6.</translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation>Gezeigt von %1 bis %2.</translation>
+    </message>
 </context>
 <context>
     <name>MeterWindow</name>
@@ -839,6 +847,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
         <translation>Werden alle Kanäle oder ihr Mittel gezeigt, wird der erste gemessen; wählen Sie unter Kanäle einen einzelnen Kanal, um ihn zu messen.</translation>
     </message>
+    <message>
+        <source>&amp;Zoom</source>
+        <translation>&amp;Zoom</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>
@@ -912,6 +924,41 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Measuring Window</source>
         <translation>Messfenster</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotZoom</name>
+    <message>
+        <source>Span and Top</source>
+        <translation>Ausschnitt und Obergrenze</translation>
+    </message>
+    <message>
+        <source>&amp;From (Hz):</source>
+        <translation>&amp;Von (Hz):</translation>
+    </message>
+    <message>
+        <source>&amp;To (Hz):</source>
+        <translation>&amp;Bis (Hz):</translation>
+    </message>
+    <message>
+        <source>Top &amp;level (dBFS):</source>
+        <translation>&amp;Pegel oben (dBFS):</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Span and Top...</source>
+        <translation>&amp;Ausschnitt und Obergrenze...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
+        <translation>Zoom &amp;zurücksetzen</translation>
     </message>
 </context>
 <context>

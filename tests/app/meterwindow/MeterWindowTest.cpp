@@ -25,6 +25,7 @@
 #include <QDockWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -118,6 +119,17 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.choose(metered.meter->averagingBox, "Power");
     metered.choose(metered.meter->sizeBox, "8192");
     metered.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
+    // Zoomed in on the frequency axis and the top moved, with the wheel over each axis.
+    MeterPlot& meterPlot = *metered.meter->plot;
+    const auto turnWheel = [&meterPlot](QPointF at, int turn) {
+        QWheelEvent wheel(at, meterPlot.mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&meterPlot, &wheel);
+    };
+    const QRectF grid = meterPlot.grid();
+    turnWheel(QPointF(grid.center().x(), grid.bottom() + 8), 3 * 120);
+    turnWheel(QPointF(grid.left() - 20, grid.center().y()), -4 * 120);
+    QVERIFY(meterPlot.scale().span && meterPlot.scale().topDb == -12);
     auto both = [&](auto step) {
         step(static_cast<WindowFixture&>(plain));
         step(static_cast<WindowFixture&>(metered));
@@ -142,7 +154,6 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
     QVERIFY(metered.meter->plot->scale().difference);
     // Markers set by mouse and keys, and the peak list shown, while the main window records.
-    MeterPlot& meterPlot = *metered.meter->plot;
     const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
     QMouseEvent move(QEvent::MouseMove, onPlot, meterPlot.mapToGlobal(onPlot), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&meterPlot, &move);
@@ -160,6 +171,7 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     metered.open();
+    metered.meter->findChild<QAction*>(QStringLiteral("resetZoomAction"))->trigger();
     both([&](WindowFixture& f) {
         f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 64));
         f.stop();
