@@ -225,6 +225,14 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>--limit takes a number after NAME=, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--limit takes NAME=VALUE with NAME one of thd-percent, thd-db, thdn-percent, thdn-db, sinad-db, snr-db, sfdr-db, enob-bits, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MeterStatus</name>

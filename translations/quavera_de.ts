@@ -227,6 +227,14 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
         <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
+    <message>
+        <source>--limit takes a number after NAME=, not %1</source>
+        <translation>--limit nimmt eine Zahl nach NAME=, nicht %1</translation>
+    </message>
+    <message>
+        <source>--limit takes NAME=VALUE with NAME one of thd-percent, thd-db, thdn-percent, thdn-db, sinad-db, snr-db, sfdr-db, enob-bits, not %1</source>
+        <translation>--limit nimmt NAME=WERT mit NAME aus thd-percent, thd-db, thdn-percent, thdn-db, sinad-db, snr-db, sfdr-db, enob-bits, nicht %1</translation>
+    </message>
 </context>
 <context>
     <name>MeterStatus</name>

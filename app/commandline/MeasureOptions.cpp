@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quavera {
@@ -122,7 +123,18 @@ std::optional<MeasureRefusal> ReadMeasureOptions(const QCommandLineParser& parse
     for (const QString& text : parser.values(options.limit)) {
         std::string why;
         const auto bound = meter::readFigureBound(text.toStdString(), why);
-        if (!bound) return MeasureRefusal{"%1", QString::fromStdString(why)};
+        // In the program's words, translated: the core's reason is English.
+        if (!bound) {
+            const std::string name = text.section(QLatin1Char('='), 0, 0).toStdString();
+            const auto names = meter::boundNames();
+            if (text.contains(QLatin1Char('=')) && std::find(names.begin(), names.end(), name) != names.end())
+                return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine", "--limit takes a number after NAME=, not %1"),
+                                      quoted(text)};
+            return MeasureRefusal{QT_TRANSLATE_NOOP("CommandLine",
+                                                    "--limit takes NAME=VALUE with NAME one of thd-percent, thd-db, "
+                                                    "thdn-percent, thdn-db, sinad-db, snr-db, sfdr-db, enob-bits, not %1"),
+                                  quoted(text)};
+        }
         request.bounds.push_back(*bound);
     }
     return std::nullopt;

@@ -112,7 +112,7 @@ TEST(CommandLineTest, AMistypedStartIsRefusedInOneLine)
         {{"--measure", "--weighting", "C"}, "--weighting takes A or Z, not 'C'"},
         {{"--measure", "--format", "xml"}, "--format takes json or csv, not 'xml'"},
         {{"--measure", "--format", "JSON"}, "--format takes json or csv, not 'JSON'"},
-        {{"--measure", "--limit", "thdn-db=low"}, "--limit thdn-db takes a number, not 'low'"},
+        {{"--measure", "--limit", "thdn-db=low"}, "--limit takes a number after NAME=, not 'thdn-db=low'"},
         {{"--measure", "--limit", "thd=-80"},
          "--limit takes NAME=VALUE with NAME one of thd-percent, thd-db, thdn-percent, thdn-db, "
          "sinad-db, snr-db, sfdr-db, enob-bits, not 'thd=-80'"},
