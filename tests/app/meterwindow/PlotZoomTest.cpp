@@ -22,15 +22,6 @@ namespace {
 
 bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
 
-double numberIn(const QLabel* label)
-{
-    QString text = label->text();
-    text.replace(QChar(0x2212), QLatin1Char('-'));
-    bool ok = false;
-    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
-    return ok ? value : std::nan("");
-}
-
 void wheel(MeterPlot& plot, QPointF at, int turn)
 {
     QWheelEvent event(at, plot.mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
