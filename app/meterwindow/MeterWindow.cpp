@@ -882,6 +882,12 @@ void MeterWindow::exportPng(const QString& fileName)
             caption << line.mid(2);
         }
     }
+    // The CSV holds the whole band; the picture may show less of it.
+    if (const MeterPlot::Scale& shown = plot->scale(); shown.span || shown.topDb != 0) {
+        const meter::FrequencyAxis axis = plot->frequencyAxis();
+        caption << tr("Shown: %1 to %2, top at %3").arg(frequencyText(axis.lowHz), frequencyText(axis.highHz),
+                                                        levelText(shown.topDb));
+    }
     caption << peakCaption->text() + QLatin1Char(' ') +
                    QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
     caption << markers_->readingTexts();
