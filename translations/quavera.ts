@@ -850,7 +850,11 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Shown: %1 to %2, top at %3</source>
+        <source>Shown as the difference from the reference, in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The dashed line is the reference</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
