@@ -292,6 +292,15 @@ meter::Box boxOf(const QRect& r)
 
 } // namespace
 
+void MeterWindow::settleLayout()
+{
+    // The sizes of a layout just changed arrive as posted requests: taken in first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    centralwidget->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
 QSize MeterWindow::decorationSize() const
 {
     // Before it is first shown, what the window system added to the main window, or before
@@ -318,11 +327,7 @@ void MeterWindow::placeBesideTheMainWindow()
     };
     constexpr int kGap = 8;
     const auto place = [&] {
-        // The sizes of a layout just changed arrive as posted requests: taken in first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        centralwidget->updateGeometry();
-        layout()->invalidate();
-        layout()->activate();
+        settleLayout();
         return meter::placeBeside(screen, main, extentOf(size().expandedTo(minimumSizeHint())),
                                   extentOf(minimumSizeHint()), kGap);
     };
@@ -338,6 +343,20 @@ void MeterWindow::placeBesideTheMainWindow()
     }
     resize(placed.width - frame.width(), placed.height - frame.height());
     move(placed.x, placed.y);
+}
+
+bool MeterWindow::restoreSize(QSize wanted)
+{
+    for (const bool narrow : {false, true}) {
+        arrangement_->setNarrow(narrow);
+        settleLayout();
+        if (wanted.expandedTo(minimumSizeHint()) == wanted) {
+            resize(wanted);
+            return true;
+        }
+    }
+    arrangement_->setNarrow(false);
+    return false;
 }
 
 void MeterWindow::restorePlacement(QPoint position)
@@ -882,6 +901,15 @@ void MeterWindow::exportPng(const QString& fileName)
             caption << line.mid(2);
         }
     }
+    // The CSV holds the whole band; the picture may show less of it.
+    if (const MeterPlot::Scale& shown = plot->scale(); shown.span || shown.topDb != 0) {
+        const meter::FrequencyAxis axis = plot->frequencyAxis();
+        caption << tr("Shown: %1 to %2, top at %3").arg(frequencyText(axis.lowHz), frequencyText(axis.highHz),
+                                                        levelText(shown.topDb));
+    }
+    if (references_->reference())
+        caption << (plot->scale().difference ? tr("Shown as the difference from the reference, in dB")
+                                             : tr("The dashed line is the reference"));
     caption << peakCaption->text() + QLatin1Char(' ') +
                    QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
     caption << markers_->readingTexts();
