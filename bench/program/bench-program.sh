@@ -47,10 +47,10 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 # side-by-side runs, before its presents rode on the blocks (21 December 2026): what
 # program + X server now is to stay below.
 before_program=2.90
-# The figures before the block's road went round Qt's event queue no more (21 December
-# 2026, the same rig): printed beside today's.
-before_floor_times=1.73 before_floor_times_20=1.62 before_sway_times=2.32 before_meter_rise=1.50
-before_peaks=2.00 before_startup=100.5
+# The figures before: the last round's on the same rig (21 December 2026, afternoon, after
+# the block's road went round Qt's event queue no more), printed beside today's.
+before_floor_times=1.81 before_floor_times_20=1.64 before_sway_times=1.86 before_meter_rise=0.96
+before_peaks=1.25 before_startup=92.6
 
 support="$root/tests/support"
 # shellcheck source=../../tests/support/env-lines.sh
@@ -579,8 +579,8 @@ fi
 # interleaved runs of the probe beside the program alone, then one long run of 8192 points
 # for the frames, the history's memory and each frame's age when painted ---
 if wanted spectrogram; then
-    # Today's figures before the picture scrolled on the display (21 December 2026, the same
-    # rig, 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
+    # The figures before these runs took the float input (21 December 2026, the same rig,
+    # 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
     before_spectrogram_8192=4.81 before_spectrogram_2048=8.83
     "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
     "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
