@@ -182,10 +182,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -223,6 +219,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>--format takes json or csv, not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -409,6 +409,14 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     </message>
     <message>
         <source>A reference is drawn beside it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -837,6 +845,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>
@@ -909,6 +921,41 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
     <name>quavera::PlotMenu</name>
     <message>
         <source>Measuring Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotZoom</name>
+    <message>
+        <source>Span and Top</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;From (Hz):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;To (Hz):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Top &amp;level (dBFS):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Span and Top...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

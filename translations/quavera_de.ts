@@ -116,10 +116,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>„quavera --help“ gibt weitere Informationen.</translation>
     </message>
     <message>
-        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods). Exits with status 3 when a figure is outside a --limit.</source>
-        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
-    </message>
-    <message>
         <source>With --measure: measure the tone nearest HZ instead of the strongest.</source>
         <translation>Mit --measure: misst den Ton, der HZ am nächsten liegt, statt des stärksten.</translation>
     </message>
@@ -226,6 +222,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>cannot write the list: %1</source>
         <translation>die Liste lässt sich nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>Record without a window for --seconds of sound (default 1) from the source&apos;s own 32-bit float stream (--source, else the default), at its own rate, and print the distortion and noise figures of its strongest tone once: THD and THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental and the harmonics 2 to 10, each figure with what limits it (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with status 3 when a figure is outside a --limit.</source>
+        <translation>Nimmt ohne Fenster --seconds Sekunden Klang (Vorgabe 1) aus dem eigenen 32-Bit-Float-Strom der Quelle (--source, sonst die Vorgabe) mit ihrer eigenen Rate auf und gibt einmal die Verzerrungs- und Rauschwerte ihres stärksten Tons aus: THD und THD+N in % und dB, SINAD, SNR und SFDR in dB, ENOB, die Grundwelle und die Harmonischen 2 bis 10, jeden Wert mit dem, was ihn begrenzt (input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Endet mit Status 3, wenn ein Wert außerhalb eines --limit liegt.</translation>
     </message>
 </context>
 <context>
@@ -412,6 +412,14 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>A reference is drawn beside it.</source>
         <translation>Daneben ist eine Bezugskurve gezeichnet.</translation>
+    </message>
+    <message>
+        <source>Spectrum from %1 to %2, %3, %4 dB range below %5, %6.</source>
+        <translation>Spektrum von %1 bis %2, %3, %4 dB Umfang unter %5, %6.</translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation>Gezeigt von %1 bis %2.</translation>
     </message>
 </context>
 <context>
@@ -839,6 +847,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>With every channel or their mean shown, the first is measured; choose one channel under Channels to measure it.</source>
         <translation>Werden alle Kanäle oder ihr Mittel gezeigt, wird der erste gemessen; wählen Sie unter Kanäle einen einzelnen Kanal, um ihn zu messen.</translation>
     </message>
+    <message>
+        <source>&amp;Zoom</source>
+        <translation>&amp;Zoom</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>
@@ -912,6 +924,41 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     <message>
         <source>Measuring Window</source>
         <translation>Messfenster</translation>
+    </message>
+</context>
+<context>
+    <name>quavera::PlotZoom</name>
+    <message>
+        <source>Span and Top</source>
+        <translation>Ausschnitt und Obergrenze</translation>
+    </message>
+    <message>
+        <source>&amp;From (Hz):</source>
+        <translation>&amp;Von (Hz):</translation>
+    </message>
+    <message>
+        <source>&amp;To (Hz):</source>
+        <translation>&amp;Bis (Hz):</translation>
+    </message>
+    <message>
+        <source>Top &amp;level (dBFS):</source>
+        <translation>&amp;Pegel oben (dBFS):</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Span and Top...</source>
+        <translation>&amp;Ausschnitt und Obergrenze...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Zoom</source>
+        <translation>Zoom &amp;zurücksetzen</translation>
     </message>
 </context>
 <context>

@@ -140,6 +140,7 @@ public:
 
         unsigned common = 0;
         if (spectrum.clippedSamples > 0) common |= kLimitClipping;
+        if (spectrum.lostFrames > 0) common |= kLimitLostAudio;
         if (figures.fundamentalHz / binHz_ < 2.0 * halfWidth_) common |= kLimitFewPeriods;
         const unsigned banded = common | (pastNyquist ? kLimitBandPastNyquist : 0u);
         const auto atFloor = [](double ratio, double floorRatio) {

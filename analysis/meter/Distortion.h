@@ -35,6 +35,9 @@ enum FigureLimit : unsigned {
     kLimitClipping = 1u << 1,        // samples at or beyond full scale were measured
     kLimitBandPastNyquist = 1u << 2, // the band asked for reaches past half the rate: cut there
     kLimitFewPeriods = 1u << 3,      // too few periods: the tone's lobe meets its neighbours'
+    // Audio was lost within the recording measured (the gap joins sound that never met): the
+    // figures may not hold.
+    kLimitLostAudio = 1u << 4,
 };
 
 // The spectrum to measure: bins 0 .. N/2 of a transform N points long, powers in units of a
@@ -47,6 +50,7 @@ struct ToneSpectrum {
     int mainLobeHalfWidthBins = 1;
     InputFormat format = InputFormat::Float32;
     std::uint64_t clippedSamples = 0;  // in the samples the spectrum was made from
+    std::uint64_t lostFrames = 0;      // lost within the recording it was made from
 };
 
 struct DistortionSettings {

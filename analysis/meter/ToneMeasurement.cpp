@@ -64,7 +64,7 @@ DistortionFigures ToneMeasurement::figures(const DistortionSettings& settings) c
     std::vector<double> mean(sum_);
     for (double& p : mean) p /= transforms_;
     return measureDistortion({mean, analyser_.binHz(), analyser_.figures().noiseBandwidthBins,
-                              mainLobeHalfWidthBins(kDistortionWindow), format_, clipped_},
+                              mainLobeHalfWidthBins(kDistortionWindow), format_, clipped_, lost_},
                              settings);
 }
 

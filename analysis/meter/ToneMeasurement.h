@@ -37,6 +37,10 @@ public:
     int transforms() const { return transforms_; }
     int transformSize() const { return analyser_.transformSize(); }
 
+    // Frames of the recording that were lost (never arrived) since the measurement began,
+    // as the capture counts them: the figures are marked kLimitLostAudio.
+    void setLostFrames(std::uint64_t frames) { lost_ = frames; }
+
     // Not found while no transform is in.
     DistortionFigures figures(const DistortionSettings& settings) const;
 
@@ -51,6 +55,7 @@ private:
     int transforms_ = 0;
     std::uint64_t samples_ = 0;
     std::uint64_t clipped_ = 0;
+    std::uint64_t lost_ = 0;
     std::vector<double> sum_;
     std::vector<float> channel_;   // the measured channel of a float block
 };

@@ -38,7 +38,7 @@ MeasureOptions::MeasureOptions()
                              "distortion and noise figures of its strongest tone once: THD and "
                              "THD+N in % and dB, SINAD, SNR and SFDR in dB, ENOB, the fundamental "
                              "and the harmonics 2 to 10, each figure with what limits it "
-                             "(input-floor, clipping, band-past-nyquist, few-periods). Exits with "
+                             "(input-floor, clipping, band-past-nyquist, few-periods, lost-audio). Exits with "
                              "status 3 when a figure is outside a --limit."))),
       fundamental(QStringLiteral("fundamental"),
                   translated(QT_TRANSLATE_NOOP("CommandLine", "With --measure: measure the tone nearest HZ instead of the strongest.")),

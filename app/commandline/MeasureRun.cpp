@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,10 +23,13 @@ namespace quavera {
 
 namespace {
 
+// Longer than the capture's count interval of a second.
+constexpr std::chrono::milliseconds kLossCountWait{1200};
+
 class Measurement : public FloatCaptureListener {
 public:
-    Measurement(const CommandLine& line, std::function<void(int)> end)
-        : line_(line), seconds_(line.seconds.value_or(kMeasureSeconds)), end_(std::move(end))
+    Measurement(const CommandLine& line, const FloatCapture& capture, std::function<void(int)> end)
+        : line_(line), capture_(capture), seconds_(line.seconds.value_or(kMeasureSeconds)), end_(std::move(end))
     {
     }
 
@@ -46,6 +49,7 @@ public:
         format_ = format;
         source_ = sourceName;
         measurement_.emplace(format.rateHz, meter::measureTransformSize(format.rateHz));
+        lostAtStart_ = capture_.lostFrames();
     }
 
     void floatFrames(std::span<const float> samples) override
@@ -54,7 +58,14 @@ public:
         measurement_->takeFloats(samples, format_.channels, line_.channel - 1);
         if (measurement_->seconds() < seconds_ || measurement_->transforms() == 0) return;
         done_ = true;
-        end_(print());
+        // The capture learns of what the server dropped from its count, asked once a second:
+        // a stretch that arrived at once after a hold-up is counted a moment later.
+        printDue_.setSingleShot(true);
+        QObject::connect(&printDue_, &QTimer::timeout, [this] {
+            measurement_->setLostFrames(capture_.lostFrames() - lostAtStart_);
+            end_(print());
+        });
+        printDue_.start(kLossCountWait);
     }
 
     void floatProblem(const std::string& why) override { fail(why); }
@@ -91,12 +102,15 @@ private:
     }
 
     const CommandLine& line_;
+    const FloatCapture& capture_;
+    std::uint64_t lostAtStart_ = 0;
     double seconds_;
     std::function<void(int)> end_;
     FloatFormat format_;
     std::string source_;
     std::optional<meter::ToneMeasurement> measurement_;
     bool done_ = false;
+    QTimer printDue_;
 };
 
 } // namespace
@@ -104,14 +118,8 @@ private:
 int MeasureTone(const CommandLine& line, FloatCapture& capture, SourceDirectory& directory,
                 ServerLines& serverLines)
 {
-    if (!AwaitSources(directory))
-        return NoServer(directory);
-    if (const auto status = ChooseSource(line, directory))
+    if (const auto status = StartRecordingRun(line, directory))
         return *status;
-
-    // A reader gone before the figures makes their write fail (EPIPE, status 1) instead of
-    // ending the program unasked.
-    std::signal(SIGPIPE, SIG_IGN);
     int status = kStatusDone;
     bool ended = false;
     const auto end = [&](int with) {
@@ -120,7 +128,7 @@ int MeasureTone(const CommandLine& line, FloatCapture& capture, SourceDirectory&
         status = with;
         QCoreApplication::exit(with);
     };
-    Measurement measurement(line, end);
+    Measurement measurement(line, capture, end);
     // A source that gives no sound must not keep the run waiting for ever.
     QTimer stallCheck;
     EndWhenStalled(stallCheck, line.seconds.value_or(kMeasureSeconds), [&] { return measurement.secondsIn(); }, end);

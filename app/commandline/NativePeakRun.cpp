@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,12 +84,8 @@ private:
 int PrintNativePeaks(const CommandLine& line, FloatCapture& capture, SourceDirectory& directory,
                      ServerLines& serverLines)
 {
-    if (!AwaitSources(directory))
-        return NoServer(directory);
-    if (const auto status = ChooseSource(line, directory))
+    if (const auto status = StartRecordingRun(line, directory))
         return *status;
-
-    std::signal(SIGPIPE, SIG_IGN);
     const SignalsEndLoop signalsEndLoop;
     NativePeaks peaks(line, capture);
     QTimer stallCheck;

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,14 +52,8 @@ void EndWhenStalled(QTimer& check, double seconds, std::function<double()> sound
 int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& directory,
                ServerLines& serverLines)
 {
-    if (!AwaitSources(directory))
-        return NoServer(directory);
-    if (const auto status = ChooseSource(line, directory))
+    if (const auto status = StartRecordingRun(line, directory))
         return *status;
-
-    // A reader that goes away makes the next write fail (EPIPE) instead of ending the
-    // program unasked.
-    std::signal(SIGPIPE, SIG_IGN);
     const SignalsEndLoop signalsEndLoop;
     PeakLines peaks(line.rate, line.size);
     int status = kStatusDone;

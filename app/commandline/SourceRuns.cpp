@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,6 +83,16 @@ std::optional<int> ChooseSource(const CommandLine& line, SourceDirectory& direct
             .arg(line.source)
             .toStdString());
     return kStatusRefused;
+}
+
+std::optional<int> StartRecordingRun(const CommandLine& line, SourceDirectory& directory)
+{
+    if (!AwaitSources(directory))
+        return NoServer(directory);
+    if (const auto status = ChooseSource(line, directory))
+        return status;
+    std::signal(SIGPIPE, SIG_IGN);
+    return std::nullopt;
 }
 
 int ListSources(SourceDirectory& directory)

@@ -47,6 +47,12 @@ private:
 // answers in time, 2 for a name the server does not list. Says why on stderr.
 std::optional<int> ChooseSource(const CommandLine& line, SourceDirectory& directory);
 
+// The start every recording run without the window makes: the server's sources awaited,
+// --source chosen, and SIGPIPE ignored, so that a reader that goes away makes the next
+// write fail (EPIPE) instead of ending the program unasked. None when recording may start,
+// else the status to end with (said on stderr).
+std::optional<int> StartRecordingRun(const CommandLine& line, SourceDirectory& directory);
+
 // --list-sources: one line per source on stdout, "name<TAB>description", the default's line
 // ending in "<TAB>(default)". 0, or 1 with one line on stderr when no server answers.
 int ListSources(SourceDirectory& directory);

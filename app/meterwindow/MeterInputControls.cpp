@@ -57,7 +57,10 @@ MeterInputControls::MeterInputControls(bool floatAvailable, QWidget* parent) : Q
     };
     sourceBox_->setEnabled(floatInput());
     connect(inputBox_, &QComboBox::currentIndexChanged, this, inputShown);
-    connect(sourceBox_, &QComboBox::currentIndexChanged, this, &MeterInputControls::recordingChanged);
+    connect(sourceBox_, &QComboBox::currentIndexChanged, this, [this] {
+        wanted_ = sourceBox_->currentData().toString();
+        emit recordingChanged();
+    });
     connect(runBox_, &QCheckBox::toggled, this, &MeterInputControls::recordingChanged);
     connect(channelBox_, &QComboBox::currentIndexChanged, this, &MeterInputControls::channelsChanged);
 }
@@ -69,7 +72,7 @@ std::string MeterInputControls::sourceName() const
 
 void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
 {
-    const QString chosen = sourceBox_->currentData().toString();
+    const QString before = sourceBox_->currentData().toString();
     const QSignalBlocker quiet(sourceBox_);
     sourceBox_->clear();
     sourceBox_->addItem(tr("As the main window"), QString());
@@ -83,12 +86,13 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
         const QFontMetrics metrics = sourceBox_->fontMetrics();
         sourceBox_->addItem(OutsideItemText(described, metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
         sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(described)), Qt::ToolTipRole);
-        if (name == chosen)
+        if (name == wanted_)
             keep = sourceBox_->count() - 1;
     }
     sourceBox_->setCurrentIndex(keep);
-    // A chosen source that went: the main window's again.
-    if (keep == 0 && !chosen.isEmpty())
+    // A chosen source that went records the main window's meanwhile; one that came back
+    // records again.
+    if (sourceBox_->currentData().toString() != before)
         emit recordingChanged();
 }
 

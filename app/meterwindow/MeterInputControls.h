@@ -31,7 +31,8 @@ public:
     // kAllChannels, kMeanOfChannels, or 2 + the channel shown alone.
     int channelChoice() const { return channelBox_->currentIndex(); }
 
-    // The sources to choose from, keeping the choice while its source is listed.
+    // The sources to choose from, keeping the choice while its source is listed; while it
+    // is not, the main window's is shown, and the choice again once its source is back.
     void setSources(const std::vector<AudioSource>& sources);
     // The channels of what records now (their names), keeping the choice where it still fits.
     void setChannels(const std::vector<std::string>& names);
@@ -53,6 +54,7 @@ private:
     QComboBox* channelBox_;
     QCheckBox* runBox_;
     std::vector<std::string> channelNames_;
+    QString wanted_; // the source the user chose here, "" for the main window's
 };
 
 } // namespace quavera

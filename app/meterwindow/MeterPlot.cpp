@@ -100,17 +100,17 @@ QRectF MeterPlot::grid() const
 meter::FrequencyAxis MeterPlot::frequencyAxis() const
 {
     const QRectF g = grid();
-    return meter::FrequencyAxis::spanning(
-        scale_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
-        scale_.nyquistHz, g.left(), g.width());
+    return meter::axisOver(scale_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+                           scale_.nyquistHz, scale_.span, g.left(), g.width());
 }
 
 meter::LevelAxis MeterPlot::levelAxis() const
 {
     const QRectF g = grid();
+    // A difference lies around 0 dB, whatever top the levels in dBFS are shown under.
     if (scale_.difference)
         return {scale_.rangeDb / 2, scale_.rangeDb, g.top(), g.height()};
-    return {0, scale_.rangeDb, g.top(), g.height()};
+    return {scale_.topDb, scale_.rangeDb, g.top(), g.height()};
 }
 
 QPointF MeterPlot::placeOf(double frequencyHz, double levelDb) const
@@ -152,17 +152,31 @@ void MeterPlot::paintBackground()
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
-    // Frequency labels at least a wide label's width apart, none over the unit at the left.
-    const double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
+    // Frequency labels at least a wide label's width apart, none over the unit at the left;
+    // a narrow span's labels ("1000.05") may be wider, and ask for lines further apart.
+    const auto localised = [](const std::string& label) {
+        return QString::fromStdString(label).replace(QLatin1Char('.'), QLocale().decimalPoint());
+    };
+    double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
+    std::vector<meter::Tick> frequencyTicks = meter::frequencyTicks(frequency, labelRoom);
+    for (int widened = 0; widened < 3; ++widened) {
+        double widest = 0;
+        for (const meter::Tick& tick : frequencyTicks)
+            widest = std::max(widest, metrics.horizontalAdvance(localised(tick.label)));
+        if (widest + 8 <= labelRoom)
+            break;
+        labelRoom = widest + 8;
+        frequencyTicks = meter::frequencyTicks(frequency, labelRoom);
+    }
     double lastLabelRight = g.left() - 4;
-    for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
+    for (const meter::Tick& tick : frequencyTicks) {
         const double x = sharp(tick.position);
         painter.setPen(QPen(colours.gridLine, 1));
         painter.drawLine(QPointF(x, g.top()), QPointF(x, g.bottom()));
         if (tick.label.empty())
             continue;
         // "22.05k" in the locale's form, as the readouts write their numbers.
-        const QString text = QString::fromStdString(tick.label).replace(QLatin1Char('.'), QLocale().decimalPoint());
+        const QString text = localised(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)

@@ -5,6 +5,7 @@
 // widget only paints them. Under the mouse it draws a crosshair and reports the frequency
 // there and the level the main trace shows at it.
 
+#include "display/meter/FrequencySpan.h"
 #include "display/meter/MeterAxes.h"
 
 #include <QImage>
@@ -21,12 +22,14 @@ namespace quavera {
 class MeterPlot : public QWidget {
     Q_OBJECT
 public:
-    // 0 dBFS at the top, rangeDb below it at the bottom; frequency from 0 (linear) or from
-    // where a logarithmic axis starts, to nyquistHz.
+    // topDb at the top, rangeDb below it at the bottom; frequency across the span, or
+    // without one from 0 (linear) or from where a logarithmic axis starts, to nyquistHz.
     struct Scale {
         double nyquistHz = 11025;
         bool logarithmic = true;
         double rangeDb = 96;
+        std::optional<meter::FrequencySpan> span;
+        double topDb = 0;
         // The difference from a reference: levels in dB around 0 dB, rangeDb across, the
         // main trace's powers being 10^(dB/10) of the difference; no peak or marks drawn.
         bool difference = false;
@@ -101,6 +104,9 @@ public:
     using Snap = std::function<std::optional<Point>(int channel, double x)>;
     void setSnap(Snap snap) { snap_ = std::move(snap); }
 
+    // The grid in widget coordinates, as drawn now.
+    QRectF grid() const;
+
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
 
@@ -116,7 +122,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QRectF grid() const;
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
                    std::span<const double> placing = {});
     void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,

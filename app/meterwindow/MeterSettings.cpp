@@ -1,6 +1,7 @@
 #include "app/meterwindow/MeterSettings.h"
 
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/PlotZoom.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +68,11 @@ const QString kOpen = QStringLiteral("open");
 // The plot menu's choice of what the main window records.
 const QString kInput = QStringLiteral("mainInput");
 
+// The spectrum's zoom: the span asked for (none kept: the whole band) and the top level.
+const QString kSpanLow = QStringLiteral("spanLow");
+const QString kSpanHigh = QStringLiteral("spanHigh");
+const QString kTop = QStringLiteral("top");
+
 constexpr int kGeometryDelayMs = 300;
 
 // A whole number as the file holds it: digits only, no fraction, no unit.
@@ -75,6 +81,19 @@ std::optional<int> wholeNumber(const QVariant& value)
     bool ok = false;
     const int number = value.toString().toInt(&ok);
     return ok ? std::optional(number) : std::nullopt;
+}
+
+// A finite decimal number as the file holds it (C form, as it is written).
+std::optional<double> decimalNumber(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.toString().toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+QString decimalText(double value)
+{
+    return QString::number(value, 'g', 17);
 }
 
 std::optional<bool> truth(const QVariant& value)
@@ -149,8 +168,10 @@ MeterSettings::MeterSettings(const QString& fileName, MeterWindow& window, Sourc
       listListener_(directory.addChangeListener([this] { restoreListedControls(); }))
 {
     restoreControls();
+    restoreZoom();
     restoreGeometry();
     watchControls();
+    watchZoom();
     geometryDue_.setSingleShot(true);
     geometryDue_.setInterval(kGeometryDelayMs);
     connect(&geometryDue_, &QTimer::timeout, this, [this] { writeGeometry(); });
@@ -189,6 +210,34 @@ void MeterSettings::restoreControls()
             !restore(window_.findChild<QObject*>(QLatin1String(field.control)), file_.value(key), field.byData))
             unlisted_.append(int(&field - kControls));
     }
+}
+
+void MeterSettings::restoreZoom()
+{
+    // A span from 0 up to the highest rate's band; the window shows it within the band of
+    // the moment.
+    PlotZoom& zoom = window_.zoom();
+    const auto low = decimalNumber(file_.value(kSpanLow));
+    const auto high = decimalNumber(file_.value(kSpanHigh));
+    if (low && high && *low >= 0 && *high > *low)
+        zoom.setWantedSpan(meter::FrequencySpan{*low, *high});
+    if (const auto top = decimalNumber(file_.value(kTop)); top && *top >= meter::kLowestTopDb && *top <= meter::kHighestTopDb)
+        zoom.setTopDb(*top);
+}
+
+void MeterSettings::watchZoom()
+{
+    PlotZoom& zoom = window_.zoom();
+    connect(&zoom, &PlotZoom::changed, this, [this, &zoom] {
+        if (const std::optional<meter::FrequencySpan> span = zoom.wantedSpan()) {
+            file_.setValue(kSpanLow, decimalText(span->lowHz));
+            file_.setValue(kSpanHigh, decimalText(span->highHz));
+        } else {
+            file_.remove(kSpanLow);
+            file_.remove(kSpanHigh);
+        }
+        write(kTop, decimalText(zoom.topDb()));
+    });
 }
 
 void MeterSettings::restoreListedControls()

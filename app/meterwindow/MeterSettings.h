@@ -1,6 +1,6 @@
 #pragma once
 // What the measuring window keeps between runs: its controls (what it records among them),
-// its size and place, whether it was open, and the input chosen in the plot's menu. They are read from a file of their own
+// the spectrum's zoom (the span asked for and the top level), its size and place, whether it was open, and the input chosen in the plot's menu. They are read from a file of their own
 // when the program starts and written to it as they change. A field the file lacks, or holds
 // in a form or range its control does not take (a damaged file, another program's), leaves
 // that control as the window made it; the other fields are still read.
@@ -45,6 +45,8 @@ protected:
 private:
     void restoreControls();
     void restoreListedControls();
+    void restoreZoom();
+    void watchZoom();
     void restoreGeometry();
     void watchControls();
     void write(const QString& key, const QVariant& value);

@@ -106,12 +106,22 @@ QString describePlot(const PlotFacts& facts)
     }
     if (facts.hold)
         shown = inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 and peak hold")).arg(shown);
-    QString text = facts.difference
-                       ? inWords(QT_TRANSLATE_NOOP("MeterTexts",
-                                                   "Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB."))
-                             .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown)
-                       : inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
-                             .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
+    const bool zoomed = facts.span || facts.topDb != 0;
+    QString text =
+        facts.difference
+            ? inWords(QT_TRANSLATE_NOOP("MeterTexts",
+                                        "Difference of the %4 from the reference, from 0 to %1 Hz, %2, %3 dB across 0 dB."))
+                  .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown)
+        : zoomed
+            ? inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from %1 to %2, %3, %4 dB range below %5, %6."))
+                  .arg(frequencyText(facts.span ? facts.span->lowHz : 0),
+                       frequencyText(facts.span ? facts.span->highHz : facts.nyquistHz), axis,
+                       decimalText(facts.rangeDb, 0), levelText(facts.topDb), shown)
+            : inWords(QT_TRANSLATE_NOOP("MeterTexts", "Spectrum from 0 to %1 Hz, %2, %3 dB range, %4."))
+                  .arg(decimalText(facts.nyquistHz, 0), axis, decimalText(facts.rangeDb, 0), shown);
+    if (facts.difference && facts.span)
+        text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "Shown from %1 to %2."))
+                                       .arg(frequencyText(facts.span->lowHz), frequencyText(facts.span->highHz));
     if (facts.reference && !facts.difference)
         text += QLatin1Char(' ') + inWords(QT_TRANSLATE_NOOP("MeterTexts", "A reference is drawn beside it."));
     if (facts.peak)

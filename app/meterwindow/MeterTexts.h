@@ -6,6 +6,7 @@
 
 #include "analysis/meter/Readouts.h"
 #include "analysis/meter/SpectrumAnalyser.h"
+#include "display/meter/FrequencySpan.h"
 #include "display/meter/Phrase.h"
 
 #include <QString>
@@ -43,6 +44,8 @@ struct PlotFacts {
     double nyquistHz = 11025;
     bool logarithmic = true;
     double rangeDb = 96;
+    std::optional<meter::FrequencySpan> span; // zoomed in: the part of the band shown
+    double topDb = 0;                         // the level at the top
     meter::Averaging averaging;
     bool hold = false;
     bool reference = false;  // a reference is drawn beside the trace
@@ -52,7 +55,8 @@ struct PlotFacts {
 };
 
 // "Spectrum from 0 to 11025 Hz, logarithmic frequency axis, 96 dB range, last block.
-// Strongest peak at 999.92 Hz, −5.9 dBFS." and a sentence for each marker.
+// Strongest peak at 999.92 Hz, −5.9 dBFS." and a sentence for each marker; zoomed: "Spectrum
+// from 900.00 Hz to 1100.0 Hz, ..., 96 dB range below −20.0 dBFS, ...".
 QString describePlot(const PlotFacts& facts);
 
 } // namespace quavera

@@ -5,6 +5,7 @@
 #include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/PlotMarkers.h"
+#include "app/meterwindow/PlotZoom.h"
 #include "app/meterwindow/ReferenceMenu.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "app/meterwindow/SpectrogramView.h"
@@ -39,6 +40,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <utility>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -86,6 +88,8 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
       directoryListener_(directory.addChangeListener([this] {
           RunHandler([this] {
               inputControls_->setSources(directory_.sources());
+              if (std::exchange(serverAnswered_, directory_.serverAnswers()) && !serverAnswered_)
+                  clearView();
               refreshStatus();
           });
       })),
@@ -150,6 +154,9 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
         refreshView();
     }));
     addSpectrogram(*viewMenu);
+    zoom_ = new PlotZoom(*plot);
+    zoom_->addActions(*viewMenu->addMenu(tr("&Zoom")), *this);
+    connect(zoom_, &PlotZoom::changed, this, Guarded([this] { showZoom(); }));
     connectControls();
     nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
@@ -522,13 +529,46 @@ void MeterWindow::applySettings()
     scale.nyquistHz = shownRate() / 2.0;
     scale.logarithmic = axisBox->currentIndex() == 1;
     scale.rangeDb = meter::kMeterLevelRangesDb[rangeBox->currentIndex()];
+    zoom_->setBand(scale.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+                   scale.nyquistHz, shownRate() / meter::kMeterTransformSizes[sizeBox->currentIndex()]);
+    scale.span = zoom_->span();
+    scale.topDb = zoom_->topDb();
     references_->setViewScale(scale);
     plot->setScale(references_->scale());
     spectrogram_->setAnalysis(shownRate(), meter::kMeterTransformSizes[sizeBox->currentIndex()],
                               meter::kWindowFunctions[windowBox->currentIndex()],
                               analyser_ ? analyser_->channelCount() : 1);
     spectrogram_->setLogarithmic(scale.logarithmic);
+    spectrogram_->setFrequencySpan(scale.span);
     refreshView();
+}
+
+void MeterWindow::showZoom()
+{
+    MeterPlot::Scale scale = plot->scale();
+    scale.span = zoom_->span();
+    scale.topDb = zoom_->topDb();
+    references_->setViewScale(scale);
+    plot->setScale(references_->scale());
+    spectrogram_->setFrequencySpan(scale.span);
+    // The peak is the strongest in the span shown.
+    refreshView();
+    refreshReadouts();
+}
+
+void MeterWindow::clearView()
+{
+    // The server went: what the view holds is of a recording that ended, and must not read
+    // as live beside "No audio server". The float stream starts afresh on the new connection.
+    floatFormat_.reset();
+    restartAnalyser();
+    viewPacer_->cancel();
+    MeterPlot::Traces none;
+    if (analyser_)
+        none.binHz = analyser_->binHz();
+    plot->setTraces(references_->drawn(std::move(none)));
+    plot->setPeak(std::nullopt);
+    refreshReadouts();
 }
 
 void MeterWindow::recordingOpened(std::int32_t samplesPerSecond)
@@ -643,7 +683,10 @@ void MeterWindow::refreshView()
         for (const MeterPlot::Traces::Channel& other : traces.otherChannels)
             candidates.push_back(other.main);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const auto found = meter::strongestPeak(candidates[i], analyser.binHz(), analyser.window());
+            const std::optional<meter::FrequencySpan> span = plot->scale().span;
+            const auto found = span ? meter::strongestPeakBetween(candidates[i], analyser.binHz(), analyser.window(),
+                                                                  span->lowHz, span->highHz)
+                                    : meter::strongestPeak(candidates[i], analyser.binHz(), analyser.window());
             if (found && (!peak || found->levelDb > peak->levelDb))
                 peak = MeterPlot::Point{found->frequencyHz, found->levelDb, static_cast<int>(i)};
         }
@@ -689,6 +732,8 @@ void MeterWindow::describePlotNow()
     facts.nyquistHz = plot->scale().nyquistHz;
     facts.logarithmic = plot->scale().logarithmic;
     facts.rangeDb = plot->scale().rangeDb;
+    facts.span = plot->scale().span;
+    facts.topDb = plot->scale().topDb;
     if (analyser_)
         facts.averaging = analyser_->averaging();
     facts.hold = !plot->traces().hold.empty();

@@ -47,6 +47,7 @@ class DistortionPanel;
 class MeterArrangement;
 class MeterInputControls;
 class PlotMarkers;
+class PlotZoom;
 class ReferenceMenu;
 class RefreshPacer;
 class SpectrogramView;
@@ -97,6 +98,8 @@ public:
     MeterInputControls& inputControls() { return *inputControls_; }
     // The distortion panel, in a dock the View menu shows and hides.
     DistortionPanel& distortionPanel() { return *distortion_; }
+    // The spectrum's span and top, set on the plot and in the View menu's Zoom.
+    PlotZoom& zoom() { return *zoom_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,7 +122,10 @@ private:
     // The plot's description for screen readers, from what it shows now.
     void describePlotNow();
     void refreshStatus();
+    void clearView(); // nothing of the last recording shown
     void addSpectrogram(QMenu& viewMenu);
+    // The zoom's span and top to the plot and the spectrogram.
+    void showZoom();
     // 0 the spectrum, 1 the spectrogram, 2 both.
     void showGraphs(int graphs);
     QString chooseExportFile(bool csv);
@@ -149,6 +155,7 @@ private:
 
     // The recording, as the tap reports it.
     bool recording_ = false;
+    bool serverAnswered_ = true; // at the directory's last change
     std::int32_t rate_ = 0;
     std::uint64_t lostAtStart_ = 0;    // the driver's lost bytes and the window's drops at the open
     std::uint64_t droppedAtStart_ = 0;
@@ -189,6 +196,7 @@ private:
     RefreshPacer* viewPacer_ = nullptr;
     QTimer refresh_;
     SpectrogramView* spectrogram_ = nullptr;
+    PlotZoom* zoom_ = nullptr;
     PlotMarkers* markers_ = nullptr;
     ReferenceMenu* references_ = nullptr;
     std::vector<QAction*> spectrogramExports_;

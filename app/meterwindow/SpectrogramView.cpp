@@ -118,9 +118,8 @@ QRect SpectrogramPicture::movingArea() const
 meter::FrequencyAxis SpectrogramPicture::frequencyAxis() const
 {
     const QRectF g = grid();
-    return meter::FrequencyAxis::spanning(
-        look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
-        spectrogram_.timing().sampleRateHz / 2, g.left(), g.width());
+    return meter::axisOver(look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+                           spectrogram_.timing().sampleRateHz / 2, look_.span, g.left(), g.width());
 }
 
 void SpectrogramPicture::setLook(const Look& look)
@@ -268,9 +267,9 @@ bool SpectrogramPicture::fitRing()
         ringStale_ = true;
     }
     const meter::SpectrogramHistory& history = spectrogram_.history();
-    const meter::FrequencyAxis deviceAxis = meter::FrequencyAxis::spanning(
-        look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
-        spectrogram_.timing().sampleRateHz / 2, 0, pixels.width());
+    const meter::FrequencyAxis deviceAxis =
+        meter::axisOver(look_.logarithmic ? meter::FrequencyScale::Logarithmic : meter::FrequencyScale::Linear,
+                        spectrogram_.timing().sampleRateHz / 2, look_.span, 0, pixels.width());
     if (!columns_.fits(std::size_t(history.bins()), spectrogram_.binHz(), deviceAxis, pixels.width())) {
         columns_ = meter::ColumnBins(std::size_t(history.bins()), spectrogram_.binHz(), deviceAxis, pixels.width());
         ringStale_ = true;
@@ -574,6 +573,13 @@ void SpectrogramView::setLogarithmic(bool logarithmic)
 {
     SpectrogramPicture::Look look = picture_->look();
     look.logarithmic = logarithmic;
+    picture_->setLook(look);
+}
+
+void SpectrogramView::setFrequencySpan(std::optional<meter::FrequencySpan> span)
+{
+    SpectrogramPicture::Look look = picture_->look();
+    look.span = span;
     picture_->setLook(look);
 }
 

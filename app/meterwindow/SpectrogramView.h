@@ -12,6 +12,7 @@
 
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
+#include "display/meter/FrequencySpan.h"
 #include "display/meter/SpectrogramPicture.h"
 
 #include <QImage>
@@ -44,6 +45,8 @@ public:
         meter::ColourMap map = meter::ColourMap::Viridis;
         meter::ColourScale colours;
         bool logarithmic = true;
+        // The spectrum's span (none: the whole band), so that the two line up.
+        std::optional<meter::FrequencySpan> span;
         bool operator==(const Look&) const = default;
     };
     // What lies under the mouse.
@@ -136,6 +139,7 @@ public:
     // afresh.
     void setAnalysis(double sampleRateHz, int transformSize, meter::WindowFunction window, int channels = 1);
     void setLogarithmic(bool logarithmic);
+    void setFrequencySpan(std::optional<meter::FrequencySpan> span);
     void setFrozen(bool frozen);
     // Nothing recorded yet.
     void reset();

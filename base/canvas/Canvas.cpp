@@ -50,10 +50,14 @@ std::int64_t lastAtMost(std::int64_t hi, std::int64_t first, std::int64_t last,
 Canvas::Canvas(int width, int height, TColor initial, PixelLayout layout)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), layout_(layout),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), layout.PixelOf(initial)),
-      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF)),
-      pieces_((static_cast<std::size_t>(width_) + kPieceWidth - 1) / kPieceWidth)
+      pen_(layout.PixelOf(clBlack)), brush_(layout.PixelOf(0xFFFFFF))
 {
+    const std::size_t pieces = (static_cast<std::size_t>(width_) + kPieceWidth - 1) / kPieceWidth;
+    drawn_.pieces.resize(pieces);
+    changed_.pieces.resize(pieces);
     forgetDrawn();
+    changed_.clear(height_);
+    changedEverywhere();
 }
 
 void Canvas::SetLayout(const PixelLayout& layout)
@@ -65,6 +69,7 @@ void Canvas::SetLayout(const PixelLayout& layout)
     pen_ = layout.PixelOf(layout_.ColorOf(pen_));
     brush_ = layout.PixelOf(layout_.ColorOf(brush_));
     layout_ = layout;
+    changedEverywhere();
 }
 
 TColor Canvas::Pixel(int x, int y) const
@@ -89,6 +94,9 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
     if (x1 == x2 || y1 == y2) return;
     const Cleared r{x1, y1, x2, y2, pen_, brush_};
     drawRectangle(r, clearedValid_ && r == cleared_);
+    // The lines drawn since the last rectangle changed pixels whether or not this one
+    // covers them again.
+    changed_.add(drawn_);
     forgetDrawn();
     cleared_ = r;
     clearedValid_ = true;
@@ -116,10 +124,14 @@ void Canvas::drawRectangle(const Cleared& r, bool onlyDrawnOver)
     };
     if (!onlyDrawnOver) {
         fill(yFirst, yLast, r.x1, right);
+        const long long xFirst = std::max<long long>(r.x1, 0), xLast = std::min<long long>(right, width_ - 1);
+        if (xFirst <= xLast && yFirst <= yLast)
+            changed_.mark(static_cast<int>(xFirst), static_cast<int>(xLast), static_cast<int>(yFirst),
+                          static_cast<int>(yLast));
         return;
     }
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        const Piece& piece = pieces_[i];
+    for (std::size_t i = 0; i < drawn_.pieces.size(); ++i) {
+        const Piece& piece = drawn_.pieces[i];
         if (piece.firstRow > piece.lastRow) continue;
         const long long from = static_cast<long long>(i) * kPieceWidth, to = from + kPieceWidth - 1;
         if (from <= r.x1 || to >= right || to >= width_) {
@@ -137,28 +149,87 @@ void Canvas::drawRectangle(const Cleared& r, bool onlyDrawnOver)
                 std::fill_n(at, kPieceWidth, r.brush);
         }
     }
-    for (std::size_t i = 0; i < spanCount_; ++i)
-        fill(spans_[i].y1, spans_[i].y2, spans_[i].x1, spans_[i].x2);
+    for (std::size_t i = 0; i < drawn_.spanCount; ++i) {
+        const Span& span = drawn_.spans[i];
+        fill(span.y1, span.y2, span.x1, span.x2);
+    }
 }
 
-void Canvas::markDrawn(int x1, int x2, int y1, int y2)
+void Canvas::Marks::mark(int x1, int x2, int y1, int y2)
 {
     const int firstPiece = x1 >> kPieceShift, lastPiece = x2 >> kPieceShift;
-    if (lastPiece - firstPiece > 1 && y2 - y1 < 2 && spanCount_ < kMostSpans) {
-        spans_[spanCount_++] = {y1, y2, x1, x2};
+    if (lastPiece - firstPiece > 1 && y2 - y1 < 2 && spanCount < kMostSpans) {
+        spans[spanCount++] = {y1, y2, x1, x2};
         return;
     }
     for (int i = firstPiece; i <= lastPiece; ++i) {
-        Piece& piece = pieces_[static_cast<std::size_t>(i)];
+        Piece& piece = pieces[static_cast<std::size_t>(i)];
         piece.firstRow = std::min(piece.firstRow, y1);
         piece.lastRow = std::max(piece.lastRow, y2);
     }
 }
 
+void Canvas::Marks::add(const Marks& other)
+{
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].firstRow = std::min(pieces[i].firstRow, other.pieces[i].firstRow);
+        pieces[i].lastRow = std::max(pieces[i].lastRow, other.pieces[i].lastRow);
+    }
+    for (std::size_t i = 0; i < other.spanCount; ++i) {
+        const Span& span = other.spans[i];
+        mark(span.x1, span.x2, span.y1, span.y2);
+    }
+}
+
+void Canvas::Marks::clear(int height)
+{
+    std::fill(pieces.begin(), pieces.end(), Piece{height, -1});
+    spanCount = 0;
+}
+
+void Canvas::markDrawn(int x1, int x2, int y1, int y2)
+{
+    // Not in changed_ as well: TakeChanges() adds the lines since the last rectangle, and
+    // the rectangle that clears them adds them to changed_.
+    drawn_.mark(x1, x2, y1, y2);
+}
+
 void Canvas::forgetDrawn()
 {
-    std::fill(pieces_.begin(), pieces_.end(), Piece{height_, -1});
-    spanCount_ = 0;
+    drawn_.clear(height_);
+}
+
+void Canvas::changedEverywhere()
+{
+    if (width_ > 0 && height_ > 0)
+        changed_.mark(0, width_ - 1, 0, height_ - 1);
+}
+
+std::vector<CanvasArea> Canvas::TakeChanges()
+{
+    // And the lines since the last rectangle, which stay in drawn_ for the next one.
+    changed_.add(drawn_);
+    std::vector<CanvasArea> areas;
+    const std::size_t pieces = changed_.pieces.size();
+    for (std::size_t i = 0; i < pieces;) {
+        const Piece piece = changed_.pieces[i];
+        std::size_t next = i + 1;
+        if (piece.firstRow <= piece.lastRow) {
+            // Neighbours over the same rows make one area.
+            while (next < pieces && changed_.pieces[next].firstRow == piece.firstRow &&
+                   changed_.pieces[next].lastRow == piece.lastRow)
+                ++next;
+            areas.push_back({static_cast<int>(i) * kPieceWidth, piece.firstRow,
+                             std::min(static_cast<int>(next) * kPieceWidth, width_), piece.lastRow + 1});
+        }
+        i = next;
+    }
+    for (std::size_t i = 0; i < changed_.spanCount; ++i) {
+        const Span& span = changed_.spans[i];
+        areas.push_back({span.x1, span.y1, span.x2 + 1, span.y2 + 1});
+    }
+    changed_.clear(height_);
+    return areas;
 }
 
 void Canvas::MoveTo(int x, int y)

@@ -21,6 +21,9 @@
 // it: the canvas remembers the last rectangle and where lines were drawn since, and the
 // same rectangle again fills only there. The pixels come out exactly as if it filled
 // everything.
+//
+// It also keeps where its pixels may have changed since it was last asked (TakeChanges),
+// so that what shows the surface copies only those parts.
 
 #include <cstdint>
 #include <vector>
@@ -59,6 +62,12 @@ struct PixelLayout {
 // The layout of a colour value itself, 0x00BBGGRR.
 inline constexpr PixelLayout kColorValueLayout{};
 
+// Columns x1..x2-1 of rows y1..y2-1.
+struct CanvasArea {
+    int x1, y1, x2, y2;
+    friend bool operator==(const CanvasArea&, const CanvasArea&) = default;
+};
+
 class Canvas {
 public:
     Canvas(int width, int height, TColor initial = clAqua, PixelLayout layout = kColorValueLayout);
@@ -92,6 +101,11 @@ public:
     // the pixel's colour value.
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
 
+    // Where pixels may differ from what they were at the last call, the whole surface at the
+    // first: every pixel written since lies in these areas (which may hold unchanged ones,
+    // and may overlap), all on the surface. Forgets them.
+    std::vector<CanvasArea> TakeChanges();
+
 private:
     // The last rectangle drawn, as drawn (corners in order, pen and brush pixels).
     struct Cleared {
@@ -111,11 +125,21 @@ private:
         int y1, y2, x1, x2;
     };
     static constexpr std::size_t kMostSpans = 16;
+    // Parts of the surface, as pieces and spans; a span more than these widens pieces.
+    struct Marks {
+        std::vector<Piece> pieces;
+        Span spans[kMostSpans];
+        std::size_t spanCount = 0;
+        void mark(int x1, int x2, int y1, int y2); // columns x1..x2 of rows y1..y2
+        void add(const Marks& other);
+        void clear(int height);
+    };
     void fillRow(int y, long long x1, long long x2, std::uint32_t pixel);
     void drawRectangle(const Cleared& r, bool onlyDrawnOver);
     // Columns x1..x2 of rows y1..y2, all on the surface, were drawn over.
     void markDrawn(int x1, int x2, int y1, int y2);
     void forgetDrawn();
+    void changedEverywhere();
 
     int width_;
     int height_;
@@ -127,9 +151,8 @@ private:
     int penY_ = 0;
     bool clearedValid_ = false;
     Cleared cleared_{};
-    std::vector<Piece> pieces_;
-    Span spans_[kMostSpans];
-    std::size_t spanCount_ = 0;
+    Marks drawn_;   // lines since the last rectangle
+    Marks changed_; // pixels written since the last TakeChanges(), but for drawn_'s lines
 };
 
 } // namespace quavera

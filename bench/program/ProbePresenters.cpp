@@ -33,6 +33,12 @@ public:
         notePresent(log_);
         return later;
     }
+    bool PresentChanges(const QRegion& area, const std::vector<CanvasArea>& changed) override
+    {
+        const bool later = inner_->PresentChanges(area, changed);
+        notePresent(log_);
+        return later;
+    }
     bool RepaintsCoveredWindows() const override { return inner_->RepaintsCoveredWindows(); }
     void Uncovered(const QRegion& area) override { inner_->Uncovered(area); }
     void Paint(QPaintEvent& event) override { inner_->Paint(event); }

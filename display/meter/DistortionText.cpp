@@ -145,6 +145,7 @@ std::vector<std::string_view> limitNames(unsigned limits)
     if (limits & kLimitClipping) names.push_back("clipping");
     if (limits & kLimitBandPastNyquist) names.push_back("band-past-nyquist");
     if (limits & kLimitFewPeriods) names.push_back("few-periods");
+    if (limits & kLimitLostAudio) names.push_back("lost-audio");
     return names;
 }
 
@@ -236,6 +237,7 @@ std::string marksInWords(const DistortionFigures& f, unsigned limits)
     if (limits & kLimitClipping) words.emplace_back("clipping");
     if (limits & kLimitBandPastNyquist) words.push_back("band cut at " + shortDecimal(f.bandHighHz, 1) + " Hz");
     if (limits & kLimitFewPeriods) words.emplace_back("few periods");
+    if (limits & kLimitLostAudio) words.emplace_back("lost audio");
     return words.empty() ? std::string() : "  (" + joined(words, ", ") + ")";
 }
 

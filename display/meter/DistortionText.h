@@ -30,7 +30,8 @@ std::optional<FigureBound> readFigureBound(std::string_view text, std::string& w
 // breaks every bound on it.
 std::vector<std::string> brokenBounds(const DistortionFigures& figures, std::span<const FigureBound> bounds);
 
-// The marks of FigureLimit bits: "input-floor", "clipping", "band-past-nyquist", "few-periods".
+// The marks of FigureLimit bits: "input-floor", "clipping", "band-past-nyquist", "few-periods",
+// "lost-audio".
 std::vector<std::string_view> limitNames(unsigned limits);
 
 // What a measurement was made of, for its text.

@@ -15,6 +15,9 @@ namespace {
 // a rounding error past the end.
 constexpr double kSlack = 1e-9;
 
+// A logarithmic axis with fewer lines at 1..9 times a decade than this is ruled in round steps.
+constexpr std::size_t kFewestDecadeLines = 4;
+
 // An axis something can be laid out on: a positive width, a finite span upwards, and on a
 // logarithmic axis a start above 0. Anything else (a window shrunk to nothing) lays out nothing.
 bool laysOut(const FrequencyAxis& axis)
@@ -73,18 +76,25 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
 {
     std::vector<Tick> ticks;
     if (!laysOut(axis) || !(minSpacing > 0)) return ticks;
-    if (axis.scale == FrequencyScale::Linear) {
-        const double pixelsPerHz = axis.width / (axis.highHz - axis.lowHz);
+    // Lines at a round step, every one labelled; the step is the one that keeps lines
+    // minSpacing apart where they are closest (on a logarithmic axis, at its high end).
+    const auto stepped = [&] {
+        const double pixelsPerHz = axis.scale == FrequencyScale::Linear
+                                       ? axis.width / (axis.highHz - axis.lowHz)
+                                       : axis.width / (axis.highHz * std::log(axis.highHz / axis.lowHz));
         double step = std::pow(10, std::floor(std::log10(minSpacing / pixelsPerHz)));
         for (int factor = 0; step * pixelsPerHz < minSpacing * (1 - kSlack); ++factor)
             step *= factor % 3 == 1 ? 2.5 : 2;   // 1, 2, 5, 10, 20, 50, ...
         const double first = std::ceil(axis.lowHz / step - kSlack);
-        for (double i = first; i * step <= axis.highHz * (1 + kSlack); ++i) {
+        // The last line's place is checked against the span's end, not its sum: a narrow span
+        // far from 0 would otherwise lose it to rounding.
+        for (double i = first; i * step <= axis.highHz + step * kSlack; ++i) {
             const double hz = i * step;
-            ticks.push_back({hz, axis.xOf(hz), frequencyLabel(hz)});
+            ticks.push_back({hz, axis.xOf(hz), frequencyLabel(hz, step)});
         }
         return ticks;
-    }
+    };
+    if (axis.scale == FrequencyScale::Linear) return stepped();
     for (double decade = std::pow(10, std::floor(std::log10(axis.lowHz) + kSlack));
          decade <= axis.highHz * (1 + kSlack); decade *= 10)
         for (int m = 1; m <= 9; ++m) {
@@ -92,6 +102,12 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
             if (hz >= axis.lowHz * (1 - kSlack) && hz <= axis.highHz * (1 + kSlack))
                 ticks.push_back({hz, axis.xOf(hz), {}});
         }
+    // A span narrower than a few of these lines (a part of one decade) is nearly straight:
+    // round steps show it better than a line or two.
+    if (ticks.size() < kFewestDecadeLines) {
+        ticks.clear();
+        return stepped();
+    }
     // The richest set of labelled multiples whose labels keep minSpacing apart.
     const auto mantissa = [](double hz) { return static_cast<int>(std::lround(hz / std::pow(10, std::floor(std::log10(hz) + kSlack)))); };
     const std::vector<std::vector<int>> labelSets = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 5}, {1}};
@@ -135,8 +151,19 @@ std::vector<Tick> levelTicks(const LevelAxis& axis, double minSpacing)
 
 std::string frequencyLabel(double hz)
 {
-    if (std::abs(hz) >= 1000) return shortDecimal(hz / 1000, 2) + "k";
-    return shortDecimal(hz, 2);
+    return frequencyLabel(hz, 10);
+}
+
+std::string frequencyLabel(double hz, double stepHz)
+{
+    // The decimals that tell values a step apart: a step of 0.05 needs two, of 1 none.
+    const auto decimalsFor = [](double step) {
+        return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - kSlack)), 0, 6);
+    };
+    const double step = stepHz > 0 && std::isfinite(stepHz) ? stepHz : 10;
+    // In kHz while the step is coarse enough to read there ("1.01k"); below, in Hz ("1001").
+    if (std::abs(hz) >= 1000 && step >= 10) return shortDecimal(hz / 1000, std::min(2, decimalsFor(step / 1000))) + "k";
+    return shortDecimal(hz, std::max(decimalsFor(step), step >= 10 ? 2 : 0));
 }
 
 std::string levelLabel(double db)

@@ -54,13 +54,18 @@ struct Tick {
 // No lines for an axis of no width or span (or from 0 on a logarithmic one).
 // Lines in Hz: linear at 1, 2 or 5 times a power of ten, every one labelled, at least
 // minSpacing apart; logarithmic at 1..9 times each decade, labelled at 1, 2 and 5 (or only at
-// 1, or all) as room allows labels minSpacing apart.
+// 1, or all) as room allows labels minSpacing apart. A logarithmic span within part of a
+// decade, too narrow for that, is ruled like a linear one (its lines minSpacing apart at its
+// high end). Any span, however narrow or far from 0, gets its lines.
 std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing);
 // Lines every 1, 2, 3, 6, 12, 24 or 48 dB from the top, the smallest step minSpacing apart.
 std::vector<Tick> levelTicks(const LevelAxis& axis, double minSpacing);
 
 // "0", "62.5", "500", "1k", "1.5k", "22.05k": a grid label, at most two decimals.
 std::string frequencyLabel(double hz);
+// The label of a line among lines stepHz apart, with the decimals that tell them apart: in
+// kHz ("1.01k") for steps of 10 Hz and more, else in Hz ("1001", "1000.05").
+std::string frequencyLabel(double hz, double stepHz);
 // "0", "-12", "-6.5": whole dB without decimals.
 std::string levelLabel(double db);
 

@@ -36,7 +36,7 @@ PixelLayout ChildWindowPresenter::Layout() const
     return kQtRgb32Layout;
 }
 
-bool ChildWindowPresenter::Present(const QRegion& area)
+bool ChildWindowPresenter::Present(const QRegion&)
 {
     if (!window_)
         return false;
@@ -45,9 +45,11 @@ bool ChildWindowPresenter::Present(const QRegion& area)
         window_->setGeometry(bounds);
         store_->resize(bounds.size());
     }
-    // Shown before its first paint: a window system's window takes its pixels once it
-    // exists, and shows nothing until it has them.
-    const QRegion painted = window_->isVisible() ? area : QRegion(QRect(QPoint(0, 0), bounds.size()));
+    // Whole every time: the compositor may still hold the buffer the last picture went in,
+    // and the one painted now then holds an older picture outside the area asked for. Shown before its
+    // first paint: a window system's window takes its pixels once it exists, and shows
+    // nothing until it has them.
+    const QRegion painted(QRect(QPoint(0, 0), bounds.size()));
     if (!window_->isVisible())
         window_->show();
     store_->beginPaint(painted);

@@ -26,7 +26,7 @@ struct PulseWaveInDriver::Device {
     Device(PulseWaveInDriver& driver, HWAVEIN handle, HWND window, const pa_sample_spec& spec,
            bool mapper, std::optional<std::string> source)
         : driver(driver), queue(handle, window, driver.lost_), spec(spec), mapper(mapper),
-          source(std::move(source)),
+          source(source), named(std::move(source)),
           fragments(driver.lost_, pa_bytes_per_second(&spec), kBacklogSeconds * pa_bytes_per_second(&spec),
                     kServerRoomSeconds * pa_bytes_per_second(&spec))
     {
@@ -39,6 +39,10 @@ struct PulseWaveInDriver::Device {
     // none: the server's default, followed. A chosen source the server does not have
     // gives way to the default.
     std::optional<std::string> source;
+    // The source named at the open, followed back whenever the server lists it again after
+    // it went away (the server handed the recording to its fallback meanwhile).
+    const std::optional<std::string> named;
+    bool namedListed = true; // at the server's last listing
     std::string recording; // the source the stream records from now, "" none
     bool started = false;
     std::uint32_t fragmentBytes = 0; // the first queued buffer's length, kept for reconnects
@@ -197,6 +201,7 @@ struct PulseWaveInDriver::Callbacks {
                 driver.listed_ = true;
                 driver.changed();
             }
+            driver.followNamedSources();
         }
         driver.listing_.clear();
         driver.allListing_.clear();
@@ -369,6 +374,8 @@ MMRESULT PulseWaveInDriver::open(HWAVEIN* handle, UINT deviceId, const WAVEFORMA
     auto h = reinterpret_cast<HWAVEIN>(++lastHandle_);
     auto device = std::make_unique<Device>(*this, h, callbackWindow, spec, deviceId == WAVE_MAPPER,
                                            std::move(source));
+    if (device->named)
+        device->namedListed = lists(*device->named);
     device->queue.post(MM_WIM_OPEN);
     devices_.emplace(reinterpret_cast<std::uintptr_t>(h), std::move(device));
     *handle = h;
@@ -534,6 +541,33 @@ void PulseWaveInDriver::noteRecordingSource(Device& device)
     device.recording = std::move(now);
     if (device.mapper)
         changed();
+}
+
+bool PulseWaveInDriver::lists(const std::string& name) const
+{
+    return std::any_of(allSources_.begin(), allSources_.end(),
+                       [&](const AudioSource& source) { return source.name == name; });
+}
+
+void PulseWaveInDriver::followNamedSources()
+{
+    for (auto& [id, device] : devices_) {
+        if (!device->named)
+            continue;
+        const std::string& name = *device->named;
+        const bool listed = lists(name);
+        if (listed && !std::exchange(device->namedListed, listed)) {
+            // Back: the recording starts again on it, as a new stream naming it. (A move
+            // would keep the stream, but PipeWire's pulse server loses some moves.) A
+            // recording a mixer moved elsewhere while the source stayed is left where it is.
+            device->source = name;
+            if (device->stream && device->recording != name) {
+                dropStream(*device);
+                connectStream(*device);
+            }
+        }
+        device->namedListed = listed;
+    }
 }
 
 void PulseWaveInDriver::endRecording(Device& device)

@@ -8,7 +8,9 @@
 // moment and the server moves the recording when the user picks another default. A chosen
 // source is named, but the stream may move: when the source goes away the server hands
 // the recording to its fallback (and should the source be missing at the open, the stream
-// records the default). Device n (0 to 9) is the n-th of the server's sources in the
+// records the default). When the chosen source comes back, the recording moves back to it
+// (as it does when a numbered device's source comes back); one a mixer moved elsewhere
+// while the source stayed is left there. Device n (0 to 9) is the n-th of the server's sources in the
 // server's order, monitors of outputs left out; the list follows the server's changes.
 //
 // The context and every stream carry the program's identity for mixers: application.name
@@ -154,6 +156,8 @@ private:
     void changed();          // the listeners learn of it on the GUI thread
     void tellListeners();    // on the GUI thread
     void noteRecordingSource(Device& device);
+    void followNamedSources(); // after each listing of the server's sources
+    bool lists(const std::string& sourceName) const;
     void connectStream(Device& device);
     void dropStream(Device& device);
     void scheduleStreamRetry(Device& device);

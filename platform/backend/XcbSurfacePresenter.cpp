@@ -9,6 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,9 @@
 namespace quavera {
 
 namespace {
+
+// Columns of the canvas a present's rectangles are gathered in: a plot's 256 columns in 8.
+constexpr int kBandWidth = 32;
 
 struct Freed {
     void operator()(void* p) const { std::free(p); }
@@ -118,6 +122,7 @@ bool XcbSurfacePresenter::makeImages(int width, int height)
     }
     imageWidth_ = width;
     imageHeight_ = height;
+    imageStale_[0] = imageStale_[1] = true;
     const int canvasWidth = surface_.GetCanvas().Width();
     canvasColumn_.resize(std::size_t(width));
     for (int x = 0; x < width; ++x)
@@ -169,6 +174,14 @@ void XcbSurfacePresenter::fill(std::uint32_t* image, const QRect& device)
     const std::uint32_t* source = canvas.Pixels().data();
     const int canvasWidth = canvas.Width();
     const std::size_t bytes = std::size_t(device.width()) * 4;
+    if (imageHeight_ == canvas.Height() && imageWidth_ == canvasWidth) {
+        // A pixel each: the rows as they are.
+        const std::size_t first = std::size_t(device.top()) * std::size_t(canvasWidth) + std::size_t(device.left());
+        for (std::size_t at = first, end = first + std::size_t(device.height()) * std::size_t(canvasWidth); at < end;
+             at += std::size_t(canvasWidth))
+            std::memcpy(image + at, source + at, bytes);
+        return;
+    }
     const std::uint32_t* previous = nullptr;
     int previousRow = -1;
     for (int y = device.top(); y <= device.bottom(); ++y) {
@@ -187,7 +200,53 @@ void XcbSurfacePresenter::fill(std::uint32_t* image, const QRect& device)
     }
 }
 
+QRect XcbSurfacePresenter::deviceRect(const QRect& r, qreal ratio) const
+{
+    const QRect bounds(0, 0, imageWidth_, imageHeight_);
+    if (ratio == 1.0)
+        return r & bounds;
+    return QRect(QPoint(int(std::floor(r.left() * ratio)), int(std::floor(r.top() * ratio))),
+                 QPoint(int(std::ceil((r.right() + 1) * ratio)) - 1, int(std::ceil((r.bottom() + 1) * ratio)) - 1))
+           & bounds;
+}
+
+void XcbSurfacePresenter::band(std::initializer_list<const std::vector<CanvasArea>*> changes, std::vector<QRect>& bands) const
+{
+    const int width = surface_.GetCanvas().Width();
+    bands.assign(std::size_t((width + kBandWidth - 1) / kBandWidth), QRect());
+    for (const std::vector<CanvasArea>* list : changes)
+        for (const CanvasArea& a : *list)
+            for (int b = a.x1 / kBandWidth; b * kBandWidth < a.x2 && b < int(bands.size()); ++b) {
+                const int from = std::max(a.x1, b * kBandWidth), to = std::min(a.x2, (b + 1) * kBandWidth);
+                bands[std::size_t(b)] |= QRect(from, a.y1, to - from, a.y2 - a.y1);
+            }
+    std::erase_if(bands, [](const QRect& r) { return r.isEmpty(); });
+    // Neighbours whose bounds waste little become one: fewer requests for a trace's
+    // stretches over the same rows.
+    auto area = [](const QRect& r) { return std::int64_t{r.width()} * r.height(); };
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < bands.size(); ++i) {
+        QRect& last = bands[kept];
+        const QRect joined = last | bands[i];
+        if (bands[i].left() == last.right() + 1 && 4 * area(joined) <= 5 * (area(last) + area(bands[i])))
+            last = joined;
+        else
+            bands[++kept] = bands[i];
+    }
+    if (!bands.empty())
+        bands.resize(kept + 1);
+}
+
 bool XcbSurfacePresenter::Present(const QRegion& area)
+{
+    // Pixels that may have changed anywhere in it.
+    std::vector<CanvasArea> changed;
+    for (const QRect& r : area)
+        changed.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    return PresentChanges(QRegion(), changed);
+}
+
+bool XcbSurfacePresenter::PresentChanges(const QRegion& area, const std::vector<CanvasArea>& changed)
 {
     const Canvas& canvas = surface_.GetCanvas();
     const qreal ratio = surface_.devicePixelRatioF();
@@ -195,21 +254,38 @@ bool XcbSurfacePresenter::Present(const QRegion& area)
         return false;
     const QPoint origin = surface_.mapTo(surface_.window(), QPoint(0, 0));
     const int left = qRound(origin.x() * ratio), top = qRound(origin.y() * ratio);
-    const QRect bounds(0, 0, imageWidth_, imageHeight_);
-    std::vector<QRect> parts;
-    for (const QRect& r : area) {
-        const QRect device = QRect(QPoint(int(std::floor(r.left() * ratio)), int(std::floor(r.top() * ratio))),
-                                   QPoint(int(std::ceil((r.right() + 1) * ratio)) - 1,
-                                          int(std::ceil((r.bottom() + 1) * ratio)) - 1)) & bounds;
-        if (!device.isEmpty())
-            parts.push_back(device);
-    }
-    if (parts.empty())
-        return false;
-    const SharedImage& image = images_[next_];
+    const QRect whole(0, 0, imageWidth_, imageHeight_);
+    const bool moved = origin != lastOrigin_;
+    lastOrigin_ = origin;
+    const int written = next_;
+    const SharedImage& image = images_[written];
     next_ ^= 1;
-    for (const QRect& part : parts) {
-        fill(image.pixels, part);
+
+    // Into the image: what changed since it was written, the present before last.
+    if (std::exchange(imageStale_[written], false)) {
+        fill(image.pixels, whole);
+    } else {
+        band({&lastChanges_, &changed}, bands_);
+        for (const QRect& b : bands_)
+            if (const QRect device = deviceRect(b, ratio); !device.isEmpty())
+                fill(image.pixels, device);
+    }
+    lastChanges_ = changed;
+
+    // To the window: what changed since the last present, and where it shows something else.
+    bands_.clear();
+    if (moved) {
+        bands_.push_back(whole);
+    } else {
+        band({&changed}, bands_);
+        for (QRect& b : bands_)
+            b = deviceRect(b, ratio);
+        for (const QRect& r : area)
+            bands_.push_back(deviceRect(r, ratio));
+    }
+    for (const QRect& part : bands_) {
+        if (part.isEmpty())
+            continue;
         xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(imageWidth_), std::uint16_t(imageHeight_),
                           std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
                           std::uint16_t(part.height()), std::int16_t(left + part.x()), std::int16_t(top + part.y()),

@@ -7,10 +7,16 @@
 // so no present needs the server's completion event (nor the wake-up it would cost). Qt's
 // backing store keeps what lies beneath the surface, and that is what the window system's
 // repaints show.
+// A new picture is copied into its image only where the canvas changed since that image was
+// written (at the present before last: the changes of the last two presents), and only the
+// parts that changed since the last present are put, besides those where the window shows
+// something else; in bands of columns, each the bounds of the changes in it, so that a
+// thin trace costs few requests and little copying.
 
 #include "platform/standin/vcl/PaintBox.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -27,6 +33,7 @@ public:
 
     PixelLayout Layout() const override { return layout_; }
     bool Present(const QRegion& area) override;
+    bool PresentChanges(const QRegion& area, const std::vector<CanvasArea>& changed) override;
 
 private:
     struct SharedImage {
@@ -42,6 +49,11 @@ private:
     // Copies the canvas into `image` within `device` (image coordinates), each canvas
     // pixel onto the block of device pixels it covers.
     void fill(std::uint32_t* image, const QRect& device);
+    // The device pixels (image coordinates) that `area` (surface coordinates) covers.
+    QRect deviceRect(const QRect& area, qreal ratio) const;
+    // Into `bands`: the bounds of `changes` within each band of columns, in surface
+    // coordinates, neighbours joined where that wastes little.
+    void band(std::initializer_list<const std::vector<CanvasArea>*> changes, std::vector<QRect>& bands) const;
 
     TPaintBox& surface_;
     xcb_connection_t* connection_;
@@ -51,6 +63,10 @@ private:
     std::uint8_t depth_;
     SharedImage images_[2];
     int next_ = 0; // the image the next present writes
+    bool imageStale_[2] = {true, true}; // written whole at its next present
+    std::vector<CanvasArea> lastChanges_; // those of the last present
+    std::vector<QRect> bands_;
+    QPoint lastOrigin_{-1, -1}; // where the last present put the surface in its window
     int imageWidth_ = 0;
     int imageHeight_ = 0;
     std::vector<int> canvasColumn_; // of each device column of the image

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <complex>
 #include <map>
 #include <numbers>
@@ -529,6 +530,73 @@ TEST_F(RealCapture, ChosenSourceRecordsFromTheNextOpenAndGivesWayToTheFallbackWh
     EXPECT_FALSE(waitForPeak(kOtherToneBin, 1000));
     waveIn->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName().empty(); }, 1000));
+}
+
+// A mixer moves the recording (pactl move-source-output): to another input, and a chosen
+// input's recording to the default. The recording goes where it was moved, and the
+// directory says where it records.
+//
+// PipeWire's pulse server loses some moves (docs/reliability.md says which and why): there
+// the recording may stay where it was, and the directory must then say so.
+TEST_F(RealCapture, RecordingMovedByAMixerGoesWhereItWasMoved)
+{
+    const char* server = std::getenv("QUAVERA_TEST_AUDIO_SERVER");
+    const bool pipeWire = server && std::string(server) == "pipewire";
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    const std::map<std::string, int> binOf = {{"testmic", kToneBin}, {"pickedmic", kOtherToneBin}};
+    // Whether, after a move to `to`, the recording went there, or (on PipeWire) stayed at
+    // `from`, the directory saying where it is in either case.
+    const auto followed = [&](const std::string& from, const std::string& to) {
+        if (!pulse->moveStreams(PulseWaveInDriver::kStreamName, to))
+            return ::testing::AssertionFailure() << "pactl refused the move";
+        if (waitForPeak(binOf.at(to), 3000)) {
+            if (QTest::qWaitFor([&] { return driver->recordingSourceName() == to; }, 2000))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "moved to " << to << ", the directory says " << driver->recordingSourceName();
+        }
+        if (pipeWire && waitForPeak(binOf.at(from), 1000) && driver->recordingSourceName() == from)
+            return ::testing::AssertionSuccess() << "the server lost the move: still at " << from;
+        return ::testing::AssertionFailure() << "not moved to " << to << "; the directory says " << driver->recordingSourceName();
+    };
+    struct Case {
+        const char* chosen;  // "" for the default
+        const char* movedTo;
+    };
+    for (const Case& c : {Case{"", "pickedmic"}, Case{"pickedmic", "testmic"}}) {
+        SCOPED_TRACE(std::string("chosen '") + c.chosen + "', moved to " + c.movedTo);
+        driver->chooseSource(c.chosen);
+        waveIn->Open();
+        const std::string from = *c.chosen ? c.chosen : "testmic";
+        ASSERT_TRUE(waitForPeak(binOf.at(from), 3000));
+        EXPECT_TRUE(followed(from, c.movedTo));
+        waveIn->Close();
+    }
+    driver->chooseSource("");
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
+}
+
+// The chosen input goes away and comes back under the same name while recording: the
+// server's fallback records meanwhile, and then the chosen input again, without a new open.
+TEST_F(RealCapture, ChosenSourceThatComesBackIsRecordedAgainWithoutANewOpen)
+{
+    ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+    driver->chooseSource("pickedmic");
+    waveIn->Open();
+    ASSERT_TRUE(waitForPeak(kOtherToneBin, 3000));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pulse->dropSource("pickedmic"));
+        EXPECT_TRUE(waitForPeak(kToneBin, 5000)) << "the fallback records meanwhile";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "testmic"; }, 2000));
+        ASSERT_TRUE(pulse->addSource("pickedmic", kOtherToneHz, "Picked microphone"));
+        EXPECT_TRUE(waitForPeak(kOtherToneBin, 5000)) << "the chosen input records again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->recordingSourceName() == "pickedmic"; }, 2000))
+            << driver->recordingSourceName();
+    }
+    EXPECT_EQ(log.count("open"), 1);
+    waveIn->Close();
+    driver->chooseSource("");
+    ASSERT_TRUE(pulse->dropSource("pickedmic"));
 }
 
 // The stream asks for fragments of one block and room for twice the backlog's bound (4 s

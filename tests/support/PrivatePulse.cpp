@@ -200,6 +200,20 @@ bool PrivatePulse::dropSource(const std::string& name)
     return shell(quoted(kScript) + " drop-source " + quoted(dir_) + " " + quoted(name));
 }
 
+bool PrivatePulse::moveStreams(const std::string& mediaName, const std::string& source)
+{
+    const std::string ids = output("timeout 5 pactl list source-outputs | awk -v m=" +
+                                   quoted("media.name = \"" + mediaName + "\"") +
+                                   " '/^Source Output #/ { id = substr($3, 2) } index($0, m) { print id }'");
+    if (ids.empty())
+        return false;
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);)
+        if (!pactl("move-source-output " + id + " " + quoted(source)))
+            return false;
+    return true;
+}
+
 bool PrivatePulse::setDefaultSource(const std::string& name)
 {
     return shell(quoted(kScript) + " default-source " + quoted(dir_) + " " + quoted(name));

@@ -53,6 +53,9 @@ public:
     // dropSource() takes it away.
     bool addFloatSource(const std::string& name, int rate, int channels, const std::string& rawFile);
     bool setDefaultSource(const std::string& name);
+    // Moves every recording stream named mediaName (media.name) to the source, as a mixer
+    // does (pactl move-source-output); false when there is none or the server refuses.
+    bool moveStreams(const std::string& mediaName, const std::string& source);
     // Stops the server's processes (SIGSTOP): a server that keeps its socket and its
     // clients but answers nothing, until resume().
     bool stall();

@@ -34,6 +34,14 @@ std::unique_ptr<SurfacePresenter> applicationPresenter(TPaintBox& surface)
 
 } // namespace
 
+bool SurfacePresenter::PresentChanges(const QRegion& area, const std::vector<CanvasArea>& changed)
+{
+    QRect bounds;
+    for (const CanvasArea& a : changed)
+        bounds |= QRect(a.x1, a.y1, a.x2 - a.x1, a.y2 - a.y1);
+    return Present(area | bounds);
+}
+
 std::chrono::nanoseconds SurfacePresenter::RefreshInterval(const QWidget& surface) const
 {
     const QScreen* screen = surface.screen();
@@ -65,11 +73,13 @@ TPaintBox::~TPaintBox() = default;
 void TPaintBox::SetCanvasSize(int width, int height)
 {
     canvas_ = Canvas(width, height, clAqua, canvas_.Layout());
+    wholeNext_ = true;
 }
 
 void TPaintBox::SetPresenter(std::unique_ptr<SurfacePresenter> presenter)
 {
     presenter_ = std::move(presenter);
+    wholeNext_ = true;
     inFlight_ = false;
     flightLimit_.stop();
     if (presenter_)
@@ -81,7 +91,12 @@ void TPaintBox::ShowCanvas()
 {
     if (!presenter_)
         SetPresenter(applicationPresenter(*this));
-    pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    // Where the screen shows something else than the canvas's last picture, this one goes
+    // whole; elsewhere only what changed.
+    picture_ = true;
+    if (std::exchange(wholeNext_, false))
+        pending_ = QRect(0, 0, canvas_.Width(), canvas_.Height());
+    pending_ |= beneath_;
     const std::int64_t now = clock_.nsecsElapsed();
     pictureGap_ = std::chrono::nanoseconds(lastPictureNs_ < 0 ? 0 : now - lastPictureNs_);
     lastPictureNs_ = now;
@@ -120,7 +135,7 @@ void TPaintBox::DescriptionChanged()
 
 void TPaintBox::presentPending()
 {
-    if (pending_.isEmpty() || inFlight_ || !presenter_)
+    if ((pending_.isEmpty() && !picture_) || inFlight_ || !presenter_)
         return;
     const std::chrono::nanoseconds interval = presenter_->RefreshInterval(*this);
     if (!urgent_ && sinceLastPresent_.isValid()) {
@@ -140,7 +155,10 @@ void TPaintBox::presentPending()
     urgent_ = false;
     const QRegion area = std::exchange(pending_, QRegion());
     beneath_ -= area;
-    inFlight_ = presenter_->Present(area);
+    picture_ = false;
+    presenting_ = true;
+    inFlight_ = presenter_->PresentChanges(area, canvas_.TakeChanges());
+    presenting_ = false;
     if (inFlight_)
         flightLimit_.start(std::max<std::chrono::milliseconds>(
             50ms, std::chrono::ceil<std::chrono::milliseconds>(4 * interval)));
@@ -157,6 +175,10 @@ void TPaintBox::paintEvent(QPaintEvent* event)
 {
     if (presenter_)
         presenter_->Paint(*event);
+    // A repaint of Qt's own (a widget beneath changed, say) hands the window what lies
+    // beneath here, as the window system's do: the next picture puts the canvas back.
+    if (!presenting_)
+        beneath_ |= event->region();
 }
 
 void TPaintBox::showEvent(QShowEvent* event)

@@ -48,6 +48,11 @@ public:
     // Returns true when the window system takes them later and reports it: the surface
     // then presents nothing more until PresentCompleted().
     virtual bool Present(const QRegion& area) = 0;
+    // The same for a new picture: `area` is where the screen may show something other than
+    // the canvas, `changed` (canvas coordinates) where the canvas changed since the last
+    // present. By default both are presented as one region, the changes as their bounds;
+    // a presenter that keeps the canvas's last picture copies and hands over less.
+    virtual bool PresentChanges(const QRegion& area, const std::vector<CanvasArea>& changed);
     // Whether the window system asks for a repaint of the window after it was covered;
     // not where a compositor keeps every window's picture.
     virtual bool RepaintsCoveredWindows() const { return true; }
@@ -101,8 +106,11 @@ private:
 
     Canvas canvas_;
     std::unique_ptr<SurfacePresenter> presenter_;
-    QRegion pending_;    // waiting to be presented
-    QRegion beneath_;    // showing what lies beneath since the window system repainted it
+    QRegion pending_;    // waiting to be presented whole
+    bool picture_ = false;   // a new picture waits to be presented
+    bool wholeNext_ = true;  // the next picture goes to the screen whole (a new presenter)
+    bool presenting_ = false;
+    QRegion beneath_;    // showing what lies beneath since the window system or Qt repainted it
     bool urgent_ = false;  // pending_ puts back a part a pop-up covered: no waiting
     bool inFlight_ = false;
     QElapsedTimer sinceLastPresent_;

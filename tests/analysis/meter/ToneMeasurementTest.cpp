@@ -44,6 +44,25 @@ TEST(ToneMeasurement, BlocksOfAnyLength)
     EXPECT_NE(clipped.fundamentalDbfs.limits & kLimitClipping, 0u);
 }
 
+// A recording with audio lost in it (the capture's count): every figure is marked, a
+// clean one not, and the mark names itself in the output.
+TEST(ToneMeasurement, AudioLostWithinTheRecordingMarksEveryFigure)
+{
+    for (const std::uint64_t lost : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{48000}}) {
+        SCOPED_TRACE(lost);
+        ToneMeasurement measurement(48000, 8192);
+        testing::Recording recording(48000, {{1000, -1}, {2000, -41}});
+        measurement.take(recording.next(16384));
+        measurement.setLostFrames(lost);
+        const DistortionFigures figures = measurement.figures({});
+        ASSERT_TRUE(figures.found);
+        const unsigned expected = lost > 0 ? unsigned(kLimitLostAudio) : 0u;
+        for (const Figure* figure : {&figures.fundamentalDbfs, &figures.thdDb, &figures.thdnDb, &figures.sinadDb,
+                                     &figures.snrDb, &figures.sfdrDb, &figures.enobBits})
+            EXPECT_EQ(figure->limits & kLimitLostAudio, expected);
+    }
+}
+
 TEST(ToneMeasurement, NothingBeforeTheFirstTransform)
 {
     ToneMeasurement measurement(48000, 8192);

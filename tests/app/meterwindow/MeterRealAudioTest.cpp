@@ -1,10 +1,12 @@
 // The measuring window on the real driver, recording a real tone from a private audio
 // server: the peak readout, the status line's source, a chosen input that goes away, and a
 // server that goes away and comes back.
+#include "app/meterwindow/MeterInputControls.h"
 #include "app/meterwindow/MeterWindow.h"
 #include "platform/backend/PulseFloatCapture.h"
 #include "tests/support/RealWindow.h"
 
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -119,6 +121,64 @@ TEST_F(MeterRealAudio, AChosenInputThatGoesAwayHandsTheRecordingToTheFallback)
     EXPECT_TRUE(peakSettlesAt(kToneHz, 1)) << meter->peakFrequencyLabel->text().toStdString();
     form->BTCloseClick(form->BTClose);
     driver->chooseSource("");
+}
+
+// A chosen input is unloaded and loaded again under the same name while recording: the
+// fallback records meanwhile, then the chosen input again, without Stop and Start, and the
+// status line says so. The main window's 8-bit stream with the input chosen for it, and the
+// measuring window's own float stream with the input chosen for the main window or in the
+// window itself.
+TEST_F(MeterRealAudio, AChosenInputThatComesBackIsRecordedAgain)
+{
+    struct Case {
+        const char* name;
+        bool floatStream;
+        bool chosenInTheWindow;
+    };
+    for (const Case& c : {Case{"8-bit", false, false}, Case{"float, the main window's input", true, false},
+                          Case{"float, the window's own input", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pulse->addSource("second", 1500, "Second Input"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !describedByServer("second").empty(); }, kReadMs));
+        PulseFloatCapture capture(*driver);
+        meter.reset();
+        meter = std::make_unique<MeterWindow>(*form->WaveIn, *form, [this] { return form->DroppedBytes(); }, *driver,
+                                              *driver, c.floatStream ? &capture : nullptr);
+        meter->open();
+        meter->sizeBox->setCurrentIndex(meter->sizeBox->findText("4096"));
+        if (c.chosenInTheWindow) {
+            QComboBox* source = meter->inputControls().sourceBox();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return source->findData(QStringLiteral("second")) > 0; }, kReadMs));
+            source->setCurrentIndex(source->findData(QStringLiteral("second")));
+        } else {
+            driver->chooseSource("second");
+        }
+        record(form->RadioButton4);
+        const QString recordingSecond = c.floatStream ? QStringLiteral("Second Input: ") : QStringLiteral("Second Input at 22050 Hz");
+        const auto recordsSecond = [&] {
+            return peakSettlesAt(1500, 1) &&
+                   QTest::qWaitFor([&] { return statusText("sourceStatus").startsWith(recordingSecond) &&
+                                                statusText("alertStatus").isEmpty(); }, kReadMs);
+        };
+        EXPECT_TRUE(recordsSecond()) << statusText("sourceStatus").toStdString();
+
+        ASSERT_TRUE(pulse->dropSource("second"));
+        EXPECT_TRUE(peakSettlesAt(kToneHz, 1)) << "the fallback records meanwhile";
+        if (!c.floatStream) {
+            EXPECT_TRUE(statusBecomes("alertStatus", "Second Input went away: recording the server's fallback"))
+                << statusText("alertStatus").toStdString();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !statusText("sourceStatus").startsWith("Second Input"); }, kReadMs))
+            << statusText("sourceStatus").toStdString();
+
+        ASSERT_TRUE(pulse->addSource("second", 1500, "Second Input"));
+        EXPECT_TRUE(recordsSecond()) << "back: " << statusText("sourceStatus").toStdString() << " / "
+                                     << statusText("alertStatus").toStdString();
+        form->BTCloseClick(form->BTClose);
+        meter.reset();
+        driver->chooseSource("");
+        ASSERT_TRUE(pulse->dropSource("second"));
+    }
 }
 
 TEST_F(MeterRealAudio, AServerThatGoesAwayIsToldUntilItAnswersAgain)

@@ -4,6 +4,7 @@
 #include "tests/app/meterwindow/MeterFixture.h"
 #include "app/meterwindow/MeterSettings.h"
 #include "app/meterwindow/MeterWindow.h"
+#include "app/meterwindow/PlotZoom.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
@@ -113,6 +114,7 @@ private slots:
     void aSizeKeptFromALargerScreenIsMadeToFitThisOne();
     void anInputNamedOnTheCommandLineIsNotKept();
     void aSourceKeptIsChosenOnceTheServerListsIt();
+    void theZoomComesBackAndADamagedOneFallsBackAlone();
 };
 
 void MeterSettingsTest::everySettingComesBackAtTheNextRun()
@@ -374,6 +376,55 @@ void MeterSettingsTest::aSourceKeptIsChosenOnceTheServerListsIt()
         QCOMPARE(control<QComboBox>(*run.meter, "sourceBox")->currentText(), QStringLiteral("Built-in Microphone"));
     }
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("source").toString(), QStringLiteral("mic"));
+}
+
+void MeterSettingsTest::theZoomComesBackAndADamagedOneFallsBackAlone()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    {
+        Run first(file);
+        first.meter->zoom().setWantedSpan(meter::FrequencySpan{1000.5, 2500});
+        first.meter->zoom().setTopDb(-30);
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("top").toString(), QStringLiteral("-30"));
+    }
+    {
+        Run second(file);
+        QCOMPARE(second.meter->zoom().wantedSpan(), std::optional(meter::FrequencySpan{1000.5, 2500}));
+        QCOMPARE(second.meter->zoom().topDb(), -30.0);
+        // The whole band again: no span kept.
+        second.meter->zoom().reset();
+    }
+    {
+        Run third(file);
+        QCOMPARE(third.meter->zoom().wantedSpan(), std::nullopt);
+        QCOMPARE(third.meter->zoom().topDb(), 0.0);
+    }
+    // A field it cannot use leaves that part alone.
+    struct Case {
+        const char* content;
+        std::optional<meter::FrequencySpan> span;
+        double topDb;
+    };
+    const Case cases[] = {
+        {"spanLow=100\nspanHigh=200\ntop=6\n", meter::FrequencySpan{100, 200}, 6},
+        {"spanLow=100\nspanHigh=wide\ntop=6\n", std::nullopt, 6},
+        {"spanLow=300\nspanHigh=200\ntop=-12\n", std::nullopt, -12},
+        {"spanLow=-5\nspanHigh=200\n", std::nullopt, 0},
+        {"spanLow=100\nspanHigh=inf\ntop=nan\n", std::nullopt, 0},
+        {"spanLow=100\nspanHigh=200\ntop=-500\n", meter::FrequencySpan{100, 200}, 0},
+        {"spanLow=100\ntop=21\n", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const QString damaged = folder.filePath(QStringLiteral("damaged.conf"));
+        QFile out(damaged);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.content);
+        out.close();
+        Run run(damaged);
+        QCOMPARE(run.meter->zoom().wantedSpan(), c.span);
+        QCOMPARE(run.meter->zoom().topDb(), c.topDb);
+    }
 }
 
 } // namespace quavera::test

@@ -84,8 +84,23 @@ TEST(MeterTextsTest, ThePlotSaysWhatItShowsAndWhatItReads)
     quiet.traced = true;
     quiet.averaging.mode = meter::AveragingMode::Exponential;
     quiet.averaging.timeConstantSeconds = 2.5;
+    PlotFacts zoomed = live;
+    zoomed.span = meter::FrequencySpan{900, 1100};
+    zoomed.topDb = -20;
+    PlotFacts lowered = live;
+    lowered.topDb = 6;
+    // A difference stays around 0 dB whatever the top; its span is said after it.
+    PlotFacts differenceZoomed = zoomed;
+    differenceZoomed.difference = true;
     const std::vector<DescriptionCase> cases = {
         {blank, "No spectrum yet."},
+        {zoomed, "Spectrum from 900.00 Hz to 1100.0 Hz, logarithmic frequency axis, 96 dB range below \u221220.0 dBFS, "
+                 "last block. Strongest peak at 999.92 Hz, \u22125.9 dBFS."},
+        {differenceZoomed, "Difference of the last block from the reference, from 0 to 11025 Hz, logarithmic frequency "
+                           "axis, 96 dB across 0 dB. Shown from 900.00 Hz to 1100.0 Hz. Strongest peak at 999.92 Hz, "
+                           "\u22125.9 dBFS."},
+        {lowered, "Spectrum from 0.00 Hz to 11025.0 Hz, logarithmic frequency axis, 96 dB range below 6.0 dBFS, "
+                  "last block. Strongest peak at 999.92 Hz, \u22125.9 dBFS."},
         {live, "Spectrum from 0 to 11025 Hz, logarithmic frequency axis, 96 dB range, last block. "
                "Strongest peak at 999.92 Hz, \u22125.9 dBFS."},
         {averaged, "Spectrum from 0 to 4000 Hz, linear frequency axis, 48 dB range, power average of 16 "

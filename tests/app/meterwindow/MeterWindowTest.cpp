@@ -25,8 +25,10 @@
 #include <QDockWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace quavera::test {
@@ -97,6 +99,7 @@ private slots:
     void theFloatInputShowsEachChannelAtTheSourcesRate();
     void theChannelsShownAreAllTheirMeanOrOne();
     void theFloatRecordingRunsWhileShownAndRunIsOn();
+    void aServerThatGoesAwayLeavesNoSpectrumThatLooksLive();
     void runTickedOffLeavesTheViewAsItStood();
     void theDistortionPanelMeasuresTheChannelShownAndMarksItsHarmonics();
 };
@@ -117,6 +120,17 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.choose(metered.meter->averagingBox, "Power");
     metered.choose(metered.meter->sizeBox, "8192");
     metered.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
+    // Zoomed in on the frequency axis and the top moved, with the wheel over each axis.
+    MeterPlot& meterPlot = *metered.meter->plot;
+    const auto turnWheel = [&meterPlot](QPointF at, int turn) {
+        QWheelEvent wheel(at, meterPlot.mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&meterPlot, &wheel);
+    };
+    const QRectF grid = meterPlot.grid();
+    turnWheel(QPointF(grid.center().x(), grid.bottom() + 8), 3 * 120);
+    turnWheel(QPointF(grid.left() - 20, grid.center().y()), -4 * 120);
+    QVERIFY(meterPlot.scale().span && meterPlot.scale().topDb == -12);
     auto both = [&](auto step) {
         step(static_cast<WindowFixture&>(plain));
         step(static_cast<WindowFixture&>(metered));
@@ -141,7 +155,6 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     metered.meter->findChild<QAction*>(QStringLiteral("differenceAction"))->trigger();
     QVERIFY(metered.meter->plot->scale().difference);
     // Markers set by mouse and keys, and the peak list shown, while the main window records.
-    MeterPlot& meterPlot = *metered.meter->plot;
     const QPoint onPlot = meterPlot.placeOf(2000, -40).toPoint();
     QMouseEvent move(QEvent::MouseMove, onPlot, meterPlot.mapToGlobal(onPlot), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&meterPlot, &move);
@@ -159,6 +172,7 @@ void MeterWindowTest::theMainWindowShowsTheSameWithTheMeterOpenAndClosed()
     QCOMPARE(captionsOf(*metered.form), captionsOf(*plain.form));
     QVERIFY(metered.canvas().Pixels() == plain.canvas().Pixels());
     metered.open();
+    metered.meter->findChild<QAction*>(QStringLiteral("resetZoomAction"))->trigger();
     both([&](WindowFixture& f) {
         f.deliver(sine(std::size_t(f.form->WaveIn->BufferSize()), 64));
         f.stop();
@@ -1069,6 +1083,24 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QComboBox* source = f.meter->inputControls().sourceBox();
     f.choose(source, "USB Headset");
     QCOMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    // The chosen source goes: the main window's records meanwhile. It comes back under its
+    // name: recorded again, unasked; another source coming and going changes nothing.
+    const std::vector<AudioSource> listed = f.directory.list;
+    f.directory.list.erase(std::remove_if(f.directory.list.begin(), f.directory.list.end(),
+                                          [](const AudioSource& s) { return s.name == "usb"; }),
+                           f.directory.list.end());
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>(""));
+    QCOMPARE(source->currentText(), QStringLiteral("As the main window"));
+    const int startsWhileGone = capture.starts;
+    f.directory.list.push_back({"other", "Other Input"});
+    f.directory.changed();
+    QTest::qWait(50);
+    QCOMPARE(capture.starts, startsWhileGone);
+    f.directory.list = listed;
+    f.directory.changed();
+    QTRY_COMPARE(capture.startedWith, std::optional<std::string>("usb"));
+    QCOMPARE(source->currentText(), QStringLiteral("USB Headset"));
     f.meter->close();
     QVERIFY(!capture.started());
     f.open();
@@ -1085,6 +1117,48 @@ void MeterWindowTest::theFloatRecordingRunsWhileShownAndRunIsOn()
     QCOMPARE(f.meter->plot->scale().nyquistHz, 4000.0);
     QVERIFY(f.meter->plot->traces().channelNames.empty());
     QTRY_COMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Built-in Microphone at 8000 Hz"));
+}
+
+// The server goes away while a tone is shown: the trace and the peak go with it (they would
+// read as live beside "No audio server"), the status line says so, and the view fills again
+// once the server is back; for the main window's 8-bit blocks and for the float stream.
+void MeterWindowTest::aServerThatGoesAwayLeavesNoSpectrumThatLooksLive()
+{
+    for (const bool floatStream : {false, true}) {
+        SimulatedFloatCapture capture;
+        MeterFixture f(floatStream ? &capture : nullptr);
+        f.open();
+        f.choose(f.meter->sizeBox, "512");
+        const auto showTone = [&] {
+            if (floatStream) {
+                capture.begin({48000, 1, {"Mono"}});
+                capture.feedTones({1500}, {-6.0206}, 4096);
+            } else {
+                f.feedTone(1000, -6, 2);
+            }
+        };
+        const double toneHz = floatStream ? 1500 : 1000;
+        f.startFrequency(f.form->RadioButton3);
+        showTone();
+        QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), toneHz, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+        QVERIFY(!f.meter->plot->traces().live.empty());
+
+        f.directory.answers = false;
+        f.directory.changed();
+        QTRY_COMPARE(status(f, "alertStatus")->text(), QStringLiteral("No audio server: retrying"));
+        QVERIFY2(f.meter->plot->traces().live.empty(), floatStream ? "float" : "8-bit");
+        QVERIFY(!f.meter->plot->peak());
+        QCOMPARE(f.meter->peakFrequencyLabel->text(), QStringLiteral("none"));
+        if (floatStream)
+            QCOMPARE(status(f, "sourceStatus")->text(), QStringLiteral("Not recording"));
+
+        f.directory.answers = true;
+        f.directory.changed();
+        showTone();
+        QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), toneHz, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+        QVERIFY(status(f, "alertStatus")->isHidden());
+        f.form->BTCloseClick(f.form->BTClose);
+    }
 }
 
 // Run ticked off stops what the window takes and leaves the view as it stood, of either

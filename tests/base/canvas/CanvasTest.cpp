@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +232,127 @@ TEST(CanvasLayout, HoldsPixelsInTheScreensLayoutAndReadsColoursBack)
     EXPECT_EQ(canvas.Pixels()[7], 0xFFFF0000u);
     EXPECT_EQ(canvas.PenColor(), clBlue);
     EXPECT_EQ(canvas.BrushColor(), TColor{0x123456});
+}
+
+} // namespace
+} // namespace quavera
+
+namespace quavera {
+namespace {
+
+// Every pixel that differs from `before` lies in one of `areas`, which lie on the surface.
+void expectChangesWithin(const std::vector<std::uint32_t>& before, const Canvas& canvas,
+                         const std::vector<CanvasArea>& areas, const std::string& step)
+{
+    for (const CanvasArea& a : areas) {
+        ASSERT_TRUE(a.x1 >= 0 && a.x1 < a.x2 && a.x2 <= canvas.Width() && a.y1 >= 0 && a.y1 < a.y2 &&
+                    a.y2 <= canvas.Height())
+            << step << ": area " << a.x1 << "," << a.y1 << " to " << a.x2 << "," << a.y2;
+    }
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * canvas.Width() + x;
+            if (before[i] == canvas.Pixels()[i])
+                continue;
+            const bool within = std::any_of(areas.begin(), areas.end(), [x, y](const CanvasArea& a) {
+                return a.x1 <= x && x < a.x2 && a.y1 <= y && y < a.y2;
+            });
+            ASSERT_TRUE(within) << step << ": pixel " << x << "," << y << " changed outside the areas";
+        }
+}
+
+long long pixelsIn(const std::vector<CanvasArea>& areas)
+{
+    long long sum = 0;
+    for (const CanvasArea& a : areas) sum += static_cast<long long>(a.x2 - a.x1) * (a.y2 - a.y1);
+    return sum;
+}
+
+TEST(CanvasChanges, AFreshCanvasHasChangedEverywhereThenNowhere)
+{
+    Canvas canvas = blank(20, 10);
+    const std::vector<CanvasArea> whole{{0, 0, 20, 10}};
+    EXPECT_EQ(canvas.TakeChanges(), whole);
+    EXPECT_TRUE(canvas.TakeChanges().empty());
+    canvas.SetLayout(PixelLayout{16, 8, 0, 0xFF000000u});
+    EXPECT_EQ(canvas.TakeChanges(), whole) << "every pixel is written anew in another layout";
+    Canvas empty(0, 0);
+    EXPECT_TRUE(empty.TakeChanges().empty());
+}
+
+// A plot's round: the same rectangle, a thin trace. What changed is where the last trace
+// was and where the new one is, not the whole surface.
+TEST(CanvasChanges, APlotsRoundChangesWhereTheTracesWentOnly)
+{
+    Canvas canvas = blank(256, 160);
+    canvas.Rectangle(0, 0, 256, 160);
+    canvas.MoveTo(100, 20);
+    canvas.LineTo(100, 140); // a column: one piece of eight columns, 120 rows
+    canvas.TakeChanges();
+
+    std::vector<std::uint32_t> before = canvas.Pixels();
+    canvas.Rectangle(0, 0, 256, 160); // clears the column again
+    canvas.MoveTo(30, 60);
+    canvas.LineTo(30, 70);
+    std::vector<CanvasArea> areas = canvas.TakeChanges();
+    expectChangesWithin(before, canvas, areas, "second round");
+    EXPECT_LE(pixelsIn(areas), 8 * 120 + 8 * 11);
+
+    // A flat line across the surface is one row, not every piece's full height (the lines
+    // since the last rectangle are told again, until the next one).
+    before = canvas.Pixels();
+    canvas.MoveTo(0, 150);
+    canvas.LineTo(256, 150);
+    areas = canvas.TakeChanges();
+    expectChangesWithin(before, canvas, areas, "flat line");
+    EXPECT_LE(pixelsIn(areas), 256 + 8 * 11);
+}
+
+// Drawing without asking, asking without drawing, lines on and off the surface, other
+// rectangles, layouts: after every step every changed pixel lies in what the canvas says.
+TEST(CanvasChanges, EveryChangedPixelIsReportedThroughRandomDrawing)
+{
+    std::mt19937 random(20261221);
+    auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    Canvas canvas = blank(64, 40);
+    canvas.TakeChanges();
+    std::vector<std::uint32_t> before = canvas.Pixels();
+    for (int step = 0; step < 3000; ++step) {
+        switch (uniform(0, 9)) {
+        case 0:
+        case 1:
+            canvas.Rectangle(0, 0, 64, 40); // the plot's clearing
+            break;
+        case 2:
+            canvas.Rectangle(uniform(-10, 70), uniform(-10, 50), uniform(-10, 70), uniform(-10, 50));
+            break;
+        case 3:
+            canvas.SetPenColor(uniform(0, 1) ? clRed : kPen);
+            break;
+        case 4:
+            canvas.SetBrushColor(uniform(0, 1) ? kBrush : clBlue);
+            break;
+        case 5:
+            if (uniform(0, 20) == 0)
+                canvas.SetLayout(uniform(0, 1) ? PixelLayout{16, 8, 0, 0xFF000000u} : kColorValueLayout);
+            break;
+        case 6: // flat lines, many of them at times
+            canvas.MoveTo(uniform(-20, 80), uniform(-5, 45));
+            canvas.LineTo(uniform(-20, 80), canvas.PenY() + uniform(-1, 1));
+            break;
+        default:
+            canvas.MoveTo(uniform(-30, 90), uniform(-30, 70));
+            canvas.LineTo(uniform(-30, 90), uniform(-30, 70));
+            break;
+        }
+        if (uniform(0, 3) == 0) {
+            const std::vector<CanvasArea> areas = canvas.TakeChanges();
+            expectChangesWithin(before, canvas, areas, "step " + std::to_string(step));
+            if (HasFatalFailure())
+                return;
+            before = canvas.Pixels();
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quavera::meter {
@@ -107,6 +108,45 @@ TEST(FrequencyTicks, LogarithmicDecadesLabelledAsRoomAllows)
     EXPECT_EQ(labelsOf(roomy).back(), "4k");
 }
 
+TEST(FrequencyTicks, AZoomedSpanGetsRoundStepsItsLabelsTellApart)
+{
+    struct Case {
+        const char* what;
+        FrequencyAxis axis;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        // 70 px a hertz, 70 px apart: every hertz, in Hz (1.001k would read "1k" each time).
+        {"ten hertz", {FrequencyScale::Linear, 1000, 1010, 0, 700},
+         {"1000", "1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009", "1010"}},
+        // Four bins of a 65536-point transform at 8000 Hz: 0.49 Hz over 700 px, 0.05 Hz steps.
+        {"half a hertz", {FrequencyScale::Linear, 1000, 1000.48828125, 0, 700},
+         {"1000", "1000.05", "1000.1", "1000.15", "1000.2", "1000.25", "1000.3", "1000.35", "1000.4", "1000.45"}},
+        {"near Nyquist", {FrequencyScale::Linear, 21900, 22050, 0, 700},
+         {"21.9k", "21.92k", "21.94k", "21.96k", "21.98k", "22k", "22.02k", "22.04k"}},
+        // Within one decade, on a logarithmic axis: 1.15 px a hertz at 1500 Hz, steps of 100 Hz.
+        {"logarithmic, half an octave", {FrequencyScale::Logarithmic, 1000, 1500, 0, 700},
+         {"1k", "1.1k", "1.2k", "1.3k", "1.4k", "1.5k"}},
+        {"logarithmic, around 50 Hz", {FrequencyScale::Logarithmic, 45, 55, 0, 1000},
+         {"45", "46", "47", "48", "49", "50", "51", "52", "53", "54", "55"}},
+        // Four decade lines and more: ruled by decades as at the whole band.
+        {"logarithmic, an octave and a half", {FrequencyScale::Logarithmic, 150, 500, 0, 700},
+         {"200", "300", "400", "500"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Tick> ticks = frequencyTicks(c.axis, 70);
+        EXPECT_EQ(labelsOf(ticks), c.labels) << c.what;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_GE(ticks[i].value, c.axis.lowHz - 1e-9) << c.what;
+            EXPECT_LE(ticks[i].value, c.axis.highHz + 1e-9) << c.what;
+            EXPECT_NEAR(ticks[i].position, c.axis.xOf(ticks[i].value), 1e-9) << c.what;
+            if (i > 0 && !ticks[i].label.empty() && !ticks[i - 1].label.empty()) {
+                EXPECT_GE(ticks[i].position - ticks[i - 1].position, 70 - 1e-6) << c.what << " at " << ticks[i].label;
+            }
+        }
+    }
+}
+
 TEST(LevelTicks, StepFromTheTopAtLeastTheSpacingApart)
 {
     // 5 px a dB, 24 px apart: 6 dB.
@@ -129,6 +169,12 @@ TEST(Labels, ShortestDecimalText)
         {0, "0"}, {62.5, "62.5"}, {500, "500"}, {1000, "1k"}, {1500, "1.5k"}, {2500, "2.5k"},
         {22050, "22.05k"}, {12345.678, "12.35k"}, {0.25, "0.25"}, {999.999, "1000"}, {-0.0, "0"}};
     for (const auto& [hz, text] : frequencies) EXPECT_EQ(frequencyLabel(hz), text) << hz;
+    // Among lines a step apart: the decimals the step needs, kHz only for steps of 10 Hz on.
+    const std::tuple<double, double, std::string> stepped[] = {
+        {1010, 10, "1.01k"}, {1500, 500, "1.5k"}, {20000, 5000, "20k"}, {1001, 1, "1001"},
+        {1000.05, 0.05, "1000.05"}, {1000.1, 0.05, "1000.1"}, {12.5, 0.5, "12.5"}, {0.25, 0.05, "0.25"},
+        {500, 100, "500"}, {0, 0.2, "0"}};
+    for (const auto& [hz, step, text] : stepped) EXPECT_EQ(frequencyLabel(hz, step), text) << hz << " by " << step;
     const std::pair<double, std::string> levels[] = {{0, "0"}, {-12, "-12"}, {-6.5, "-6.5"}, {-0.0, "0"}, {3, "3"}};
     for (const auto& [db, text] : levels) EXPECT_EQ(levelLabel(db), text) << db;
 }
