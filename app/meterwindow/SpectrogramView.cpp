@@ -142,37 +142,16 @@ void SpectrogramPicture::framesChanged(bool restarted)
         update();
         return;
     }
-    if (ringStale_ || !fitRing()) {
-        update(movingArea());
-        return;
-    }
-    const int added = advanceRing();
-    if (added == 0)
-        return;
-    // The rows on screen move down by the new frames' rows: the window system moves them and
-    // only the new rows and the time labels beside them are painted, not the whole picture.
-    // Where they cannot move by whole pixels (a fractional scale), or a cursor crosses the
-    // picture (which stays where the mouse is), the picture is painted afresh.
-    const qreal ratio = devicePixelRatioF();
-    const int wholeRatio = int(std::lround(ratio));
-    if (added > 0 && !(mouse_ && pointed_) && wholeRatio == ratio && added % wholeRatio == 0 && !background_.isNull()) {
-        QWidget::scroll(0, added / wholeRatio, pictureRect());
-        update(timeLabelArea());
-    } else {
-        update(movingArea());
-    }
+    // Painted whole: moving the rows on screen instead (QWidget::scroll) cost more on X, where
+    // Qt's backing store moves them in its own memory, in its thread pool, and sends the whole
+    // picture to the server all the same (docs/performance.md).
+    update(movingArea());
 }
 
 QRect SpectrogramPicture::pictureRect() const
 {
     const QRectF g = grid();
     return QRectF(g.topLeft(), QSizeF(gridPixels()) / devicePixelRatioF()).toAlignedRect();
-}
-
-QRect SpectrogramPicture::timeLabelArea() const
-{
-    const QRect moving = movingArea();
-    return QRect(moving.left(), moving.top(), int(grid().left()) - moving.left(), moving.height());
 }
 
 void SpectrogramPicture::paintBackground()
@@ -289,22 +268,20 @@ void SpectrogramPicture::paintRing()
     ringStale_ = false;
 }
 
-int SpectrogramPicture::advanceRing()
+void SpectrogramPicture::advanceRing()
 {
     const int rowCount = ring_.height();
     const meter::ShownFrames frames = scroll_.shown(spectrogram_.history(), rowCount);
     if (frames.end < ringEnd_ || frames.end - ringEnd_ >= std::uint64_t(rowCount)) {
         paintRing();
-        return -1;
+        return;
     }
     // The oldest rows give way to the new frames: a row each, the rest stays.
-    const int added = int(frames.end - ringEnd_);
     for (std::uint64_t f = ringEnd_; f < frames.end; ++f) {
         ringTop_ = (ringTop_ + rowCount - 1) % rowCount;
         paintFrameRow(f, ringTop_);
     }
     ringEnd_ = frames.end;
-    return added;
 }
 
 void SpectrogramPicture::drawRingRows(QPainter& painter, int first, int end) const
@@ -325,13 +302,10 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
         paintBackground();
-    // New frames come into the ring as they are announced (framesChanged), so that the rows
-    // moved on screen and the ring agree; here it is only made afresh.
-    if (!fitRing() || ringStale_) {
+    if (!fitRing() || ringStale_)
         paintRing();
-        if (!event->region().contains(pictureRect()))
-            update(pictureRect());
-    }
+    else
+        advanceRing();
     QPainter painter(this);
     const QRectF g = grid();
     const qreal ratio = devicePixelRatioF();
@@ -358,8 +332,7 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
             continue;
         const double y = sharp(tick.position);
         painter.setPen(QPen(kFrame, 1));
-        // Up to the picture's edge, not into it: its rows move on screen without the labels.
-        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left() - 1, y));
+        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
         painter.setPen(kGridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, tickText(tick.label));

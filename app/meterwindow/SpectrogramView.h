@@ -6,9 +6,8 @@
 // the history (the picture stays where it is put while recording goes on, until Live), and
 // what lies under the mouse as a label a screen reader reads.
 //
-// New frames come onto the screen at most once a refresh of it (RefreshPacer): the rows
-// shown move down by the window system (QWidget::scroll) and only the new rows and the time
-// labels are painted; nothing repaints while no frame comes.
+// New frames repaint the picture at most once a refresh of the screen (RefreshPacer), and
+// only the part that moves; nothing repaints while no frame comes.
 
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
@@ -103,14 +102,12 @@ private:
     bool fitRing();
     // The ring made afresh from the frames shown now.
     void paintRing();
-    // The frames come since the ring's end, a row each; the rows added, or -1 when the ring
-    // was made afresh instead.
-    int advanceRing();
+    // The frames come since the ring's end, a row each (or the ring made afresh for many).
+    void advanceRing();
     void paintFrameRow(std::uint64_t frame, int row);
     void drawRingRows(QPainter& painter, int first, int end) const;
-    // The picture's pixels (the grid, in whole device pixels) and the time labels beside it.
+    // The picture's pixels: the grid, in whole device pixels.
     QRect pictureRect() const;
-    QRect timeLabelArea() const;
     void point(std::optional<QPointF> at);
 
     const meter::Spectrogram& spectrogram_;

@@ -25,9 +25,11 @@
 // without, it analyses the main window's 8-bit blocks.
 // With --spectrogram SIZE the measuring window shows its spectrogram alone instead, at SIZE
 // points, 1280 x 720; the probe then also prints the spectrogram's frames (analysed, and
-// expected from the bytes the capture component delivered since "Start"), its history's bytes,
-// and the age of each new frame when its picture is painted (since the arrival of the block
-// that completed it).
+// expected from the samples delivered to the window since "Start"), its history's bytes, and
+// the age of each new frame when its picture is painted (since the arrival of the block that
+// completed it). With --float-input too the window records its own float stream (of the
+// server's default source, at its rate and channels), and the samples and blocks counted are
+// that stream's.
 //   quavera_probe --where CAPTION...   prints "CAPTION X Y": the centre of each named
 //                                       button, in the window's coordinates, and quits.
 
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -185,6 +188,45 @@ struct FrameAges : QObject {
     }
 };
 
+// The float stream on its way to the measuring window, counted: its frames, and each
+// fragment's arrival for the frames' ages.
+class CountingFloatCapture : public quavera::FloatCapture, quavera::FloatCaptureListener {
+public:
+    CountingFloatCapture(quavera::FloatCapture& capture, FrameAges& ages) : capture_(capture), ages_(ages) {}
+
+    void start(const std::string& sourceName, quavera::FloatCaptureListener& listener) override
+    {
+        listener_ = &listener;
+        capture_.start(sourceName, *this);
+    }
+    void stop() override { capture_.stop(); }
+    bool started() const override { return capture_.started(); }
+    std::uint64_t lostFrames() const override { return capture_.lostFrames(); }
+
+    std::uint64_t frames = 0;
+
+private:
+    void floatStarted(const quavera::FloatFormat& format, const std::string& sourceName,
+                      const std::string& sourceDescription) override
+    {
+        channels_ = std::max(1, format.channels);
+        listener_->floatStarted(format, sourceName, sourceDescription);
+    }
+    void floatFrames(std::span<const float> samples) override
+    {
+        frames += samples.size() / std::size_t(channels_);
+        if (ages_.spectrogram)
+            ages_.blockArrived(monotonicNs());
+        listener_->floatFrames(samples);
+    }
+    void floatProblem(const std::string& why) override { listener_->floatProblem(why); }
+
+    quavera::FloatCapture& capture_;
+    FrameAges& ages_;
+    quavera::FloatCaptureListener* listener_ = nullptr;
+    int channels_ = 1;
+};
+
 // How far apart the first and the last tenth of the blocks arrived (block 0 left out: it
 // may wait for the device to start), in seconds and in blocks, each averaged over its
 // tenth so that one late or early block does not count as a lost or an extra one. With the
@@ -247,7 +289,7 @@ int main(int argc, char** argv)
             counts.blockBytes = size;
         if (form1.analysis.Busy == 1)
             ++counts.busyDrops;
-        if (ages.spectrogram)
+        if (ages.spectrogram && !options.floatInput)
             ages.blockArrived(arrived);
         handler(sender, data, size);
         const std::int64_t took = monotonicNs() - arrived;
@@ -265,6 +307,7 @@ int main(int argc, char** argv)
     // Made after the counting handler, so that its tap follows it.
     std::optional<quavera::MeterWindow> meter;
     quavera::PulseFloatCapture floatCapture(driver);
+    CountingFloatCapture countedFloat(floatCapture, ages);
     if (options.meter) {
         meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
                       options.floatInput ? &floatCapture : nullptr);
@@ -272,7 +315,8 @@ int main(int argc, char** argv)
         meter->averagingBox->setCurrentText(QStringLiteral("Exponential"));
         meter->open();
     } else if (options.spectrogramSize > 0) {
-        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver);
+        meter.emplace(*form1.WaveIn, form1, [&form1] { return form1.DroppedBytes(); }, driver, driver,
+                      options.floatInput ? &countedFloat : nullptr);
         meter->sizeBox->setCurrentText(QString::number(options.spectrogramSize));
         meter->findChild<QAction*>(QStringLiteral("showSpectrogramAction"))->trigger();
         meter->resize(1280, 720);
@@ -340,7 +384,11 @@ int main(int argc, char** argv)
             const quavera::meter::Spectrogram& s = *ages.spectrogram;
             std::printf("spectrogram_hop=%d\n", s.timing().hop());
             std::printf("spectrogram_frames_analysed=%llu\n", static_cast<unsigned long long>(s.framesAnalysed()));
-            std::printf("spectrogram_frames_expected=%lld\n", static_cast<long long>(counts.bytes / s.timing().hop()));
+            const std::uint64_t delivered = options.floatInput ? countedFloat.frames : std::uint64_t(counts.bytes);
+            std::printf("spectrogram_samples_delivered=%llu\n", static_cast<unsigned long long>(delivered));
+            std::printf("spectrogram_rate=%.0f\n", s.timing().sampleRateHz);
+            std::printf("spectrogram_channels=%d\n", s.channelCount());
+            std::printf("spectrogram_frames_expected=%llu\n", static_cast<unsigned long long>(delivered / std::uint64_t(s.timing().hop())));
             std::printf("spectrogram_history_bytes=%zu\n", s.history().bytesHeld());
             std::printf("spectrogram_paints_per_second=%.1f\n", span > 0 ? double(ages.paints) / span : 0.0);
             std::vector<double> sorted = ages.agesMs;

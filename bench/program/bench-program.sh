@@ -572,14 +572,21 @@ if wanted peaks; then
     figure "--peaks --size 8192, no display, median" "$peaks_cpu" "%" "target < the floor's $floor_cpu (before $before_peaks)" "$(met stat less "$peaks_cpu" "$floor_cpu")"
 fi
 
-# --- the spectrogram alone in the measuring window, 1280 x 720, 75 % overlap, fed the main
-# window's stream (44100 Hz mono): 8192 points (a frame every 2048 samples, 21.5 a second)
-# and 2048 points (86 a second, more than the screen's 60: it paints at the screen's pace);
+# --- the spectrogram alone in the measuring window, 1280 x 720, 75 % overlap, from its own
+# float stream of a 96000 Hz 2-channel input (the server's default meanwhile; the main window
+# records it too, at 44100 Hz): 8192 points (a frame every 2048 samples, 46.9 a second) and
+# 2048 points (187.5 a second, more than the screen's 60: it paints at the screen's pace);
 # interleaved runs of the probe beside the program alone, then one long run of 8192 points
 # for the frames, the history's memory and each frame's age when painted ---
 if wanted spectrogram; then
-    play 100
-    f="Frequency 44100 Hz, spectrogram"
+    # Today's figures before the picture scrolled on the display (21 December 2026, the same
+    # rig, 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
+    before_spectrogram_8192=4.81 before_spectrogram_2048=8.83
+    "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
+    "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
+        || die "cannot add the float input at 96000 Hz"
+    "$support/private-pulse.sh" default-source "$pulse_dir" fspectrogram || die "cannot make the float input the default"
+    f="96000 Hz 2 ch float, spectrogram"
     spectrogram_run() { # path [probe option...]
         local path="$1"; shift
         side_run "$path" "$f" "$x_group" "$probe" --mode Frequency --rate "44100 Hz" \
@@ -587,11 +594,11 @@ if wanted spectrogram; then
     }
     for run in $(seq "$present_runs"); do
         if [ $((run % 2)) = 1 ]; then
-            spectrogram_run "meter closed"; spectrogram_run "8192 points" --spectrogram 8192
-            spectrogram_run "2048 points" --spectrogram 2048
+            spectrogram_run "meter closed"; spectrogram_run "8192 points" --spectrogram 8192 --float-input
+            spectrogram_run "2048 points" --spectrogram 2048 --float-input
         else
-            spectrogram_run "2048 points" --spectrogram 2048; spectrogram_run "8192 points" --spectrogram 8192
-            spectrogram_run "meter closed"
+            spectrogram_run "2048 points" --spectrogram 2048 --float-input
+            spectrogram_run "8192 points" --spectrogram 8192 --float-input; spectrogram_run "meter closed"
         fi
     done
     echo "The spectrogram, $present_runs interleaved runs of ${present_seconds} s each, min/median/max (% of one core):"
@@ -599,24 +606,31 @@ if wanted spectrogram; then
     side_table "$f" "meter closed" "8192 points" "2048 points"
     for path in "8192 points" "2048 points"; do
         cpu="$(median_of "$path" "$f" 1)" x_cpu="$(median_of "$path" "$f" 2)"
-        figure "spectrogram $path: program CPU (X server $x_cpu %), median" "$cpu" "%" "target <= 5 % of one core" "$(met stat less "$cpu" 5.0001)"
+        before="$before_spectrogram_8192"; [ "$path" = "2048 points" ] && before="$before_spectrogram_2048"
+        figure "spectrogram $path: program CPU (X server $x_cpu %), median" "$cpu" "%" \
+            "target <= 5 % of one core (before $before)" "$(met stat less "$cpu" 5.0001)"
     done
-    out="$("$probe" --mode Frequency --rate "44100 Hz" --seconds "$spectrogram_seconds" --spectrogram 8192 2>"$work/probe.err")" \
-        || die "the spectrogram probe failed: $(tail -3 "$work/probe.err")"
+    out="$("$probe" --mode Frequency --rate "44100 Hz" --seconds "$spectrogram_seconds" --spectrogram 8192 --float-input \
+        2>"$work/probe.err")" || die "the spectrogram probe failed: $(tail -3 "$work/probe.err")"
+    rate="$(value spectrogram_rate "$out")" hop="$(value spectrogram_hop "$out")"
+    [ "$rate" = 96000 ] && [ "$(value spectrogram_channels "$out")" = 2 ] \
+        || die "the spectrogram recorded ${rate:-nothing} Hz, $(value spectrogram_channels "$out") channels, not the 96000 Hz 2-channel input"
     analysed="$(value spectrogram_frames_analysed "$out")" expected="$(value spectrogram_frames_expected "$out")"
     figure "spectrogram frames analysed - expected, ${spectrogram_seconds} s" "$(stat sub "$analysed" "$expected")" frames \
         "target 0 (of $expected)" "$(met test "$analysed" = "$expected")"
-    figure "  blocks dropped for Busy + bytes lost, spectrogram" "$(( $(value busy_drops "$out") + $(value driver_lost_bytes "$out") ))" "" \
-        "target 0" "$(met test "$(( $(value busy_drops "$out") + $(value driver_lost_bytes "$out") ))" = 0)"
+    lost=$(( $(value busy_drops "$out") + $(value driver_lost_bytes "$out") ))
+    figure "  blocks dropped for Busy + bytes lost, main window beside it" "$lost" "" "target 0" "$(met test "$lost" = 0)"
     history_mb="$(stat mb "$(( $(value spectrogram_history_bytes "$out") / 1024 ))")"
     figure "spectrogram history after ${spectrogram_seconds} s" "$history_mb" MB "target < 200 MB for 600 s" "$(met stat less "$history_mb" 200)"
-    # A refresh of the screen and one frame's hop (2048 samples at 44100 Hz).
-    age_target="$(awk -v r="$(value refresh_hz "$out")" 'BEGIN { if (r < 1) r = 60; printf "%.1f", 1000 / r + 2048000 / 44100 }')"
+    # A refresh of the screen and one frame's hop.
+    age_target="$(awk -v r="$(value refresh_hz "$out")" -v h="$hop" -v s="$rate" 'BEGIN { if (r < 1) r = 60; printf "%.1f", 1000 / r + 1000 * h / s }')"
     age_med="$(value spectrogram_age_median_ms "$out")" age_max="$(value spectrogram_age_max_ms "$out")"
     figure "spectrogram frame's age when painted, median / max" "$age_med / $age_max" ms "target < $age_target ms" \
         "$(met stat less "$age_max" "$age_target")"
-    echo "  $(value spectrogram_paints_per_second "$out") paints a second for $(awk -v h="$(value spectrogram_hop "$out")" 'BEGIN { printf "%.1f", 44100 / h }') frames a second;" \
-        "age since the arrival of the block that completed the frame (the audio server's own latency comes before it)"
+    echo "  $(value spectrogram_paints_per_second "$out") paints a second for $(awk -v h="$hop" -v s="$rate" 'BEGIN { printf "%.1f", s / h }') frames a second;" \
+        "age since the arrival of the fragment that completed the frame (the audio server's own latency comes before it)"
+    "$support/private-pulse.sh" default-source "$pulse_dir" testmic || die "cannot make testmic the default again"
+    "$support/private-pulse.sh" drop-source "$pulse_dir" fspectrogram
 fi
 
 wanted latency || exit 0

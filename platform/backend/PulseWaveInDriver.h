@@ -8,10 +8,11 @@
 // moment and the server moves the recording when the user picks another default. A chosen
 // source is named, but the stream may move: when the source goes away the server hands
 // the recording to its fallback (and should the source be missing at the open, the stream
-// records the default). When the chosen source comes back, the recording moves back to it
-// (as it does when a numbered device's source comes back); one a mixer moved elsewhere
-// while the source stayed is left there. Device n (0 to 9) is the n-th of the server's sources in the
-// server's order, monitors of outputs left out; the list follows the server's changes.
+// records the default). When the chosen source comes back, the recording goes back to it,
+// on a new stream naming it (so does a numbered device's, when its source comes back); one
+// a mixer moved elsewhere while the source stayed is left there. Device n (0 to 9) is the
+// n-th of the server's sources in the server's order, monitors of outputs left out; the
+// list follows the server's changes.
 //
 // The context and every stream carry the program's identity for mixers: application.name
 // (the client name), application.id and application.icon_name (the desktop id),

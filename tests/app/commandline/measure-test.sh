@@ -5,7 +5,8 @@
 #   and level, the harmonics' levels, no mark of a limit on THD;
 # - --format csv: one line, its THD the JSON's;
 # - --limit: status 0 with the bound above the figure, 3 below it (and the broken bound
-#   named); a clipped tone carries the clipping mark;
+#   named); a clipped tone carries the clipping mark, a measurement across a stop of the
+#   program the lost-audio mark;
 # - the errors: an unknown source (2), a channel the source lacks and a source that gives no
 #   sound (1), no server (1), each one line on stderr.
 # Fails when the audio server cannot start.
@@ -118,6 +119,19 @@ run --measure --source fmic --seconds 1 --limit sinad-db=70 --format csv
 run --measure --source loud --seconds 1
 [ "$status" = 0 ] && [ "$(field '.thd.limits | index("clipping")')" != null ]
 expect $? "--measure of a tone beyond full scale: THD marked clipping: $(field .thd.limits)"
+
+# A stop of the program within the measurement (SIGSTOP for 6 s, beyond the 4 s the server
+# keeps for it): the audio lost in it is marked on the figures, which span the gap.
+"$quavera" --measure --source fmic --seconds 8 >"$work/out" 2>"$work/err" &
+measure_pid=$!
+( sleep 60; kill "$measure_pid" 2>/dev/null ) &
+watchdog=$!
+sleep 1.5; kill -STOP "$measure_pid"; sleep 6; kill -CONT "$measure_pid"
+wait "$measure_pid"; status=$?
+kill "$watchdog" 2>/dev/null; wait "$watchdog" 2>/dev/null
+[ "$status" = 0 ] && [ "$(field '.thd.limits | index("lost-audio")')" != null ] \
+    && [ "$(field '.snr.limits | index("lost-audio")')" != null ]
+expect $? "--measure stopped 6 s: THD and SNR marked lost-audio (status $status): $(field .thd.limits) $(field .snr.limits)"
 
 # The channel named, at the source's own 96000 Hz: the tone on the right; the silent left
 # has no tone, which breaks every bound.

@@ -13,9 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -82,7 +80,6 @@ private slots:
     void looksBackWhileRecordingGoesOnUntilLive();
     void freezeStopsThePicture();
     void repaintsOnlyForNewFramesAtMostOnceARefresh();
-    void newFramesMoveThePictureOnScreenAndPaintOnlyTheirRows();
     void readoutFollowsTheLocale();
     void exportsTheShownPart();
 };
@@ -221,66 +218,6 @@ void SpectrogramViewTest::repaintsOnlyForNewFramesAtMostOnceARefresh()
     counter.paints = 0;
     QTest::qWait(300);
     QCOMPARE(counter.paints, 0);
-}
-
-namespace {
-
-// How many pixels each paint event covers.
-struct PaintedAreas : QObject {
-    std::vector<int> areas;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            int pixels = 0;
-            for (const QRect& part : static_cast<QPaintEvent*>(event)->region())
-                pixels += part.width() * part.height();
-            areas.push_back(pixels);
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void SpectrogramViewTest::newFramesMoveThePictureOnScreenAndPaintOnlyTheirRows()
-{
-    ViewFixture f;
-    f.view.takeBlock(tone(1000, -6, 8000));
-    QTest::qWait(100);
-    PaintedAreas painted;
-    f.picture().installEventFilter(&painted);
-    // Rounds of 1 to 5 frames, each of a tone of its own, painted one after another as they
-    // come: the rows on screen move by as many, new rows on top.
-    long sample = 8000;
-    for (int round = 0; round < 20; ++round) {
-        const int count = 128 * (1 + round % 5);
-        f.view.takeBlock(tone(400 + 150 * round, -12, count, sample));
-        sample += count;
-        QTest::qWait(35);
-    }
-    QTest::qWait(100);
-    QVERIFY(!painted.areas.empty());
-    const QRect whole = f.picture().rect();
-    // The time labels' strip and the new rows: a small part of the picture each time.
-    for (const int area : painted.areas)
-        QVERIFY2(area < whole.width() * whole.height() / 5, qPrintable(QString::number(area)));
-    // What the screen shows is the picture as a whole paint makes it, row for row.
-    const QPoint origin = f.picture().mapTo(&f.view, QPoint(0, 0));
-    const QImage onScreen = f.view.screen()
-                                ->grabWindow(f.view.winId(), origin.x(), origin.y(), whole.width(), whole.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = f.shot();
-    QCOMPARE(onScreen.size(), fresh.size());
-    int differing = 0;
-    for (int y = 0; y < fresh.height(); ++y)
-        for (int x = 0; x < fresh.width(); ++x)
-            differing += onScreen.pixel(x, y) != fresh.pixel(x, y);
-    QCOMPARE(differing, 0);
-    // The newest round's tone on the top row, the one before it below its rows.
-    QCOMPARE(onScreen.pixel(f.at(400 + 150 * 19)), fresh.pixel(f.at(400 + 150 * 19)));
-    QVERIFY(onScreen.pixel(f.at(400 + 150 * 19)) != viridis(0));
-    QVERIFY(onScreen.pixel(f.at(400 + 150 * 18, 5)) != viridis(0));
 }
 
 void SpectrogramViewTest::readoutFollowsTheLocale()
