@@ -849,6 +849,14 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>&amp;Zoom</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Shown as the difference from the reference, in dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The dashed line is the reference</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>

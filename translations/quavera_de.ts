@@ -851,6 +851,14 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>&amp;Zoom</source>
         <translation>&amp;Zoom</translation>
     </message>
+    <message>
+        <source>Shown as the difference from the reference, in dB</source>
+        <translation>Als Differenz zur Bezugskurve gezeigt, in dB</translation>
+    </message>
+    <message>
+        <source>The dashed line is the reference</source>
+        <translation>Die gestrichelte Linie ist die Bezugskurve</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>

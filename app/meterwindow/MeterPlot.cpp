@@ -374,7 +374,8 @@ void MeterPlot::point(std::optional<QPointF> at)
     if (at && grid().contains(*at) && !trace.empty() && traces_.binHz > 0) {
         const meter::FrequencyAxis frequency = frequencyAxis();
         const double hz = frequency.frequencyAt(at->x());
-        now = Point{hz, meter::levelAtFrequency(trace, traces_.binHz, hz, frequency), 0};
+        const std::span<const double> placing = traces_.placing.empty() ? std::span<const double>(trace) : traces_.placing;
+        now = Point{hz, meter::levelAtFrequency(trace, placing, traces_.binHz, hz, frequency), 0};
         // Of several channels, the trace nearest the mouse at that frequency.
         const auto distance = [&](double level) { return std::abs(placeOf(hz, level).y() - at->y()); };
         for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c) {

@@ -884,6 +884,9 @@ void MeterWindow::exportPng(const QString& fileName)
             caption << line.mid(2);
         }
     }
+    if (references_->reference())
+        caption << (plot->scale().difference ? tr("Shown as the difference from the reference, in dB")
+                                             : tr("The dashed line is the reference"));
     caption << peakCaption->text() + QLatin1Char(' ') +
                    QStringList{peakFrequencyLabel->text(), peakLevelLabel->text(), peakNoteLabel->text()}.join(QLatin1Char(' '));
     caption << markers_->readingTexts();

@@ -28,8 +28,6 @@ double differenceRangeDb(double levelRangeDb)
     return 12;
 }
 
-QString fileDialogFilter() { return ReferenceMenu::tr("CSV (*.csv)"); }
-
 } // namespace
 
 ReferenceMenu::ReferenceMenu(QWidget& window, std::function<std::string()> viewCsv)
@@ -56,20 +54,22 @@ ReferenceMenu::ReferenceMenu(QWidget& window, std::function<std::string()> viewC
     connect(keepAction, &QAction::triggered, this, Guarded([this] { keep(); }));
     connect(clearAction_, &QAction::triggered, this, Guarded([this] { clear(); }));
     connect(saveAction_, &QAction::triggered, this, Guarded([this] {
-        const QString fileName = QFileDialog::getSaveFileName(&window_, tr("Save Reference"), QString(),
-                                                              fileDialogFilter(), nullptr,
-                                                              QFileDialog::DontUseNativeDialog);
-        if (!fileName.isEmpty())
+        if (const QString fileName = chooseFile(true); !fileName.isEmpty())
             save(fileName);
     }));
     connect(loadAction, &QAction::triggered, this, Guarded([this] {
-        const QString fileName = QFileDialog::getOpenFileName(&window_, tr("Load Reference"), QString(),
-                                                              fileDialogFilter(), nullptr,
-                                                              QFileDialog::DontUseNativeDialog);
-        if (!fileName.isEmpty())
+        if (const QString fileName = chooseFile(false); !fileName.isEmpty())
             load(fileName);
     }));
     connect(differenceAction_, &QAction::toggled, this, Guarded([this] { emit changed(); }));
+}
+
+QString ReferenceMenu::chooseFile(bool save)
+{
+    const QString filter = tr("CSV (*.csv)");
+    constexpr auto options = QFileDialog::DontUseNativeDialog;
+    return save ? QFileDialog::getSaveFileName(&window_, tr("Save Reference"), QString(), filter, nullptr, options)
+                : QFileDialog::getOpenFileName(&window_, tr("Load Reference"), QString(), filter, nullptr, options);
 }
 
 bool ReferenceMenu::differenceShown() const

@@ -57,6 +57,8 @@ signals:
 private:
     void setReference(std::optional<meter::ReferenceTrace> reference);
     void refuse(const QString& fileName, const QString& why);
+    // The file to save to (or to load), from the dialog; empty when none was chosen.
+    QString chooseFile(bool save);
 
     QWidget& window_;
     std::function<std::string()> viewCsv_;

@@ -221,7 +221,13 @@ std::vector<TracePoint> tracePoints(std::span<const double> powers, double binHz
 double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis)
 {
-    if (powers.empty()) return kSilenceDb;
+    return levelAtFrequency(powers, powers, binHz, hz, axis);
+}
+
+double levelAtFrequency(std::span<const double> powers, std::span<const double> placing, double binHz, double hz,
+                        const FrequencyAxis& axis)
+{
+    if (powers.empty() || placing.size() != powers.size()) return kSilenceDb;
     // Where the pixel column under hz holds bins, the trace shows the strongest of them, and a
     // narrow peak lies between the bins around hz itself.
     const double x = axis.xOf(hz);
@@ -230,8 +236,9 @@ double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
         const std::size_t first = firstBinFrom(axis, std::floor(x), binHz, lowest, powers.size());
         const std::size_t end = firstBinFrom(axis, std::floor(x) + 1, binHz, lowest, powers.size());
         if (first < end)
-            return levelDb(*std::max_element(powers.begin() + static_cast<std::ptrdiff_t>(first),
-                                             powers.begin() + static_cast<std::ptrdiff_t>(end)));
+            return levelDb(powers[static_cast<std::size_t>(
+                std::max_element(placing.begin() + static_cast<std::ptrdiff_t>(first),
+                                 placing.begin() + static_cast<std::ptrdiff_t>(end)) - placing.begin())]);
     }
     const double last = static_cast<double>(powers.size() - 1);
     const double place = hz / binHz;

@@ -120,5 +120,9 @@ std::vector<TracePoint> tracePoints(std::span<const double> powers, double binHz
 // kSilenceDb for no bins.
 double levelAtFrequency(std::span<const double> powers, double binHz, double hz,
                         const FrequencyAxis& axis);
+// The same for a trace placed by placing (as many powers, TraceLayout::points): in a pixel
+// column that holds bins, its level at the bin where placing is strongest.
+double levelAtFrequency(std::span<const double> powers, std::span<const double> placing, double binHz, double hz,
+                        const FrequencyAxis& axis);
 
 } // namespace quavera::meter

@@ -20,6 +20,22 @@ constexpr std::string_view kAverageColumnEnd = "verage (dBFS)";
 // The frequencies are written with three decimals; the bins' spacing is read from the last.
 constexpr double kFrequencyToleranceHz = 0.002;
 constexpr double kHighestFrequencyHz = 1e6;
+// A band at least this wide, so that its bins stay apart when written with three decimals.
+constexpr double kNarrowestBandHz = 1;
+
+// The lines naming the settings a trace was measured under, as the view's CSV and the
+// reference's own file write them; other comment lines (the distortion figures, the peak
+// list, the markers) say what was measured, and stay behind.
+constexpr std::string_view kSettingNames[] = {"reference:", "source:", "rate:", "format:", "transform:",
+                                              "window:", "averaging:", "view:", "levels:"};
+
+bool namesASetting(std::string_view line)
+{
+    for (const std::string_view name : kSettingNames)
+        if (line.starts_with(name))
+            return true;
+    return false;
+}
 
 // A setting's line as it is kept: on one line, cut at a character's start to its room.
 std::string keptSetting(std::string_view line)
@@ -94,7 +110,8 @@ ReferenceTrace keptReference(std::span<const double> powers, double binHz, std::
             line.remove_suffix(1);
         if (!line.starts_with("# "))
             break;
-        reference.settings.push_back(keptSetting(line.substr(2)));
+        if (namesASetting(line.substr(2)))
+            reference.settings.push_back(keptSetting(line.substr(2)));
     }
     return reference;
 }
@@ -141,9 +158,9 @@ ReferenceRead readReferenceCsv(std::string_view text)
             line.remove_suffix(1);
         const std::string number = std::to_string(lineNumber);
         if (line.starts_with("#")) {
-            // Every comment line before the header but the program's name is a setting.
-            if (header.empty() && line != kProgramLine && settings.size() < kLargestReferenceSettings)
-                settings.push_back(keptSetting(line.substr(line.starts_with("# ") ? 2 : 1)));
+            const std::string_view comment = line.substr(line.starts_with("# ") ? 2 : 1);
+            if (header.empty() && namesASetting(comment) && settings.size() < kLargestReferenceSettings)
+                settings.push_back(keptSetting(comment));
             continue;
         }
         if (header.empty()) {
@@ -189,7 +206,7 @@ ReferenceRead readReferenceCsv(std::string_view text)
 
     // The bins of one transform: from 0 Hz, evenly spaced.
     const double binHz = frequencies.back() / static_cast<double>(frequencies.size() - 1);
-    if (!(binHz > 0) || frequencies.back() > kHighestFrequencyHz)
+    if (!(frequencies.back() >= kNarrowestBandHz) || frequencies.back() > kHighestFrequencyHz)
         return refused(QUAVERA_PHRASE("MeterStatus", "The frequencies are not the bins of one transform."));
     for (std::size_t k = 0; k < frequencies.size(); ++k)
         if (std::abs(frequencies[k] - static_cast<double>(k) * binHz) > kFrequencyToleranceHz)

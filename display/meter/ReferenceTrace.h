@@ -9,8 +9,9 @@
 // A file is outside input: reading it refuses anything but that format, within bounds (its
 // size, the bins of the largest transform, the columns of eight channels, levels of a
 // finite number of dB), and tells why in a phrase that quotes nothing of the file. The lines
-// naming the settings are kept to be written again, each on one line (OneLine) and cut to a
-// length; they are never shown.
+// naming the settings ("# rate: 8000 Hz", not the distortion figures or the peak list) are
+// kept to be written again, each on one line (OneLine) and cut to a length; they are never
+// shown.
 //
 // A reference from another rate or transform size is placed by frequency: the difference
 // reads it between its bins, linear in dB, as the plot draws a trace between bins; where

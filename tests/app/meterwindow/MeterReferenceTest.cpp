@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -182,6 +183,17 @@ void MeterReferenceTest::aReferenceIsSavedAndLoadedAndADamagedFileRefused()
     f.meter->exportCsv(view);
     QVERIFY(references->load(view));
     QCOMPARE(f.meter->plot->traces().reference.size(), std::size_t(257));
+    // The picture's caption says what the dashed line is, or that it shows the difference.
+    for (const bool difference : {false, true}) {
+        action(f, "differenceAction")->setChecked(difference);
+        const QString png = dir.filePath(QStringLiteral("view.png"));
+        f.meter->exportPng(png);
+        const QString caption = QImage(png, "PNG").text(QStringLiteral("Description"));
+        QVERIFY2(caption.contains(difference ? QStringLiteral("Shown as the difference from the reference, in dB")
+                                             : QStringLiteral("The dashed line is the reference")),
+                 qPrintable(caption));
+    }
+    action(f, "differenceAction")->setChecked(false);
 
     // A damaged file, and one that is not there: a message that says why, whose name's
     // control characters do not reach it; the reference there was stays.

@@ -38,6 +38,7 @@ std::vector<std::string> linesOf(const std::string& text)
 constexpr const char* kViewCsv = "# Quavera Meter\r\n"
                                  "# source: Monitor of Speakers\r\n"
                                  "# rate: 8000 Hz\r\n"
+                                 "# peak: 1,1000.031,-6.02,B5,21\r\n"
                                  "# window: Hann\r\n"
                                  "Frequency (Hz),Level (dBFS),Average (dBFS),Hold (dBFS)\r\n"
                                  "0.000,-90.00,-90.00,-90.00\r\n";
@@ -138,6 +139,8 @@ TEST(ReferenceTrace, DamagedFilesAreRefusedWithAReason)
         {"uneven", header + "0.000,-50\r\n10.000,-50\r\n15.000,-50\r\n20.000,-50\r\n",
          "The frequencies are not the bins of one transform."},
         {"falling", header + "0.000,-50\r\n-10.000,-50\r\n", "The frequencies are not the bins of one transform."},
+        {"a band too narrow to write", header + "0.000,-50\r\n0.0004,-50\r\n",
+         "The frequencies are not the bins of one transform."},
         {"far above any rate", header + "0.000,-50\r\n2000000.000,-50\r\n",
          "The frequencies are not the bins of one transform."},
         {"more bins than the largest transform", header + rows(kLargestReferenceBins + 1),
@@ -176,22 +179,25 @@ TEST(ReferenceTrace, ToleratesWhatOtherWritersAdd)
     EXPECT_EQ(read.reference->settings, std::vector<std::string>{"rate: 8000 Hz"});
 }
 
-// The settings lines of a file are kept on one line each, cut to their room (never inside a
-// character), no more of them than a bound; written again, no line of theirs becomes a row.
+// The settings lines of a file (and no other comments) are kept on one line each, cut to
+// their room (never inside a character), no more of them than a bound; written again, no
+// line of theirs becomes a row.
 TEST(ReferenceTrace, SettingsFromAFileStayOnTheirLines)
 {
     std::string text = "# source: evil\x1b[2J\tname\r\n";
-    text += "# long: " + std::string(kLargestReferenceSettingBytes - 9, 'x') + "\xc3\xa9\xc3\xa9\r\n";
+    text += "# peak columns: rank,frequency_hz,level_dbfs,note,cents\r\n# distortion (AES17): columns x\r\n";
+    text += "# window: " + std::string(kLargestReferenceSettingBytes - 10, 'x') + "\xc3\xa9\xc3\xa9\r\n";
     for (int i = 0; i < 40; ++i)
-        text += "# more\r\n";
+        text += "# view: live\r\n";
     text += "Frequency (Hz),Reference (dBFS)\r\n0.000,-5\r\n1.000,-6\r\n";
     const ReferenceRead read = readReferenceCsv(text);
     ASSERT_TRUE(read.reference) << read.refusal.english();
     const std::vector<std::string>& settings = read.reference->settings;
     ASSERT_EQ(settings.size(), kLargestReferenceSettings);
     EXPECT_EQ(settings[0], "source: evil [2J name");
-    // "long: ", the x's and the first é fill the room but a byte: the second é would not fit whole.
-    EXPECT_EQ(settings[1], "long: " + std::string(kLargestReferenceSettingBytes - 9, 'x') + "\xc3\xa9");
+    // "window: ", the x's and the first é fill the room but a byte: the second é would not fit whole.
+    EXPECT_EQ(settings[1], "window: " + std::string(kLargestReferenceSettingBytes - 10, 'x') + "\xc3\xa9");
+    EXPECT_EQ(settings[2], "view: live");
     const std::vector<std::string> lines = linesOf(referenceCsv(*read.reference));
     ASSERT_EQ(lines.size(), 1 + kLargestReferenceSettings + 1 + 2);
     for (std::size_t i = 0; i <= kLargestReferenceSettings; ++i)
@@ -263,7 +269,8 @@ TEST(ReferenceTrace, ADifferenceOfNoiseIsDrawnAroundZero)
     ASSERT_EQ(placing.size(), bins);
     EXPECT_NEAR(placing[10], live[10] + kept[10], 1e-9 * placing[10]);
 
-    const TraceLayout layout(bins, reference.binHz, FrequencyAxis::spanning(FrequencyScale::Linear, 24000, 0, 200));
+    const FrequencyAxis axis = FrequencyAxis::spanning(FrequencyScale::Linear, 24000, 0, 200);
+    const TraceLayout layout(bins, reference.binHz, axis);
     const LevelAxis level{24, 48, 0, 480}; // 10 pixels a dB, 0 dB at 240
     const auto meanDb = [&](const std::vector<TracePoint>& points) {
         double sum = 0;
@@ -274,6 +281,12 @@ TEST(ReferenceTrace, ADifferenceOfNoiseIsDrawnAroundZero)
     EXPECT_NEAR(meanDb(layout.points(powers, placing, level)), 0, 1.0);
     EXPECT_GT(meanDb(layout.points(powers, level)), 10.0);
     EXPECT_GT(meanDb(layout.points(powers, live, level)), 5.0);
+    // The crosshair reads what is drawn under it.
+    const std::vector<TracePoint> drawn = layout.points(powers, placing, level);
+    for (std::size_t i = 3; i < drawn.size(); i += 37) {
+        const double at = levelAtFrequency(powers, placing, reference.binHz, axis.frequencyAt(drawn[i].x), axis);
+        EXPECT_NEAR(level.clampedYOf(at), drawn[i].y, 1e-9) << i;
+    }
 }
 
 } // namespace
