@@ -2,6 +2,7 @@
 
 #include "app/meterwindow/PlotColours.h"
 #include "analysis/meter/Readouts.h"
+#include "display/meter/LegendPlace.h"
 #include "display/meter/PlotLayout.h"
 
 #include <QAccessible>
@@ -21,6 +22,8 @@ namespace {
 
 // Room for the frequency labels below the grid.
 constexpr double kBottomMargin = 24;
+// The legend's box in from the grid's edges.
+constexpr int kLegendInset = 4;
 
 
 QString withMinus(const std::string& text)
@@ -88,6 +91,7 @@ void MeterPlot::setTraces(Traces traces)
 void MeterPlot::setPeak(std::optional<Point> peak)
 {
     peak_ = peak;
+    placeLegend();
     update();
 }
 
@@ -218,11 +222,17 @@ void MeterPlot::paintBackground()
     }
     if (legendShowsReference_ && !scale_.difference)
         legend.emplace_back(tr("reference"), colours.reference);
-    double y = g.top() + 6;
+    // In the corner placeLegend chose, clear of the marks; its lines right-aligned in it.
+    double widest = 0;
+    for (const auto& entry : legend)
+        widest = std::max(widest, metrics.horizontalAdvance(entry.first));
+    legendExtent_ = {int(std::ceil(widest)) + 34, int(std::ceil(legend.size() * (metrics.height() + 2))) + 2};
+    const meter::Box box = meter::legendBox(gridBox(), legendExtent_, legendCorner_, kLegendInset);
+    double y = box.y + 2;
     legendArea_ = QRectF();
     for (const auto& [text, colour] : legend) {
         const double w = metrics.horizontalAdvance(text);
-        const double right = g.right() - 8;
+        const double right = box.right() - 4;
         legendArea_ |= QRectF(right - w - 30, y - 2, w + 34, metrics.height() + 4);
         // The reference's sample dashed, as its line is.
         painter.setPen(QPen(colour, 2, colour == colours.reference ? Qt::DashLine : Qt::SolidLine));
@@ -287,7 +297,33 @@ QColor MeterPlot::channelColour(std::size_t channel) const
 void MeterPlot::setMarks(std::vector<Mark> marks)
 {
     marks_ = std::move(marks);
+    placeLegend();
     update();
+}
+
+meter::Box MeterPlot::gridBox() const
+{
+    const QRect g = grid().toAlignedRect();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void MeterPlot::placeLegend()
+{
+    // The harmonics' marks with their numbers, and the strongest peak's, as paintEvent draws them.
+    std::vector<meter::Box> marks;
+    for (const Mark& mark : marks_) {
+        const QPointF top = placeOf(mark.frequencyHz, mark.levelDb);
+        marks.push_back({int(top.x()) - 12, int(top.y()) - 24, 24, 24});
+    }
+    if (peak_) {
+        const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
+        marks.push_back({int(top.x()) - 5, int(top.y()) - 11, 10, 11});
+    }
+    const meter::Corner corner = meter::legendCorner(gridBox(), legendExtent_, kLegendInset, marks, legendCorner_);
+    if (corner != legendCorner_) {
+        legendCorner_ = corner;
+        background_ = {};
+    }
 }
 
 void MeterPlot::paintEvent(QPaintEvent*)

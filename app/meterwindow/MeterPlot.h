@@ -5,6 +5,7 @@
 // widget only paints them. Under the mouse it draws a crosshair and reports the frequency
 // there and the level the main trace shows at it.
 
+#include "display/meter/LegendPlace.h"
 #include "display/meter/FrequencySpan.h"
 #include "display/meter/MeterAxes.h"
 
@@ -109,6 +110,8 @@ public:
 
     QSize sizeHint() const override { return {720, 380}; }
     QSize minimumSizeHint() const override { return {360, 200}; }
+    // Where the legend was last drawn, in the widget.
+    QRectF legendArea() const { return legendArea_; }
 
 signals:
     // The crosshair moved, or left the grid.
@@ -122,6 +125,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    meter::Box gridBox() const;
+    // The legend's corner, clear of the marks where one is.
+    void placeLegend();
     void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
                    std::span<const double> placing = {});
     void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
@@ -147,6 +153,8 @@ private:
     bool legendShowsHold_ = false;
     bool legendShowsReference_ = false;
     QRectF legendArea_;  // where the legend lies on the background
+    meter::Extent legendExtent_;
+    meter::Corner legendCorner_ = meter::Corner::TopRight;
     std::vector<std::string> legendChannels_;
 };
 

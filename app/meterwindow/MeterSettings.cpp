@@ -253,15 +253,11 @@ void MeterSettings::restoreListedControls()
 
 void MeterSettings::restoreGeometry()
 {
-    const QSize smallest = window_.minimumSizeHint();
     const auto width = wholeNumber(file_.value(kWidth));
     const auto height = wholeNumber(file_.value(kHeight));
     QSize size = window_.size();
-    if (width && height && *width >= smallest.width() && *height >= smallest.height() &&
-        *width <= kLargestSide && *height <= kLargestSide) {
-        size = QSize(*width, *height);
-        window_.resize(size);
-    }
+    if (width && height && *width <= kLargestSide && *height <= kLargestSide && window_.restoreSize({*width, *height}))
+        size = window_.size();
     // A place on no screen now (a screen gone, numbers out of any range) is not taken: the
     // window opens beside the main window instead.
     const auto x = wholeNumber(file_.value(kX));

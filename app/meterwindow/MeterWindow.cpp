@@ -294,6 +294,15 @@ meter::Box boxOf(const QRect& r)
 
 } // namespace
 
+void MeterWindow::settleLayout()
+{
+    // The sizes of a layout just changed arrive as posted requests: taken in first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    centralwidget->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
 QSize MeterWindow::decorationSize() const
 {
     // Before it is first shown, what the window system added to the main window, or before
@@ -320,11 +329,7 @@ void MeterWindow::placeBesideTheMainWindow()
     };
     constexpr int kGap = 8;
     const auto place = [&] {
-        // The sizes of a layout just changed arrive as posted requests: taken in first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        centralwidget->updateGeometry();
-        layout()->invalidate();
-        layout()->activate();
+        settleLayout();
         return meter::placeBeside(screen, main, extentOf(size().expandedTo(minimumSizeHint())),
                                   extentOf(minimumSizeHint()), kGap);
     };
@@ -340,6 +345,20 @@ void MeterWindow::placeBesideTheMainWindow()
     }
     resize(placed.width - frame.width(), placed.height - frame.height());
     move(placed.x, placed.y);
+}
+
+bool MeterWindow::restoreSize(QSize wanted)
+{
+    for (const bool narrow : {false, true}) {
+        arrangement_->setNarrow(narrow);
+        settleLayout();
+        if (wanted.expandedTo(minimumSizeHint()) == wanted) {
+            resize(wanted);
+            return true;
+        }
+    }
+    arrangement_->setNarrow(false);
+    return false;
 }
 
 void MeterWindow::restorePlacement(QPoint position)

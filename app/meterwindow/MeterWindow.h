@@ -77,6 +77,10 @@ public:
     // open: moved, and shrunk where it must, the least that lays it on the screen holding
     // most of it.
     void restorePlacement(QPoint position);
+    // Takes a size kept from an earlier run where its controls fit it, laid out wide or else
+    // narrow (as the window was beside the main window on a small screen); false where they
+    // fit it neither way.
+    bool restoreSize(QSize size);
 
     // Write the view as CSV text (every bin's level, average and hold, after lines naming
     // the settings) or the plot as a PNG picture with the settings and the readouts under it
@@ -108,6 +112,8 @@ protected:
 
 private:
     void placeBesideTheMainWindow();
+    // Its minimum size as its controls' layout now asks.
+    void settleLayout();
     // What the window system adds around it (title bar, borders).
     QSize decorationSize() const;
     // Its frame moved, and shrunk where it must, the least that lays it on screen.

@@ -112,6 +112,7 @@ private slots:
     void aDamagedOrForeignFileIsReadFieldByField();
     void aSizeKeptFromALargerScreenIsMadeToFitThisOne_data();
     void aSizeKeptFromALargerScreenIsMadeToFitThisOne();
+    void aNarrowWindowComesBackAsNarrow();
     void anInputNamedOnTheCommandLineIsNotKept();
     void aSourceKeptIsChosenOnceTheServerListsIt();
     void theZoomComesBackAndADamagedOneFallsBackAlone();
@@ -334,6 +335,26 @@ void MeterSettingsTest::aSizeKeptFromALargerScreenIsMadeToFitThisOne()
     QVERIFY(QTest::qWaitForWindowExposed(unplaced.meter.get()));
     QVERIFY(room.contains(unplaced.meter->frameGeometry()));
     QVERIFY(!unplaced.meter->frameGeometry().intersects(unplaced.form->frameGeometry()));
+}
+
+// Beside the main window on a small screen its controls are laid out narrow, and the
+// distortion panel beside them leaves it 800 px wide, too narrow for them laid out wide: it
+// comes back at that size, laid out narrow again, not widened to the wide layout's least.
+void MeterSettingsTest::aNarrowWindowComesBackAsNarrow()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("meter.conf"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("distortionShown=true\nx=40\ny=30\nwidth=800\nheight=560\n");
+    }
+    Run run(file);
+    run.meter->open();
+    QVERIFY(QTest::qWaitForWindowExposed(run.meter.get()));
+    QVERIFY(control<QDockWidget>(*run.meter, "distortionDock")->isVisible());
+    QCOMPARE(run.meter->size(), QSize(800, 560));
+    QCOMPARE(run.meter->pos(), QPoint(40, 30));
 }
 
 void MeterSettingsTest::anInputNamedOnTheCommandLineIsNotKept()
