@@ -62,7 +62,7 @@ QString readingText(const meter::MarkerReading& r, bool difference)
 } // namespace
 
 // Draws the markers over the plot, and takes none of its mouse: a line down the grid, a dot
-// where it meets the trace, the marker's number at the top; the active one in the
+// where it meets the trace, the marker's number near the top; the active one in the
 // palette's highlight.
 class PlotMarkers::Layer : public QWidget {
 public:
@@ -101,7 +101,9 @@ protected:
             painter.setBrush(colour);
             painter.drawPolygon(QPolygonF({on + QPointF(0, -5), on + QPointF(5, 0), on + QPointF(0, 5), on + QPointF(-5, 0)}));
             const QString number = QString::number(r.number);
-            const QRectF box(x + 2, grid.top() + 2, metrics.horizontalAdvance(number) + 6, metrics.height() + 2);
+            // Each number a row of its own, so that two markers on one peak both show.
+            const double row = (r.number - 1) * (metrics.height() + 4);
+            const QRectF box(x + 2, grid.top() + 2 + row, metrics.horizontalAdvance(number) + 6, metrics.height() + 2);
             painter.setPen(Qt::NoPen);
             painter.drawRect(box);
             painter.setPen(colours.background);
@@ -162,8 +164,11 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
     line->addWidget(caption, 0, 0, Qt::AlignTop);
     const QString keys = tr("Click the spectrum or press M to set a marker (up to four); drag it, or pick it with 1 to 4 "
                             "and move it with Left and Right (Shift: ten pixels, Ctrl: to the next peak); Delete or "
-                            "a right click removes it, Shift+Delete all.");
-    caption->setToolTip(keys);
+                            "a right click removes it, Shift+Delete all.")
+                             .toHtmlEscaped();
+    // As rich text a tooltip wraps, instead of running off a small screen in one line.
+    const QString keysText = QStringLiteral("<p>") + keys + QStringLiteral("</p>");
+    caption->setToolTip(keysText);
     readouts_->hide();
     for (int i = 0; i < meter::kMostMarkers; ++i) {
         auto* label = new QLabel(readouts_);
@@ -179,9 +184,9 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
         readingLabels_.push_back(label);
     }
     line->setColumnStretch(1, 1);
-    plot.setWhatsThis(keys);
+    plot.setWhatsThis(keysText);
     // How to set one, until one is set.
-    keys_ = keys;
+    keys_ = keysText;
     plot.setToolTip(keys_);
 
     // The peak list, in a dock of its own.
@@ -300,6 +305,14 @@ QStringList PlotMarkers::readingTexts() const
 
 void PlotMarkers::refresh()
 {
+    // A new recording may end its band lower.
+    const std::size_t bins = plot_.mainTrace().size();
+    if (bins > 0 && plot_.traces().binHz > 0 && !markers_.empty()) {
+        const std::size_t before = markers_.markers().size();
+        markers_.keepUpTo(double(bins - 1) * plot_.traces().binHz);
+        if (markers_.markers().size() != before)
+            layer_->update();
+    }
     const QStringList now = readingTexts();
     readouts_->setVisible(!now.empty());
     plot_.setToolTip(now.empty() ? keys_ : QString());

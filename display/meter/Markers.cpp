@@ -65,6 +65,16 @@ void MarkerSet::clear()
     active_ = 0;
 }
 
+void MarkerSet::keepUpTo(double highHz)
+{
+    while (!markers_.empty()) {
+        const auto beyond = std::find_if(markers_.begin(), markers_.end(), [&](const Marker& m) { return m.frequencyHz > highHz; });
+        if (beyond == markers_.end())
+            break;
+        remove(beyond->number);
+    }
+}
+
 bool MarkerSet::activate(int number)
 {
     if (!find(number))

@@ -41,6 +41,9 @@ public:
     // The active marker's going makes the lowest numbered one left active.
     void remove(int number);
     void clear();
+    // Removes the markers above highHz (a new recording's band ends lower): a marker there
+    // would read a level the trace does not have.
+    void keepUpTo(double highHz);
     // Whether a marker of that number is set (and now active).
     bool activate(int number);
     // The marker whose line lies within reach pixels of x, the nearest; 0 for none.

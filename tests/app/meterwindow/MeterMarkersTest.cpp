@@ -75,6 +75,7 @@ private slots:
     void aScreenReaderReadsTheMarkers();
     void thePeakListIsAsLongAsAskedAndTheCsvCarriesBoth();
     void onTheDifferenceFromAReferenceMarkersReadTheDifference();
+    void markersGoWithTheZoom();
 };
 
 void MeterMarkersTest::theCrosshairAndAClickLandOnAPeakNearTheMouse()
@@ -276,6 +277,27 @@ void MeterMarkersTest::onTheDifferenceFromAReferenceMarkersReadTheDifference()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(!text.contains(QStringLiteral("# marker")) && !text.contains(QStringLiteral("# peak")));
+}
+
+void MeterMarkersTest::markersGoWithTheZoom()
+{
+    MarkerFixture f;
+    f.twoTones();
+    const double wholePixelHz = f.pixelHz();
+    // Zoomed in about the middle, to 1000 to 3000 Hz: the pixels are the zoomed axis's.
+    f.meter->findChild<QAction*>(QStringLiteral("zoomInAction"))->trigger();
+    QTRY_VERIFY(f.plot().scale().span.has_value());
+    const double zoomedPixelHz = f.pixelHz();
+    QVERIFY2(near(zoomedPixelHz, wholePixelHz / 2, 0.01 * wholePixelHz),
+             qPrintable(QStringLiteral("%1 %2").arg(zoomedPixelHz).arg(wholePixelHz)));
+    QVERIFY(f.plot().scale().span->lowHz < 1500 && f.plot().scale().span->highHz > 1500);
+    // Four pixels beside the tone on the zoomed axis still land on it.
+    f.click(f.at(1500, 4));
+    QVERIFY2(near(numbersIn(f.readout(1)->text())[1], 1500, 0.5), qPrintable(f.readout(1)->text()));
+    // Shift+Right: ten of the zoomed axis's pixels.
+    f.key(Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY2(near(numbersIn(f.readout(1)->text())[1], 1500 + 10 * zoomedPixelHz, 0.5 * zoomedPixelHz),
+             qPrintable(f.readout(1)->text()));
 }
 
 } // namespace quavera::test

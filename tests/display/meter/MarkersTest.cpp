@@ -58,6 +58,15 @@ TEST(MarkerSet, NumbersPlacesMovesAndRemoves)
     EXPECT_EQ(set.active(), 2);
     set.remove(7); // none such: nothing happens
     EXPECT_EQ(set.markers().size(), 3u);
+    // A band that ends lower takes the markers above it; the active one among them.
+    set.activate(4);
+    set.keepUpTo(3000);
+    ASSERT_EQ(set.markers().size(), 2u);
+    EXPECT_EQ(set.markers()[0].number, 2);
+    EXPECT_EQ(set.markers()[1].number, 3);
+    EXPECT_EQ(set.active(), 2);
+    set.keepUpTo(3000);
+    EXPECT_EQ(set.markers().size(), 2u);
     set.clear();
     EXPECT_TRUE(set.empty());
     EXPECT_EQ(set.active(), 0);
