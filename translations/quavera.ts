@@ -857,6 +857,10 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <source>The dashed line is the reference</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Shown: %1 to %2, top at %3</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>

@@ -859,6 +859,10 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <source>The dashed line is the reference</source>
         <translation>Die gestrichelte Linie ist die Bezugskurve</translation>
     </message>
+    <message>
+        <source>Shown: %1 to %2, top at %3</source>
+        <translation>Gezeigt: %1 bis %2, oben %3</translation>
+    </message>
 </context>
 <context>
     <name>quavera::PlotMarkers</name>

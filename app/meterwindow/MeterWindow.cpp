@@ -903,6 +903,12 @@ void MeterWindow::exportPng(const QString& fileName)
             caption << line.mid(2);
         }
     }
+    // The CSV holds the whole band; the picture may show less of it.
+    if (const MeterPlot::Scale& shown = plot->scale(); shown.span || shown.topDb != 0) {
+        const meter::FrequencyAxis axis = plot->frequencyAxis();
+        caption << tr("Shown: %1 to %2, top at %3").arg(frequencyText(axis.lowHz), frequencyText(axis.highHz),
+                                                        levelText(shown.topDb));
+    }
     if (references_->reference())
         caption << (plot->scale().difference ? tr("Shown as the difference from the reference, in dB")
                                              : tr("The dashed line is the reference"));

@@ -47,10 +47,10 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 # side-by-side runs, before its presents rode on the blocks (21 December 2026): what
 # program + X server now is to stay below.
 before_program=2.90
-# The figures before the block's road went round Qt's event queue no more (21 December
-# 2026, the same rig): printed beside today's.
-before_floor_times=1.73 before_floor_times_20=1.62 before_sway_times=2.32 before_meter_rise=1.50
-before_peaks=2.00 before_startup=100.5
+# The figures before: the last round's on the same rig (21 December 2026, afternoon, after
+# the block's road went round Qt's event queue no more), printed beside today's.
+before_floor_times=1.81 before_floor_times_20=1.64 before_sway_times=1.86 before_meter_rise=0.96
+before_peaks=1.25 before_startup=92.6
 
 support="$root/tests/support"
 # shellcheck source=../../tests/support/env-lines.sh

@@ -15,9 +15,6 @@ namespace {
 // a rounding error past the end.
 constexpr double kSlack = 1e-9;
 
-// A logarithmic axis with fewer lines at 1..9 times a decade than this is ruled in round steps.
-constexpr std::size_t kFewestDecadeLines = 4;
-
 // An axis something can be laid out on: a positive width, a finite span upwards, and on a
 // logarithmic axis a start above 0. Anything else (a window shrunk to nothing) lays out nothing.
 bool laysOut(const FrequencyAxis& axis)
@@ -79,6 +76,7 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
     // Lines at a round step, every one labelled; the step is the one that keeps lines
     // minSpacing apart where they are closest (on a logarithmic axis, at its high end).
     const auto stepped = [&] {
+        std::vector<Tick> lines;
         const double pixelsPerHz = axis.scale == FrequencyScale::Linear
                                        ? axis.width / (axis.highHz - axis.lowHz)
                                        : axis.width / (axis.highHz * std::log(axis.highHz / axis.lowHz));
@@ -90,9 +88,9 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
         // far from 0 would otherwise lose it to rounding.
         for (double i = first; i * step <= axis.highHz + step * kSlack; ++i) {
             const double hz = i * step;
-            ticks.push_back({hz, axis.xOf(hz), frequencyLabel(hz, step)});
+            lines.push_back({hz, axis.xOf(hz), frequencyLabel(hz, step)});
         }
-        return ticks;
+        return lines;
     };
     if (axis.scale == FrequencyScale::Linear) return stepped();
     for (double decade = std::pow(10, std::floor(std::log10(axis.lowHz) + kSlack));
@@ -102,12 +100,6 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
             if (hz >= axis.lowHz * (1 - kSlack) && hz <= axis.highHz * (1 + kSlack))
                 ticks.push_back({hz, axis.xOf(hz), {}});
         }
-    // A span narrower than a few of these lines (a part of one decade) is nearly straight:
-    // round steps show it better than a line or two.
-    if (ticks.size() < kFewestDecadeLines) {
-        ticks.clear();
-        return stepped();
-    }
     // The richest set of labelled multiples whose labels keep minSpacing apart.
     const auto mantissa = [](double hz) { return static_cast<int>(std::lround(hz / std::pow(10, std::floor(std::log10(hz) + kSlack)))); };
     const std::vector<std::vector<int>> labelSets = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 5}, {1}};
@@ -126,7 +118,13 @@ std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing)
             break;
         }
     }
-    return ticks;
+    // A span within a decade or two is nearly straight: where round steps label more lines
+    // than the decades do (1000 to 1500 Hz holds one decade line), they rule it.
+    std::vector<Tick> steps = stepped();
+    const auto labelled = [](const std::vector<Tick>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const Tick& tick) { return !tick.label.empty(); });
+    };
+    return labelled(steps) > labelled(ticks) ? steps : ticks;
 }
 
 std::vector<Tick> levelTicks(const LevelAxis& axis, double minSpacing)

@@ -54,9 +54,9 @@ struct Tick {
 // No lines for an axis of no width or span (or from 0 on a logarithmic one).
 // Lines in Hz: linear at 1, 2 or 5 times a power of ten, every one labelled, at least
 // minSpacing apart; logarithmic at 1..9 times each decade, labelled at 1, 2 and 5 (or only at
-// 1, or all) as room allows labels minSpacing apart. A logarithmic span within part of a
-// decade, too narrow for that, is ruled like a linear one (its lines minSpacing apart at its
-// high end). Any span, however narrow or far from 0, gets its lines.
+// 1, or all) as room allows labels minSpacing apart, unless round steps as on a linear axis
+// (minSpacing apart at its high end) label more lines: a span within a decade or two. Any
+// span, however narrow or far from 0, gets its lines.
 std::vector<Tick> frequencyTicks(const FrequencyAxis& axis, double minSpacing);
 // Lines every 1, 2, 3, 6, 12, 24 or 48 dB from the top, the smallest step minSpacing apart.
 std::vector<Tick> levelTicks(const LevelAxis& axis, double minSpacing);

@@ -5,6 +5,7 @@
 #include "app/meterwindow/MeterWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ struct FakeSourceDirectory : SourceDirectory {
     }
     void removeChangeListener(ListenerId id) override { listeners.erase(id); }
 };
+
+// The number a readout starts with ("999.92 Hz", "−6.0 dBFS"); NaN when it holds none.
+inline double numberIn(const QLabel* label)
+{
+    QString text = label->text();
+    text.replace(QChar(0x2212), QLatin1Char('-'));
+    bool ok = false;
+    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    return ok ? value : std::nan("");
+}
 
 // The main window with the measuring window beside it, as the program builds them.
 struct MeterFixture : WindowFixture {

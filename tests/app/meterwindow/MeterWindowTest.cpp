@@ -35,16 +35,6 @@ namespace quavera::test {
 
 namespace {
 
-// The number a readout starts with ("999.92 Hz", "−6.0 dBFS"); NaN when it holds none.
-double numberIn(const QLabel* label)
-{
-    QString text = label->text();
-    text.replace(QChar(0x2212), QLatin1Char('-'));
-    bool ok = false;
-    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
-    return ok ? value : std::nan("");
-}
-
 bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
 
 // The level of a trace's power (1.0 = a full-scale sine) in dBFS; far below anything for none.

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -21,15 +22,6 @@ namespace quavera::test {
 namespace {
 
 bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
-
-double numberIn(const QLabel* label)
-{
-    QString text = label->text();
-    text.replace(QChar(0x2212), QLatin1Char('-'));
-    bool ok = false;
-    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
-    return ok ? value : std::nan("");
-}
 
 void wheel(MeterPlot& plot, QPointF at, int turn)
 {
@@ -212,8 +204,14 @@ void PlotZoomTest::thePeakIsSearchedInTheSpanTheCsvHoldsTheWholeBand()
     QVERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 3000, 1), qPrintable(f.meter->peakFrequencyLabel->text()));
     QVERIFY(near(numberIn(f.meter->peakLevelLabel), -20, 1));
     QVERIFY(f.meter->plot->peak() && near(f.meter->plot->peak()->frequencyHz, 3000, 1));
-    // The CSV is every bin from 0 to 4000 Hz still.
+    // The picture's caption says what it shows, and reads the peak in it.
     QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("view.png"));
+    f.meter->exportPng(png);
+    const QString description = QImage(png, "PNG").text(QStringLiteral("Description"));
+    QVERIFY2(description.contains(QStringLiteral("Shown: 2500.0 Hz to 3500.0 Hz, top at 0.0 dBFS")), qPrintable(description));
+    QVERIFY2(description.contains(QStringLiteral("3000.")), qPrintable(description));
+    // The CSV is every bin from 0 to 4000 Hz still.
     const QString csv = dir.filePath(QStringLiteral("view.csv"));
     f.meter->exportCsv(csv);
     QFile file(csv);

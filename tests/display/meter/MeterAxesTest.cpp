@@ -129,9 +129,13 @@ TEST(FrequencyTicks, AZoomedSpanGetsRoundStepsItsLabelsTellApart)
          {"1k", "1.1k", "1.2k", "1.3k", "1.4k", "1.5k"}},
         {"logarithmic, around 50 Hz", {FrequencyScale::Logarithmic, 45, 55, 0, 1000},
          {"45", "46", "47", "48", "49", "50", "51", "52", "53", "54", "55"}},
-        // Four decade lines and more: ruled by decades as at the whole band.
+        // The decades label as many: ruled by them, as at the whole band.
         {"logarithmic, an octave and a half", {FrequencyScale::Logarithmic, 150, 500, 0, 700},
          {"200", "300", "400", "500"}},
+        // Two octaves in a small plot: the decades would label 500, 1k and 2k; steps of 500 Hz
+        // label one more.
+        {"logarithmic, two octaves", {FrequencyScale::Logarithmic, 500, 2000, 0, 450},
+         {"500", "1k", "1.5k", "2k"}},
     };
     for (const Case& c : cases) {
         const std::vector<Tick> ticks = frequencyTicks(c.axis, 70);
