@@ -579,8 +579,8 @@ fi
 # interleaved runs of the probe beside the program alone, then one long run of 8192 points
 # for the frames, the history's memory and each frame's age when painted ---
 if wanted spectrogram; then
-    # Today's figures before the picture scrolled on the display (21 December 2026, the same
-    # rig, 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
+    # The figures before these runs took the float input (21 December 2026, the same rig,
+    # 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
     before_spectrogram_8192=4.81 before_spectrogram_2048=8.83
     "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
     "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
