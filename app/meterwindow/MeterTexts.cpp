@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace quavera {
 
 namespace {
@@ -25,7 +27,11 @@ QString decimalText(double value, int decimals)
 
 QString frequencyText(double hz)
 {
-    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, hz < 1000 ? 2 : 1));
+    // Two decimals below 1 kHz, one from there on, chosen by the figure as it is written: a
+    // 1 kHz tone read at 999.996 Hz would otherwise show "1000.00 Hz", and "1000.0 Hz" the
+    // next moment at 1000.004 Hz.
+    const int decimals = std::round(hz * 100) < 100000 ? 2 : 1;
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, decimals));
 }
 
 QString levelText(double db)

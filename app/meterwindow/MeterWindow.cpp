@@ -59,14 +59,16 @@ constexpr auto kReadoutInterval = std::chrono::milliseconds(300);
 // A label's accessible name is its text, and a label offers a screen reader nothing else to
 // read: what the label is goes into the description, so that its figures stay in the name
 // (and each change of text is announced). The texts name sources as the server describes
-// them: plain text, cut to the status line's room, whole in the tooltip and the name.
-OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description)
+// them: plain text, cut to the status line's room, whole in the tooltip and the name. The
+// line's room beyond what the others ask goes to the one that stretches (the source's, as
+// long as a monitor's description often is), else it would be cut at its own size hint.
+OutsideTextLabel* statusLabel(QStatusBar* bar, const char* name, const QString& description, int stretch = 0)
 {
     auto* label = new OutsideTextLabel(bar);
     label->setObjectName(QLatin1String(name));
     label->setAccessibleDescription(description);
     label->hide();
-    bar->addWidget(label);
+    bar->addWidget(label, stretch);
     return label;
 }
 
@@ -111,7 +113,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
         rangeBox->addItem(tr("%1 dB").arg(range));
     rangeBox->setCurrentIndex(meter::kFirstLevelRange);
     axisBox->setCurrentIndex(1);
-    sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"));
+    sourceStatus_ = statusLabel(statusLine, "sourceStatus", tr("Recording"), 1);
     alertStatus_ = statusLabel(statusLine, "alertStatus", tr("Audio"));
     lostStatus_ = statusLabel(statusLine, "lostStatus", tr("Lost audio"));
     clipStatus_ = statusLabel(statusLine, "clipStatus", tr("Clipping"));

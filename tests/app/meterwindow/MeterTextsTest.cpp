@@ -50,6 +50,17 @@ TEST(MeterTextsTest, FiguresTakeTheLocalesFormAsTheSpinBoxesDo)
     }
 }
 
+// A tone at 1 kHz reads in one form either side of it, as the figure written says: never
+// "1000.00 Hz" one moment and "1000.0 Hz" the next.
+TEST(MeterTextsTest, FrequenciesRoundedToOneKilohertzReadInOneForm)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {999.994, "999.99 Hz"}, {999.996, "1000.0 Hz"}, {1000.004, "1000.0 Hz"}, {1000.06, "1000.1 Hz"},
+    };
+    for (const auto& [hz, text] : cases)
+        EXPECT_EQ(frequencyText(hz).toStdString(), text) << hz;
+}
+
 struct DescriptionCase {
     PlotFacts facts;
     std::string description;

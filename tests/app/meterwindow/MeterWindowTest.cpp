@@ -78,6 +78,7 @@ private slots:
     void theStatusLineSaysWhatIsRecordedAndWhatWentWrong();
     void theStatusLineSaysWhenAudioStops();
     void aSourcesDescriptionIsPlainTextAndSizesNothing();
+    void theStatusLineUsesTheWidthTheWindowHas();
     void lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart();
     void exportsWriteTheViewAndThePlot();
     void closingTheMeterLeavesTheProgramClosingTheMainWindowEndsIt();
@@ -670,6 +671,31 @@ void MeterWindowTest::aSourcesDescriptionIsPlainTextAndSizesNothing()
         QCOMPARE(tooltip.toPlainText().simplified(), whole.simplified());
         QCOMPARE(source->sizeHint().height(), lineHeight); // as markup, a heading and a table
     }
+}
+
+// A description as long as a monitor's often is ("Monitor of ..." and the card's name) is cut
+// only where the window ends, not at the width the line asks for when the window is small.
+void MeterWindowTest::theStatusLineUsesTheWidthTheWindowHas()
+{
+    MeterFixture f;
+    f.open();
+    f.meter->resize(1100, f.meter->height());
+    f.startFrequency(f.form->RadioButton5);
+    f.directory.list[0].description = "Monitor of Built-in Audio Analog Stereo, USB Audio Device Front";
+    f.directory.changed();
+    QLabel* source = status(f, "sourceStatus");
+    QTRY_COMPARE(source->text(),
+                 QStringLiteral("Monitor of Built-in Audio Analog Stereo, USB Audio Device Front at 11025 Hz"));
+    const int whole = source->fontMetrics().horizontalAdvance(source->text());
+    QVERIFY2(whole < 1000, qPrintable(QString::number(whole)));
+    QTRY_VERIFY2(source->contentsRect().width() >= whole,
+                 qPrintable(QStringLiteral("%1 px for %2").arg(source->contentsRect().width()).arg(whole)));
+    // An alert beside it keeps its own text whole.
+    f.directory.answers = false;
+    f.directory.changed();
+    QLabel* alert = status(f, "alertStatus");
+    QTRY_COMPARE(alert->text(), QStringLiteral("No audio server: retrying"));
+    QTRY_VERIFY(alert->contentsRect().width() >= alert->fontMetrics().horizontalAdvance(alert->text()));
 }
 
 void MeterWindowTest::lostAudioCountsTheDriversLossAndTheMainWindowsDropsSinceStart()
