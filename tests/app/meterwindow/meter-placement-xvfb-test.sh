@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The measuring window on the small screens it meets, 1280 x 1024 and 1366 x 768, under a
 # window manager: `quavera --meter` opens it beside the main window, its frame clear of the
-# main window's frame (and so of its controls) and within the screen. The screenshots stay
+# main window's frame (and so of its controls) and within the screen; and on 1280 x 1024
+# without one, it stays on the screen as its distortion panel widens it. The screenshots stay
 # in SHOTS when it is given.
 #
 #   meter-placement-xvfb-test.sh QUAVERA [SHOTS]
@@ -73,4 +74,36 @@ for screen in 1280x1024 1366x768; do
     [ -n "$shots" ] && import -window root "$shots/meter-$screen.png"
     stop_screen
 done
-echo "2 passed, 0 failed"
+
+# Without a window manager, nothing holds the window on the screen: the distortion panel
+# (Ctrl+D) widens it where it stands, and it moves back onto the screen itself.
+env_lines="$("$private_x" start "$work/x" 1280x1024x24)" || fail "the X server did not start"
+import_env "$env_lines"
+"$quavera" --meter >"$work/quavera.log" 2>&1 &
+app_pid=$!
+find_window
+meter=""
+for _ in $(seq 100); do
+    meter="$(xdotool search --onlyvisible --name '^Quavera Meter$' 2>/dev/null | head -n 1)"
+    [ -n "$meter" ] && break
+    sleep 0.1
+done
+[ -n "$meter" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera Meter without a window manager"; }
+sleep 1
+read -r -a before <<<"$(frame_of "$meter")"
+xdotool key --window "$meter" ctrl+d
+grown=""
+for _ in $(seq 50); do
+    read -r -a q <<<"$(frame_of "$meter")"
+    [ $((q[2] - q[0])) -gt $((before[2] - before[0])) ] && { grown=1; break; }
+    sleep 0.1
+done
+[ -n "$grown" ] || fail "no window manager: Ctrl+D did not widen the measuring window (${before[*]})"
+sleep 0.5
+read -r -a q <<<"$(frame_of "$meter")"
+[ "${q[0]}" -ge 0 ] && [ "${q[1]}" -ge 0 ] && [ "${q[2]}" -le 1280 ] && [ "${q[3]}" -le 1024 ] \
+    || fail "no window manager: the measuring window with its distortion panel (${q[*]}) leaves the screen"
+echo "ok: no window manager, 1280x1024: ${before[*]} with the distortion panel ${q[*]}"
+[ -n "$shots" ] && import -window root "$shots/meter-distortion-no-wm.png"
+stop_screen
+echo "3 passed, 0 failed"
