@@ -913,10 +913,6 @@ The window also takes Qt&apos;s options, such as -platform NAME, -display DISPLA
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 Hz</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>; from M%1: %2, %3 dB</source>
         <translation type="unfinished"></translation>
     </message>

@@ -915,10 +915,6 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
         <translation>M%1: %2, %3</translation>
     </message>
     <message>
-        <source>%1 Hz</source>
-        <translation>%1 Hz</translation>
-    </message>
-    <message>
         <source>; from M%1: %2, %3 dB</source>
         <translation>; gegenüber M%1: %2, %3 dB</translation>
     </message>

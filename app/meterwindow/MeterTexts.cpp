@@ -25,13 +25,27 @@ QString decimalText(double value, int decimals)
     return locale.toString(value, 'f', decimals).replace(locale.negativeSign(), QString(QChar(0x2212)));
 }
 
+namespace {
+
+// Two decimals below 1 kHz, one from there on, chosen by the figure as it is written: a
+// 1 kHz tone read at 999.996 Hz would otherwise show "1000.00 Hz", and "1000.0 Hz" the next
+// moment at 1000.004 Hz. A difference below zero counts by its size, as one above.
+int frequencyDecimals(double hz)
+{
+    return std::round(std::abs(hz) * 100) < 100000 ? 2 : 1;
+}
+
+} // namespace
+
 QString frequencyText(double hz)
 {
-    // Two decimals below 1 kHz, one from there on, chosen by the figure as it is written: a
-    // 1 kHz tone read at 999.996 Hz would otherwise show "1000.00 Hz", and "1000.0 Hz" the
-    // next moment at 1000.004 Hz.
-    const int decimals = std::round(hz * 100) < 100000 ? 2 : 1;
-    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, decimals));
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, frequencyDecimals(hz)));
+}
+
+QString frequencyDifferenceText(double hz)
+{
+    const QString figure = decimalText(hz, frequencyDecimals(hz));
+    return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(hz >= 0 ? QStringLiteral("+") + figure : figure);
 }
 
 QString levelText(double db)

@@ -19,6 +19,8 @@ namespace quavera {
 QString decimalText(double value, int decimals);
 // "999.92 Hz" below 1 kHz, "1461.2 Hz" above.
 QString frequencyText(double hz);
+// "+500.00 Hz", "−1200.0 Hz": a difference of frequencies, its decimals as frequencyText's.
+QString frequencyDifferenceText(double hz);
 // "−5.9 dBFS"; "silence" at and below meter::kSilenceDb.
 QString levelText(double db);
 // "+3.2 dB", "−0.5 dB", "0.0 dB": a difference of levels.

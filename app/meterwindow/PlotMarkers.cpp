@@ -51,7 +51,7 @@ QString readingText(const meter::MarkerReading& r, bool difference)
     if (r.note)
         text += QStringLiteral(", ") + noteText(*r.note);
     if (r.difference) {
-        const QString hz = PlotMarkers::tr("%1 Hz").arg(signedText(r.difference->hz, r.difference->hz < 1000 ? 2 : 1));
+        const QString hz = frequencyDifferenceText(r.difference->hz);
         text += r.difference->db
                     ? PlotMarkers::tr("; from M%1: %2, %3 dB").arg(r.difference->from).arg(hz, signedText(*r.difference->db, 1))
                     : PlotMarkers::tr("; from M%1: %2").arg(r.difference->from).arg(hz);

@@ -59,6 +59,13 @@ TEST(MeterTextsTest, FrequenciesRoundedToOneKilohertzReadInOneForm)
     };
     for (const auto& [hz, text] : cases)
         EXPECT_EQ(frequencyText(hz).toStdString(), text) << hz;
+    // A difference between two markers takes its decimals by its size, whatever its sign.
+    const std::vector<std::pair<double, std::string>> differences = {
+        {500, "+500.00 Hz"}, {-500, "\u2212500.00 Hz"}, {1200, "+1200.0 Hz"}, {-1200, "\u22121200.0 Hz"},
+        {-999.996, "\u22121000.0 Hz"}, {0, "+0.00 Hz"},
+    };
+    for (const auto& [hz, text] : differences)
+        EXPECT_EQ(frequencyDifferenceText(hz).toStdString(), text) << hz;
 }
 
 struct DescriptionCase {
