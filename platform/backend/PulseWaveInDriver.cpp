@@ -686,6 +686,10 @@ void PulseWaveInDriver::connectStream(Device& device)
     pa_channel_map channels;
     pa_channel_map_init_extend(&channels, device.spec.channels, PA_CHANNEL_MAP_WAVEEX);
     Proplist properties = applicationProperties(clientName_);
+    // PipeWire mixes a source's channels into fewer by adding them, so that two equal
+    // channels read 3 dB high (and clip 3 dB sooner); asked to normalise, it takes their
+    // mean, as PulseAudio does. PulseAudio keeps the property as a name and nothing more.
+    pa_proplist_sets(properties.get(), "channelmix.normalize", "true");
     device.stream = pa_stream_new_with_proplist(context_, kStreamName, &device.spec, &channels,
                                                 properties.get());
     if (!device.stream) {

@@ -100,6 +100,11 @@ quiet "--peaks --seconds 2"
 # 2 s at 8000 per second in blocks of 512: 31.25 blocks, the last begun within the 2 s.
 [ "$lines" -ge 31 ] && [ "$lines" -le 32 ]; expect $? "--peaks --seconds 2 at 8000 Hz: about 15.6 lines a second ($lines in 2 s)"
 peaks_ok 1000 0.064; expect $? "--peaks at 8000 Hz: 1000 Hz within 0.5 Hz, a line per 64 ms: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
+# The tone plays at -6 dBFS on both channels: the one channel recorded is their mean, -6 dBFS
+# on either server (their sum, which PipeWire mixes unless asked to normalise, reads -3).
+awk -F, '$3 != "" { d = $3 + 6.02; if (d < 0) d = -d; if (d > 0.5) off++ }
+         END { exit NR == 0 || off > int((NR + 4) / 5) }' "$work/out"
+expect $? "--peaks reads the tone's -6.02 dBFS within 0.5 dB: $(sed -n '2p;$p' "$work/out" | tr '\n' ' ')"
 
 run --peaks --source second --rate 22050 --seconds 1
 [ "$status" = 0 ]; expect $? "--peaks --source second: status 0 (got $status)"
