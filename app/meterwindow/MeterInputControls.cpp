@@ -77,15 +77,14 @@ void MeterInputControls::setSources(const std::vector<AudioSource>& sources)
     sourceBox_->clear();
     sourceBox_->addItem(tr("As the main window"), QString());
     int keep = 0;
-    const std::vector<std::string> labels = sourceLabels(sources);
+    const std::vector<SourceLabel> labels = sourceLabels(sources);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const QString name = QString::fromStdString(sources[i].name);
         // As the server describes it (two alike told apart by their names): on one line,
         // cut for the list, whole in its tooltip.
-        const std::string& described = labels[i];
         const QFontMetrics metrics = sourceBox_->fontMetrics();
-        sourceBox_->addItem(OutsideItemText(described, metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
-        sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(described)), Qt::ToolTipRole);
+        sourceBox_->addItem(OutsideItemText(labels[i], metrics, metrics.averageCharWidth() * OutsideTextLabel::kWidestCharacters), name);
+        sourceBox_->setItemData(sourceBox_->count() - 1, OutsideToolTip(QString::fromStdString(labels[i].whole())), Qt::ToolTipRole);
         if (name == wanted_)
             keep = sourceBox_->count() - 1;
     }

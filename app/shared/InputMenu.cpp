@@ -72,11 +72,10 @@ void InputMenu::rebuild()
         defaultWhole.toStdString());
 
     bool chosenListed = chosen.empty();
-    const std::vector<std::string> labels = sourceLabels(sources);
+    const std::vector<SourceLabel> labels = sourceLabels(sources);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const AudioSource& source = sources[i];
-        const std::string& described = labels[i];
-        add(menuText(described), source.name, described);
+        add(OutsideMenuText(labels[i], metrics, widest), source.name, labels[i].whole());
         if (source.name == chosen) {
             chosenListed = true;
             chosenDescription_ = source.description;

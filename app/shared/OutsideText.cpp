@@ -1,5 +1,6 @@
 #include "app/shared/OutsideText.h"
 
+#include "app/shared/SourceLabels.h"
 #include "base/text/OneLine.h"
 
 #include <QFontMetrics>
@@ -61,6 +62,20 @@ QString OutsideItemText(const std::string& text, const QFontMetrics& metrics, in
 QString OutsideMenuText(const std::string& text, const QFontMetrics& metrics, int widest)
 {
     return OutsideItemText(text, metrics, widest).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString OutsideItemText(const SourceLabel& label, const QFontMetrics& metrics, int widest)
+{
+    if (label.tellingName.empty())
+        return OutsideItemText(label.shown, metrics, widest);
+    const QString name = QStringLiteral(" (%1)").arg(OutsideItemText(label.tellingName, metrics, widest / 2));
+    const int room = std::max(widest - metrics.horizontalAdvance(name), metrics.horizontalAdvance(QStringLiteral("W\u2026")));
+    return OutsideItemText(label.shown, metrics, room) + name;
+}
+
+QString OutsideMenuText(const SourceLabel& label, const QFontMetrics& metrics, int widest)
+{
+    return OutsideItemText(label, metrics, widest).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace quavera

@@ -13,6 +13,8 @@ class QFontMetrics;
 
 namespace quavera {
 
+struct SourceLabel;
+
 // A label for a text that may come from outside: plain text, painted cut with an ellipsis
 // where its room ends, its tooltip and accessible name the whole text (text() stays whole).
 // It asks for no more room than kWidestCharacters of its font, and can make do with one.
@@ -37,6 +39,10 @@ protected:
 // the mark of an access key.
 QString OutsideItemText(const std::string& text, const QFontMetrics& metrics, int widest);
 QString OutsideMenuText(const std::string& text, const QFontMetrics& metrics, int widest);
+// A source's label so: where a name tells it from another described alike, the description
+// is cut first, so that the name beside it stays in sight.
+QString OutsideItemText(const SourceLabel& label, const QFontMetrics& metrics, int widest);
+QString OutsideMenuText(const SourceLabel& label, const QFontMetrics& metrics, int widest);
 // A whole outside text as a tooltip: a tooltip takes what looks like markup as markup, so
 // the text goes as markup's plain text, wrapped at the screen's edge.
 QString OutsideToolTip(const QString& text);

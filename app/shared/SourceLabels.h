@@ -9,9 +9,17 @@
 
 namespace quavera {
 
-// Each source's description (its name where it has none), with its name beside it where
-// another source shows the same: two alike inputs ("USB Audio" twice) are told apart.
-inline std::vector<std::string> sourceLabels(const std::vector<AudioSource>& sources)
+// What a list shows for a source: its description (its name where it has none), and its
+// name beside it where another source shows the same, so that two alike inputs ("USB Audio"
+// twice) are told apart.
+struct SourceLabel {
+    std::string shown;
+    std::string tellingName; // empty where the description alone tells it apart
+
+    std::string whole() const { return tellingName.empty() ? shown : shown + " (" + tellingName + ")"; }
+};
+
+inline std::vector<SourceLabel> sourceLabels(const std::vector<AudioSource>& sources)
 {
     const auto shown = [](const AudioSource& source) {
         return source.description.empty() ? source.name : source.description;
@@ -19,9 +27,9 @@ inline std::vector<std::string> sourceLabels(const std::vector<AudioSource>& sou
     std::map<std::string, int> times;
     for (const AudioSource& source : sources)
         ++times[shown(source)];
-    std::vector<std::string> labels;
+    std::vector<SourceLabel> labels;
     for (const AudioSource& source : sources)
-        labels.push_back(times[shown(source)] > 1 ? shown(source) + " (" + source.name + ")" : shown(source));
+        labels.push_back({shown(source), times[shown(source)] > 1 ? source.name : std::string()});
     return labels;
 }
 

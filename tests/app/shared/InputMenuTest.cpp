@@ -195,6 +195,27 @@ TEST_F(InputMenuTest, ADescriptionFromTheServerIsOneLineCutToFitAndWholeInItsToo
     EXPECT_LT(input.submenu()->sizeHint().width(), 1000);
 }
 
+// Two inputs described alike at length are told apart still: the description is cut, not
+// the name beside it.
+TEST_F(InputMenuTest, TwoLongDescriptionsAlikeKeepTheNamesThatTellThemApart)
+{
+    std::string longOne;
+    while (longOne.size() < 200)
+        longOne += "Monitor of Built-in Audio Analog Stereo ";
+    directory.listed = {{"alsa_output.one.monitor", longOne}, {"alsa_output.two.monitor", longOne}};
+    directory.defaultName = "alsa_output.one.monitor";
+    InputMenu input(plotMenu, directory);
+    const QList<QAction*> actions = input.submenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    for (const auto& [action, name] : {std::pair{actions[1], "alsa_output.one.monitor"}, std::pair{actions[2], "alsa_output.two.monitor"}}) {
+        const std::string text = action->text().toStdString();
+        EXPECT_EQ(text.rfind("Monitor of Built-in", 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with(std::string("\u2026 (") + name + ")")) << text;
+        EXPECT_LT(text.size(), 100u) << text;
+    }
+    EXPECT_LT(input.submenu()->sizeHint().width(), 1000);
+}
+
 TEST_F(InputMenuTest, StopsListeningWhenItGoes)
 {
     {
