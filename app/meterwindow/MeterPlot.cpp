@@ -309,16 +309,20 @@ meter::Box MeterPlot::gridBox() const
 
 void MeterPlot::placeLegend()
 {
-    // The harmonics' marks with their numbers, and the strongest peak's, as paintEvent draws them.
+    // The harmonics' marks with their numbers, and the strongest peak's, as paintEvent draws
+    // them. One off the grid is not seen there (a peak at 0 Hz lies at minus infinity on a
+    // logarithmic axis; a zoomed span leaves others out) and the legend need not give way.
     std::vector<meter::Box> marks;
-    for (const Mark& mark : marks_) {
-        const QPointF top = placeOf(mark.frequencyHz, mark.levelDb);
-        marks.push_back({int(top.x()) - 12, int(top.y()) - 24, 24, 24});
-    }
-    if (peak_) {
-        const QPointF top = placeOf(peak_->frequencyHz, peak_->levelDb);
-        marks.push_back({int(top.x()) - 5, int(top.y()) - 11, 10, 11});
-    }
+    const QRectF g = grid();
+    const auto addBox = [&](double frequencyHz, double levelDb, int dx, int dy, int w, int h) {
+        const QPointF top = placeOf(frequencyHz, levelDb);
+        if (std::isfinite(top.x()) && top.x() >= g.left() - w && top.x() <= g.right() + w)
+            marks.push_back({int(top.x()) - dx, int(top.y()) - dy, w, h});
+    };
+    for (const Mark& mark : marks_)
+        addBox(mark.frequencyHz, mark.levelDb, 12, 24, 24, 24);
+    if (peak_)
+        addBox(peak_->frequencyHz, peak_->levelDb, 5, 11, 10, 11);
     const meter::Corner corner = meter::legendCorner(gridBox(), legendExtent_, kLegendInset, marks, legendCorner_);
     if (corner != legendCorner_) {
         legendCorner_ = corner;

@@ -55,5 +55,31 @@ TEST(MeterPlotLegend, MovesToACornerThatLeavesTheHarmonicsInView)
     EXPECT_EQ(plot.legendArea(), moved);
 }
 
+// A peak off the grid is not seen and moves no legend: at 0 Hz on a logarithmic axis (where
+// its place is minus infinity) or beyond a zoomed span.
+TEST(MeterPlotLegend, APeakOffTheGridLeavesTheLegendWhereItIs)
+{
+    MeterPlot plot;
+    plot.resize(720, 300);
+    MeterPlot::Scale scale;
+    scale.nyquistHz = 24000;
+    plot.setScale(scale);
+    MeterPlot::Traces traces;
+    traces.binHz = 24000.0 / 512;
+    traces.live.assign(513, std::pow(10, -150 / 10.0));
+    plot.setTraces(traces);
+    (void)plot.grab();
+    const QRectF first = plot.legendArea();
+    ASSERT_FALSE(first.isEmpty());
+    plot.setPeak(MeterPlot::Point{0, -3});
+    (void)plot.grab();
+    EXPECT_EQ(plot.legendArea(), first);
+    scale.span = meter::FrequencySpan{100, 1000};
+    plot.setScale(scale);
+    plot.setPeak(MeterPlot::Point{20000, -3});
+    (void)plot.grab();
+    EXPECT_EQ(plot.legendArea(), first);
+}
+
 } // namespace
 } // namespace quavera::test
