@@ -510,7 +510,7 @@ Das Fenster nimmt auch die Optionen von Qt, etwa -platform NAME, -display DISPLA
     </message>
     <message>
         <source>&amp;Peak hold</source>
-        <translation>&amp;Spitzenwert halten</translation>
+        <translation>Ma&amp;x. halten</translation>
     </message>
     <message>
         <source>R&amp;eset</source>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The measuring window on the small screens it meets, 1280 x 1024 and 1366 x 768, under a
 # window manager: `quavera --meter` opens it beside the main window, its frame clear of the
-# main window's frame (and so of its controls) and within the screen; and on 1280 x 1024
+# main window's frame (and so of its controls) and within the screen, in English and in
+# German, whose longer words the narrow layout must hold as well; and on 1280 x 1024
 # without one, it stays on the screen as its distortion panel widens it. The screenshots stay
 # in SHOTS when it is given.
 #
@@ -43,7 +44,10 @@ frame_of() {
         END {print x - l, y - t, x + w + r, y + h + b}'
 }
 
-for screen in 1280x1024 1366x768; do
+passed=0
+for case in "1280x1024 C Quavera Meter" "1366x768 C Quavera Meter" \
+            "1280x1024 de_DE.UTF-8 Quavera-Messfenster" "1366x768 de_DE.UTF-8 Quavera-Messfenster"; do
+    read -r screen language title <<<"$case"
     env_lines="$("$private_x" start "$work/x" "${screen}x24")" || fail "the X server did not start"
     import_env "$env_lines"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -52,27 +56,28 @@ for screen in 1280x1024 1366x768; do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
-    "$quavera" --meter >"$work/quavera.log" 2>&1 &
+    LANG="$language" LANGUAGE="" LC_ALL="" "$quavera" --meter >"$work/quavera.log" 2>&1 &
     app_pid=$!
     find_window
     meter=""
     for _ in $(seq 100); do
-        meter="$(xdotool search --onlyvisible --name '^Quavera Meter$' 2>/dev/null | head -n 1)"
+        meter="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)"
         [ -n "$meter" ] && break
         sleep 0.1
     done
-    [ -n "$meter" ] || { cat "$work/quavera.log" >&2; fail "$screen: no window titled Quavera Meter"; }
+    [ -n "$meter" ] || { cat "$work/quavera.log" >&2; fail "$screen, $language: no window titled $title"; }
     sleep 1
     read -r -a m <<<"$(frame_of "$window")"
     read -r -a q <<<"$(frame_of "$meter")"
     width="${screen%x*}" height="${screen#*x}"
     [ "${m[2]}" -le "${q[0]}" ] || [ "${q[2]}" -le "${m[0]}" ] || [ "${m[3]}" -le "${q[1]}" ] || [ "${q[3]}" -le "${m[1]}" ] \
-        || fail "$screen: the measuring window (${q[*]}) lies over the main window (${m[*]})"
+        || fail "$screen, $language: the measuring window (${q[*]}) lies over the main window (${m[*]})"
     [ "${q[0]}" -ge 0 ] && [ "${q[1]}" -ge 0 ] && [ "${q[2]}" -le "$width" ] && [ "${q[3]}" -le "$height" ] \
-        || fail "$screen: the measuring window (${q[*]}) leaves the screen"
-    echo "ok: $screen: main window ${m[*]}, measuring window ${q[*]}"
-    [ -n "$shots" ] && import -window root "$shots/meter-$screen.png"
+        || fail "$screen, $language: the measuring window (${q[*]}) leaves the screen"
+    echo "ok: $screen, $language: main window ${m[*]}, measuring window ${q[*]}"
+    [ -n "$shots" ] && import -window root "$shots/meter-$screen-$language.png"
     stop_screen
+    passed=$((passed + 1))
 done
 
 # Without a window manager, nothing holds the window on the screen: the distortion panel
@@ -106,4 +111,4 @@ read -r -a q <<<"$(frame_of "$meter")"
 echo "ok: no window manager, 1280x1024: ${before[*]} with the distortion panel ${q[*]}"
 [ -n "$shots" ] && import -window root "$shots/meter-distortion-no-wm.png"
 stop_screen
-echo "3 passed, 0 failed"
+echo "$((passed + 1)) passed, 0 failed"
