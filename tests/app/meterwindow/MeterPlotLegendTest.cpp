@@ -17,20 +17,26 @@ QRectF markArea(const MeterPlot& plot, const MeterPlot::Mark& mark)
     return {top.x() - 12, top.y() - 24, 24, 24};
 }
 
-TEST(MeterPlotLegend, MovesToACornerThatLeavesTheHarmonicsInView)
+// The plot at 48000 Hz on `scale`, its trace a floor at -150 dBFS, painted once.
+void showFloor(MeterPlot& plot, MeterPlot::Scale scale)
 {
-    MeterPlot plot;
     plot.resize(720, 300);
-    MeterPlot::Scale scale;
     scale.nyquistHz = 24000;
-    scale.logarithmic = false;
-    scale.rangeDb = 160;
     plot.setScale(scale);
     MeterPlot::Traces traces;
     traces.binHz = 24000.0 / 512;
     traces.live.assign(513, std::pow(10, -150 / 10.0));
     plot.setTraces(traces);
     (void)plot.grab();
+}
+
+TEST(MeterPlotLegend, MovesToACornerThatLeavesTheHarmonicsInView)
+{
+    MeterPlot plot;
+    MeterPlot::Scale scale;
+    scale.logarithmic = false;
+    scale.rangeDb = 160;
+    showFloor(plot, scale);
     const QRectF first = plot.legendArea();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_GT(first.center().x(), plot.width() / 2.0);
@@ -60,15 +66,9 @@ TEST(MeterPlotLegend, MovesToACornerThatLeavesTheHarmonicsInView)
 TEST(MeterPlotLegend, APeakOffTheGridLeavesTheLegendWhereItIs)
 {
     MeterPlot plot;
-    plot.resize(720, 300);
     MeterPlot::Scale scale;
     scale.nyquistHz = 24000;
-    plot.setScale(scale);
-    MeterPlot::Traces traces;
-    traces.binHz = 24000.0 / 512;
-    traces.live.assign(513, std::pow(10, -150 / 10.0));
-    plot.setTraces(traces);
-    (void)plot.grab();
+    showFloor(plot, scale);
     const QRectF first = plot.legendArea();
     ASSERT_FALSE(first.isEmpty());
     plot.setPeak(MeterPlot::Point{0, -3});

@@ -44,6 +44,17 @@ frame_of() {
         END {print x - l, y - t, x + w + r, y + h + b}'
 }
 
+# The measuring window titled $1, once it shows (within 10 s).
+meter_window() {
+    local found
+    for _ in $(seq 100); do
+        found="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 passed=0
 for case in "1280x1024 C Quavera Meter" "1366x768 C Quavera Meter" \
             "1280x1024 de_DE.UTF-8 Quavera-Messfenster" "1366x768 de_DE.UTF-8 Quavera-Messfenster"; do
@@ -59,13 +70,7 @@ for case in "1280x1024 C Quavera Meter" "1366x768 C Quavera Meter" \
     LANG="$language" LANGUAGE="" LC_ALL="" "$quavera" --meter >"$work/quavera.log" 2>&1 &
     app_pid=$!
     find_window
-    meter=""
-    for _ in $(seq 100); do
-        meter="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)"
-        [ -n "$meter" ] && break
-        sleep 0.1
-    done
-    [ -n "$meter" ] || { cat "$work/quavera.log" >&2; fail "$screen, $language: no window titled $title"; }
+    meter="$(meter_window "$title")" || { cat "$work/quavera.log" >&2; fail "$screen, $language: no window titled $title"; }
     sleep 1
     read -r -a m <<<"$(frame_of "$window")"
     read -r -a q <<<"$(frame_of "$meter")"
@@ -87,13 +92,8 @@ import_env "$env_lines"
 "$quavera" --meter >"$work/quavera.log" 2>&1 &
 app_pid=$!
 find_window
-meter=""
-for _ in $(seq 100); do
-    meter="$(xdotool search --onlyvisible --name '^Quavera Meter$' 2>/dev/null | head -n 1)"
-    [ -n "$meter" ] && break
-    sleep 0.1
-done
-[ -n "$meter" ] || { cat "$work/quavera.log" >&2; fail "no window titled Quavera Meter without a window manager"; }
+meter="$(meter_window "Quavera Meter")" \
+    || { cat "$work/quavera.log" >&2; fail "no window titled Quavera Meter without a window manager"; }
 sleep 1
 read -r -a before <<<"$(frame_of "$meter")"
 xdotool key --window "$meter" ctrl+d
