@@ -1,5 +1,6 @@
 #include "app/meterwindow/MeterPlot.h"
 
+#include "app/meterwindow/MeterTexts.h"
 #include "app/meterwindow/PlotColours.h"
 #include "analysis/meter/Readouts.h"
 #include "display/meter/LegendPlace.h"
@@ -7,7 +8,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,12 +24,6 @@ namespace {
 constexpr double kBottomMargin = 24;
 // The legend's box in from the grid's edges.
 constexpr int kLegendInset = 4;
-
-
-QString withMinus(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QLatin1Char('-'), QChar(0x2212));
-}
 
 } // namespace
 
@@ -152,21 +146,18 @@ void MeterPlot::paintBackground()
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
         painter.setPen(colours.gridText);
         // A difference is signed either way from 0 dB.
-        const QString label = (scale_.difference && tick.value > 0 ? QStringLiteral("+") : QString()) + withMinus(tick.label);
+        const QString label = (scale_.difference && tick.value > 0 ? QStringLiteral("+") : QString()) + tickLabelText(tick.label);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
     // Frequency labels at least a wide label's width apart, none over the unit at the left;
     // a narrow span's labels ("1000.05") may be wider, and ask for lines further apart.
-    const auto localised = [](const std::string& label) {
-        return QString::fromStdString(label).replace(QLatin1Char('.'), QLocale().decimalPoint());
-    };
     double labelRoom = metrics.horizontalAdvance(QStringLiteral("22.05k")) + 8;
     std::vector<meter::Tick> frequencyTicks = meter::frequencyTicks(frequency, labelRoom);
     for (int widened = 0; widened < 3; ++widened) {
         double widest = 0;
         for (const meter::Tick& tick : frequencyTicks)
-            widest = std::max(widest, metrics.horizontalAdvance(localised(tick.label)));
+            widest = std::max(widest, metrics.horizontalAdvance(tickLabelText(tick.label)));
         if (widest + 8 <= labelRoom)
             break;
         labelRoom = widest + 8;
@@ -180,7 +171,7 @@ void MeterPlot::paintBackground()
         if (tick.label.empty())
             continue;
         // "22.05k" in the locale's form, as the readouts write their numbers.
-        const QString text = localised(tick.label);
+        const QString text = tickLabelText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)

@@ -37,6 +37,13 @@ int frequencyDecimals(double hz)
 
 } // namespace
 
+QString tickLabelText(const std::string& label)
+{
+    return QString::fromStdString(label)
+        .replace(QLatin1Char('.'), QLocale().decimalPoint())
+        .replace(QLatin1Char('-'), QChar(0x2212));
+}
+
 QString frequencyText(double hz)
 {
     return inWords(QT_TRANSLATE_NOOP("MeterTexts", "%1 Hz")).arg(decimalText(hz, frequencyDecimals(hz)));

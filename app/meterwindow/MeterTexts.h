@@ -17,6 +17,9 @@
 namespace quavera {
 
 QString decimalText(double value, int decimals);
+// An axis tick's label of the core ("-24", "1.5k") as the window shows numbers: the locale's
+// decimal sign, a true minus.
+QString tickLabelText(const std::string& label);
 // "999.92 Hz" below 1 kHz, "1461.2 Hz" above.
 QString frequencyText(double hz);
 // "+500.00 Hz", "−1200.0 Hz": a difference of frequencies, its decimals as frequencyText's.

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -45,14 +44,6 @@ const QColor kBackground(252, 252, 250);
 const QColor kGridText(70, 70, 70);
 const QColor kFrame(120, 120, 120);
 const QRgb kNoFrame = qRgb(96, 96, 96); // rows the history has no frame for yet
-
-// A core tick's label as the window shows numbers: the locale's decimal sign, a true minus.
-QString tickText(const std::string& label)
-{
-    return QString::fromStdString(label)
-        .replace(QLatin1Char('.'), QLocale().decimalPoint())
-        .replace(QLatin1Char('-'), QChar(0x2212));
-}
 
 double bottomMargin(const QFontMetricsF& metrics)
 {
@@ -177,7 +168,7 @@ void SpectrogramPicture::paintBackground()
         painter.drawLine(QPointF(x, g.bottom()), QPointF(x, g.bottom() + 3));
         if (tick.label.empty())
             continue;
-        const QString text = tickText(tick.label);
+        const QString text = tickLabelText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::min(x - w / 2, double(width()) - w - 1);
         if (left < lastLabelRight + 4)
@@ -216,7 +207,7 @@ void SpectrogramPicture::paintBackground()
     for (const meter::Tick& tick : legendTicks) {
         // levelTicks runs from the top down; the legend runs from the floor up, left to right.
         const double x = sharp(bar.left() + bar.right() - tick.position);
-        const QString text = tickText(tick.label);
+        const QString text = tickLabelText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::clamp(x - w / 2, 0.0, double(width()) - w - 1);
         painter.setPen(QPen(kFrame, 1));
@@ -335,7 +326,7 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
         painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
         painter.setPen(kGridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, tickText(tick.label));
+                         Qt::AlignRight | Qt::AlignVCenter, tickLabelText(tick.label));
     }
     painter.setPen(QPen(kFrame, 1));
     painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
