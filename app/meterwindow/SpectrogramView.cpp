@@ -2,6 +2,7 @@
 
 #include "base/file/ReplaceFile.h"
 #include "app/meterwindow/MeterTexts.h"
+#include "app/meterwindow/PlotColours.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "analysis/meter/MeterRules.h"
 #include "analysis/meter/Readouts.h"
@@ -40,9 +41,6 @@ constexpr auto kBarInterval = std::chrono::milliseconds(500);
 // more than the copy itself: the pictures are copied in bands of fewer.
 constexpr int kBandPixels = 16384;
 
-const QColor kBackground(252, 252, 250);
-const QColor kGridText(70, 70, 70);
-const QColor kFrame(120, 120, 120);
 const QRgb kNoFrame = qRgb(96, 96, 96); // rows the history has no frame for yet
 
 double bottomMargin(const QFontMetricsF& metrics)
@@ -151,7 +149,9 @@ void SpectrogramPicture::paintBackground()
     // Opaque, as the window is: each picture copies its margins as they are, no blending.
     background_ = QImage(size() * ratio, QImage::Format_RGB32);
     background_.setDevicePixelRatio(ratio);
-    background_.fill(kBackground);
+    // The spectrum view's colours, which follow the palette.
+    const PlotColours colours = plotColours(palette());
+    background_.fill(colours.background);
     QPainter painter(&background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
@@ -164,7 +164,7 @@ void SpectrogramPicture::paintBackground()
     double lastLabelRight = g.left() - 4;
     for (const meter::Tick& tick : meter::frequencyTicks(frequency, labelRoom)) {
         const double x = sharp(tick.position);
-        painter.setPen(QPen(kFrame, 1));
+        painter.setPen(QPen(colours.frame, 1));
         painter.drawLine(QPointF(x, g.bottom()), QPointF(x, g.bottom() + 3));
         if (tick.label.empty())
             continue;
@@ -174,10 +174,10 @@ void SpectrogramPicture::paintBackground()
         if (left < lastLabelRight + 4)
             continue;
         lastLabelRight = left + w;
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QPointF(left, g.bottom() + 4 + metrics.ascent()), text);
     }
-    painter.setPen(kGridText);
+    painter.setPen(colours.gridText);
     painter.drawText(QRectF(0, g.bottom() + 4, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
                      tr("Hz"));
     // The time's unit up the left edge.
@@ -196,7 +196,7 @@ void SpectrogramPicture::paintBackground()
     for (int i = 0; i < meter::kColourEntries; ++i)
         ramp.setPixel(i, 0, qRgb(table[i].r, table[i].g, table[i].b));
     painter.drawImage(bar, ramp);
-    painter.setPen(QPen(kFrame, 1));
+    painter.setPen(QPen(colours.frame, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(bar);
     const meter::ColourScale& scale = look_.colours;
@@ -210,15 +210,15 @@ void SpectrogramPicture::paintBackground()
         const QString text = tickLabelText(tick.label);
         const double w = metrics.horizontalAdvance(text);
         const double left = std::clamp(x - w / 2, 0.0, double(width()) - w - 1);
-        painter.setPen(QPen(kFrame, 1));
+        painter.setPen(QPen(colours.frame, 1));
         painter.drawLine(QPointF(x, bar.bottom()), QPointF(x, bar.bottom() + 2));
         if (left < lastLegendRight + 4)
             continue;
         lastLegendRight = left + w;
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QPointF(left, bar.bottom() + 3 + metrics.ascent()), text);
     }
-    painter.setPen(kGridText);
+    painter.setPen(colours.gridText);
     painter.drawText(QRectF(0, bar.top() - 3, g.left() - 8, metrics.height()), Qt::AlignRight | Qt::AlignTop,
                      tr("dBFS"));
 }
@@ -314,6 +314,7 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     }
 
     // The time down the left: seconds since the history began, moving with the frames.
+    const PlotColours colours = plotColours(palette());
     const QFontMetricsF metrics(font());
     const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), ratio);
     painter.setFont(font());
@@ -322,13 +323,13 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
         if (tick.position > g.bottom() || tick.value < 0)
             continue;
         const double y = sharp(tick.position);
-        painter.setPen(QPen(kFrame, 1));
+        painter.setPen(QPen(colours.frame, 1));
         painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
-        painter.setPen(kGridText);
+        painter.setPen(colours.gridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, tickLabelText(tick.label));
     }
-    painter.setPen(QPen(kFrame, 1));
+    painter.setPen(QPen(colours.frame, 1));
     painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
 
     if (mouse_ && pointed_) {

@@ -1,6 +1,8 @@
 // The measuring window's plot in the colours of a light and a dark palette: its background
 // the palette's base, its traces and labels readable on it.
 #include "app/meterwindow/MeterPlot.h"
+#include "app/meterwindow/SpectrogramView.h"
+#include "analysis/meter/Spectrogram.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +50,26 @@ struct PaletteCase {
     bool dark;
 };
 
+const std::vector<PaletteCase> kPalettes = {
+    {"light", QColor(255, 255, 255), QColor(0, 0, 0), false},
+    {"dark", QColor(30, 30, 32), QColor(230, 230, 230), true},
+    {"dark grey", QColor(60, 63, 65), QColor(187, 187, 187), true},
+};
+
+void takePalette(QWidget& widget, const PaletteCase& test)
+{
+    QPalette palette = widget.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, test.base), palette.setColor(group, QPalette::Text, test.text),
+            palette.setColor(group, QPalette::Window, test.base), palette.setColor(group, QPalette::WindowText, test.text);
+    widget.setPalette(palette);
+}
+
 TEST(MeterPlotThemeTest, ThePlotTakesThePalettesColoursAndStaysReadable)
 {
-    const std::vector<PaletteCase> cases = {
-        {"light", QColor(255, 255, 255), QColor(0, 0, 0), false},
-        {"dark", QColor(30, 30, 32), QColor(230, 230, 230), true},
-        {"dark grey", QColor(60, 63, 65), QColor(187, 187, 187), true},
-    };
-    for (const PaletteCase& test : cases) {
+    for (const PaletteCase& test : kPalettes) {
         MeterPlot plot;
-        QPalette palette = plot.palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::Base, test.base), palette.setColor(group, QPalette::Text, test.text),
-                palette.setColor(group, QPalette::Window, test.base), palette.setColor(group, QPalette::WindowText, test.text);
-        plot.setPalette(palette);
+        takePalette(plot, test);
         plot.resize(720, 380);
         MeterPlot::Scale scale;
         scale.nyquistHz = 11025;
@@ -98,6 +106,22 @@ TEST(MeterPlotThemeTest, ThePlotTakesThePalettesColoursAndStaysReadable)
         const double grid = strongestContrast(image, QRect(line - QPoint(0, 2), QSize(1, 5)), background);
         EXPECT_GE(grid, 1.15) << test.name;
         EXPECT_LE(grid, 3.0) << test.name;
+    }
+}
+
+// The spectrogram's margins (its axes' labels, the colour legend's) in the same colours.
+TEST(MeterPlotThemeTest, TheSpectrogramsMarginsTakeThePalettesColoursToo)
+{
+    const meter::Spectrogram spectrogram(8000, 512, meter::WindowFunction::Hann);
+    for (const PaletteCase& test : kPalettes) {
+        SpectrogramPicture picture(spectrogram);
+        takePalette(picture, test);
+        picture.resize(720, 380);
+        const QImage image = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = image.pixel(2, 2); // above the picture
+        EXPECT_EQ(QColor(background), test.base) << test.name;
+        // "Hz" and "dBFS" left of the axis and the legend.
+        EXPECT_GE(strongestContrast(image, QRect(0, picture.height() - 60, 56, 60), background), 4.5) << test.name;
     }
 }
 
