@@ -6,6 +6,7 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -138,6 +139,55 @@ TEST(PulseEventLoop, IoEventRunsWhileItsDescriptorIsReadyForWhatItAsks)
     ASSERT_TRUE(spinUntil([&] { return writable > 0; }));
     QTest::qWait(20);
     EXPECT_EQ(writable, 1) << "output turned off in its callback";
+}
+
+// Counts the events of a type that reach the application.
+class EventCount : public QObject {
+public:
+    explicit EventCount(QEvent::Type type) : type_(type) { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+TEST(PulseEventLoop, OnGlibAWakeUpIsNoEventOfQts)
+{
+    if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
+        GTEST_SKIP() << "Qt's loop does not run on GLib here";
+    PulseEventLoop loop;
+    pa_mainloop_api* api = loop.api();
+    Pipe pipe;
+    // As libpulse treats its socket when it was readable and writable at once: the callback
+    // reads, frees its event and makes a new one for the same descriptor.
+    int wakeUps = 0;
+    IoCall onInput;
+    onInput = [&](pa_io_event* e, int fd, pa_io_event_flags_t) {
+        char byte;
+        while (::read(fd, &byte, 1) == 1) {
+        }
+        ++wakeUps;
+        api->io_free(e);
+        api->io_new(api, fd, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    };
+    api->io_new(api, pipe.read, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    pipe.put("0");
+    ASSERT_TRUE(spinUntil([&] { return wakeUps == 1; }));
+
+    const EventCount socketEvents(QEvent::SockAct);
+    for (int i = 1; i <= 10; ++i) {
+        pipe.put("x");
+        ASSERT_TRUE(spinUntil([&] { return wakeUps == i + 1; }));
+    }
+    EXPECT_EQ(socketEvents.count, 0) << "the descriptor's readiness came as Qt's events";
 }
 
 TEST(PulseEventLoop, OneWakeUpTakesABurstOfPackets)
