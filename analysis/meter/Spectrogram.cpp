@@ -60,6 +60,12 @@ void Spectrogram::reset()
     gatheredFloats_.clear();
 }
 
+void Spectrogram::shareTransforms(SharedTransforms* shared)
+{
+    shared_ = shared;
+    analyser_.shareTransforms(shared);
+}
+
 void Spectrogram::takeBlock(std::span<const std::uint8_t> block)
 {
     take(block, gatheredBytes_);
@@ -84,10 +90,12 @@ void Spectrogram::take(std::span<const Sample> block, std::vector<Sample>& gathe
         block = block.subspan(piece);
         samples_ += piece;
         if (gathered.size() < hop) break;
+        // The frame ends where the rest of the block begins.
+        const std::uint64_t endsAt = shared_ ? shared_->delivered() - block.size() / channels : 0;
         if constexpr (std::is_same_v<Sample, float>)
-            analyser_.takeFloatBlock(gathered);
+            analyser_.takeFloatBlock(gathered, endsAt);
         else
-            analyser_.takeBlock(gathered);
+            analyser_.takeBlock(gathered, endsAt);
         gathered.clear();
         pushFrame();
     }

@@ -181,6 +181,7 @@ void MeterWindow::addSpectrogram(QMenu& viewMenu)
 {
     spectrogram_ = new SpectrogramView(centralwidget);
     spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    spectrogram_->shareTransforms(sharedTransforms_);
     auto* views = new QSplitter(Qt::Vertical, centralwidget);
     views->setChildrenCollapsible(false);
     delete centralLayout->replaceWidget(plot, views);
@@ -228,7 +229,9 @@ void MeterWindow::showGraphs(int graphs)
     spectrogram_->setVisible(graphs != 0);
     for (QAction* action : spectrogramExports_)
         action->setEnabled(graphs != 0);
-    // A spectrogram shown afresh starts from now.
+    // A spectrogram shown afresh starts from now, where the spectrum's next gathering starts
+    // too, so that their frames meet.
+    analyseGathered();
     spectrogram_->reset();
 }
 
@@ -405,9 +408,11 @@ void MeterWindow::resizeEvent(QResizeEvent* event)
 void MeterWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!analyser_)
+    if (!analyser_) {
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               meter::kMeterTransformSizes[sizeBox->currentIndex()]);
+        analyser_->shareTransforms(&sharedTransforms_);
+    }
     // What was recorded while the window was closed is not in the view (a Start meanwhile
     // may have changed the rate).
     restartAnalyser();
@@ -497,6 +502,8 @@ void MeterWindow::floatFrames(std::span<const float> samples)
 {
     sinceFloat_.start();
     floatClipped_ += meter::countClippedFloats(samples);
+    if (floatFormat_)
+        sharedTransforms_.recorded(samples.size() / static_cast<std::size_t>(floatFormat_->channels));
     if (isVisible() && spectrogram_->isVisibleTo(this) && floatFormat_)
         spectrogram_->takeFloatBlock(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
@@ -609,6 +616,8 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
     clippedSamples_ += meter::countClipped({bytes, count});
+    if (!floatShown())
+        sharedTransforms_.recorded(count);
     if (isVisible() && spectrogram_->isVisibleTo(this) && !floatShown() && inputControls_->running())
         spectrogram_->takeBlock({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())
