@@ -1,6 +1,6 @@
 #include "analysis/meter/SharedTransforms.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace quavera::meter {
 
@@ -27,7 +27,8 @@ bool sameFrame(const FrameKey& a, const FrameKey& b)
 void SharedTransforms::keep(const FrameKey& key, std::span<const double> powers)
 {
     key_ = key;
-    powers_.assign(powers.begin(), powers.end());
+    powers_.resize(powers.size());
+    std::memcpy(powers_.data(), powers.data(), powers.size() * sizeof(double));
     kept_ = true;
 }
 
@@ -35,7 +36,7 @@ bool SharedTransforms::take(const FrameKey& key, std::span<double> powers)
 {
     if (!kept_ || !sameFrame(key, key_) || powers.size() != powers_.size())
         return false;
-    std::copy(powers_.begin(), powers_.end(), powers.begin());
+    std::memcpy(powers.data(), powers_.data(), powers_.size() * sizeof(double));
     ++framesShared_;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "analysis/meter/Spectrogram.h"
 
+#include "analysis/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -13,6 +15,13 @@ int FrameTiming::hop() const
 }
 
 namespace {
+
+// mean += power / channels, bin by bin, in vector arithmetic where the processor has it.
+QUAVERA_WIDE_VECTORS
+void addShare(double* __restrict mean, const double* __restrict power, int channels, std::size_t bins)
+{
+    for (std::size_t k = 0; k < bins; ++k) mean[k] += power[k] / channels;
+}
 
 double checkedOverlap(double overlap)
 {
@@ -109,10 +118,8 @@ void Spectrogram::pushFrame()
         return;
     }
     meanPower_.assign(static_cast<std::size_t>(analyser_.binCount()), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        const std::span<const double> power = analyser_.power(c);
-        for (std::size_t k = 0; k < meanPower_.size(); ++k) meanPower_[k] += power[k] / channels;
-    }
+    for (int c = 0; c < channels; ++c)
+        addShare(meanPower_.data(), analyser_.power(c).data(), channels, meanPower_.size());
     history_.push(meanPower_);
 }
 
