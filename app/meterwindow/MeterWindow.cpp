@@ -146,7 +146,14 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     connect(distortionDock, &QDockWidget::visibilityChanged, this, Guarded([this, distortionDock] {
         if (!distortionDock->isVisible()) plot->setMarks({});
     }));
-    viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
+    // With the spectrum hidden (the spectrogram alone) its traces and peak are brought up to
+    // date only for the readouts, at their pace, not at every frame.
+    viewPacer_ = new RefreshPacer(*plot, Guarded([this] {
+        if (plot->isVisibleTo(this))
+            refreshView();
+        else
+            viewBehind_ = true;
+    }));
     references_ = new ReferenceMenu(*this, [this] { return analyser_ ? csvText() : std::string(); });
     menus->insertMenu(helpMenu->menuAction(), references_->menu());
     connect(references_, &ReferenceMenu::changed, this, Guarded([this] {
@@ -161,6 +168,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
+        catchUpView();
         refreshReadouts();
         refreshStatus();
     }));
@@ -233,6 +241,13 @@ void MeterWindow::showGraphs(int graphs)
     // too, so that their frames meet.
     analyseGathered();
     spectrogram_->reset();
+    catchUpView();
+}
+
+void MeterWindow::catchUpView()
+{
+    if (std::exchange(viewBehind_, false))
+        refreshView();
 }
 
 void MeterWindow::connectControls()
