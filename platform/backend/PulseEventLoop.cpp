@@ -18,6 +18,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <utility>
 
@@ -90,11 +91,16 @@ private:
 // a ready descriptor calls its owner straight from the context's dispatch, with no event,
 // no pass through the application's notify and its filters, no signal. What the callbacks
 // raise goes to the application's error handling, as it would from an event.
+//
+// What GLib's poll found is stale once the loop's callbacks have run after it (a timer's
+// dispatched before this source read the socket dry): libpulse, told its socket is
+// readable when it is not, would wait for it no more. The descriptor is asked again then.
 class GlibWatch final : public DescriptorWatch {
 public:
-    explicit GlibWatch(int fd) : DescriptorWatch(fd)
+    // `passes` counts the passes of the loop's callbacks.
+    GlibWatch(int fd, const std::uint64_t& passes) : DescriptorWatch(fd), passes_(passes)
     {
-        static GSourceFuncs funcs{nullptr, nullptr, &GlibWatch::dispatch, nullptr, nullptr, nullptr};
+        static GSourceFuncs funcs{nullptr, &GlibWatch::check, &GlibWatch::dispatch, nullptr, nullptr, nullptr};
         source_ = reinterpret_cast<Source*>(g_source_new(&funcs, sizeof(Source)));
         source_->watch = this;
         // As Qt's own sources: a modal loop run from a callback still serves the descriptor.
@@ -121,6 +127,7 @@ private:
         GSource base;
         GlibWatch* watch;
     };
+    static GlibWatch& of(GSource* base) { return *reinterpret_cast<Source*>(base)->watch; }
     void apply() override
     {
         const auto condition = static_cast<GIOCondition>((input() ? G_IO_IN : 0) | (output() ? G_IO_OUT : 0));
@@ -136,10 +143,18 @@ private:
     }
     // As Qt's notifiers see a descriptor: a hang-up or an error wakes the reader, an error
     // the writer.
+    static gboolean check(GSource* base)
+    {
+        GlibWatch& self = of(base);
+        self.polledAt_ = self.passes_;
+        return self.tag_ && g_source_query_unix_fd(base, self.tag_) != 0;
+    }
     static gboolean dispatch(GSource* base, GSourceFunc, gpointer)
     {
-        GlibWatch& self = *reinterpret_cast<Source*>(base)->watch;
-        const GIOCondition got = self.tag_ ? g_source_query_unix_fd(base, self.tag_) : GIOCondition(0);
+        GlibWatch& self = of(base);
+        GIOCondition got = self.tag_ ? g_source_query_unix_fd(base, self.tag_) : GIOCondition(0);
+        if (self.passes_ != self.polledAt_)
+            got = self.pollNow();
         quavera::RunHandler([&] {
             if (self.input() && (got & (G_IO_IN | G_IO_HUP | G_IO_ERR)))
                 self.ready(PA_IO_EVENT_INPUT);
@@ -148,14 +163,25 @@ private:
         });
         return G_SOURCE_CONTINUE;
     }
+    GIOCondition pollNow() const
+    {
+        pollfd asked{fd(), static_cast<short>((input() ? POLLIN : 0) | (output() ? POLLOUT : 0)), 0};
+        if (::poll(&asked, 1, 0) <= 0)
+            return GIOCondition(0);
+        return static_cast<GIOCondition>((asked.revents & POLLIN ? G_IO_IN : 0) | (asked.revents & POLLOUT ? G_IO_OUT : 0) |
+                                         (asked.revents & POLLHUP ? G_IO_HUP : 0) |
+                                         (asked.revents & (POLLERR | POLLNVAL) ? G_IO_ERR : 0));
+    }
+    const std::uint64_t& passes_;
+    std::uint64_t polledAt_ = 0;
     Source* source_ = nullptr;
     gpointer tag_ = nullptr;
 };
 
-std::unique_ptr<DescriptorWatch> newWatch(int fd)
+std::unique_ptr<DescriptorWatch> newWatch(int fd, const std::uint64_t& passes)
 {
     if (GlibWatch::Available())
-        return std::make_unique<GlibWatch>(fd);
+        return std::make_unique<GlibWatch>(fd, passes);
     return std::make_unique<NotifierWatch>(fd);
 }
 
@@ -249,6 +275,7 @@ struct PulseEventLoop::Events {
     QTimer deferPass;
     // Callbacks being run (nested): events freed meanwhile are released when it is 0 again.
     int depth = 0;
+    std::uint64_t passes = 0; // outermost passes of the callbacks so far
     bool anyDead = false;
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
@@ -264,8 +291,10 @@ struct PulseEventLoop::Events {
     public:
         explicit Running(Events& events) : events_(events)
         {
-            if (events_.depth++ == 0)
+            if (events_.depth++ == 0) {
+                ++events_.passes;
                 events_.retired.clear();
+            }
         }
         ~Running()
         {
@@ -473,7 +502,7 @@ struct PulseEventLoop::Events {
             e->watch = std::move(*spare);
             spares.erase(spare);
         } else {
-            e->watch = newWatch(fd);
+            e->watch = newWatch(fd, events.passes);
         }
         e->watch->owner = raw;
         events.ios.push_back(std::move(e));

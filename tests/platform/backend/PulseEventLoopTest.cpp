@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,39 @@ TEST(PulseEventLoop, OnGlibAWakeUpIsNoEventOfQts)
         ASSERT_TRUE(spinUntil([&] { return wakeUps == i + 1; }));
     }
     EXPECT_EQ(socketEvents.count, 0) << "the descriptor's readiness came as Qt's events";
+}
+
+TEST(PulseEventLoop, ADescriptorReadDryByATimersPassIsNotReportedReady)
+{
+    // The descriptor and a timer ready at the same wake-up: the timer's pass reads what the
+    // descriptor held. The descriptor's callback then must not be told it is readable, as
+    // libpulse would believe it and wait for its socket no more.
+    PulseEventLoop loop;
+    pa_mainloop_api* api = loop.api();
+    Pipe pipe;
+    Log log;
+    IoCall onInput = [&](pa_io_event*, int fd, pa_io_event_flags_t flags) {
+        char byte;
+        if (!(flags & PA_IO_EVENT_INPUT))
+            return;
+        if (::read(fd, &byte, 1) == 1)
+            log.push_back(std::string("in ") + byte);
+        else
+            log.push_back("in, with nothing to read");
+    };
+    api->io_new(api, pipe.read, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    TimeCall onTime = [&](pa_time_event*, const timeval*) { log.push_back("timer"); };
+    for (char byte : std::string("ab")) {
+        const timeval due = monotonicIn(5ms);
+        api->time_new(api, &due, timeTrampoline, &onTime);
+        pipe.put(std::string(1, byte));
+        QThread::msleep(30); // both ready before the loop looks again
+        ASSERT_TRUE(spinUntil([&] { return log.size() >= 2; }));
+        QTest::qWait(20);
+        std::sort(log.begin(), log.end()); // either may run first
+        EXPECT_EQ(log, (Log{std::string("in ") + byte, "timer"})) << "round " << byte;
+        log.clear();
+    }
 }
 
 TEST(PulseEventLoop, OneWakeUpTakesABurstOfPackets)
