@@ -17,8 +17,9 @@ namespace quavera {
 
 namespace {
 
-// A buffer the compositor has not taken for this many presents' changes is written whole
-// at its next picture rather than piece by piece.
+// Where the canvas changed in more pieces than this since a buffer last took a picture (a
+// buffer long unused, pictures long held back), it is written whole rather than piece by
+// piece.
 constexpr std::size_t kMostStalePieces = 1024;
 
 } // namespace
@@ -219,10 +220,12 @@ bool ChildWindowPresenter::PresentChanges(const QRegion& area, const std::vector
     for (const QRect& r : area)
         unshown_.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     // The compositor has not shown the last picture yet: this one follows at its frame
-    // callback (a present held back by the surface's limit on waiting, say).
+    // callback, and those that come before it are gathered into it.
     if (frame_ || held_ || !commit())
         held_ = true;
-    return true;
+    if (unshown_.size() > kMostStalePieces)
+        unshown_.assign(1, CanvasArea{0, 0, canvas.Width(), canvas.Height()});
+    return false;
 }
 
 bool ChildWindowPresenter::commit()
@@ -297,12 +300,8 @@ void ChildWindowPresenter::frameDone()
 {
     wl_callback_destroy(frame_);
     frame_ = nullptr;
-    if (held_) {
-        // The surface still waits for this picture's frame callback.
+    if (held_)
         held_ = !commit();
-        return;
-    }
-    surface_.PresentCompleted();
 }
 
 void ChildWindowPresenter::released(wl_buffer* buffer)

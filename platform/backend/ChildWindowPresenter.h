@@ -4,9 +4,11 @@
 // of the top-level window, no copy of its buffer, no event of Qt's for a picture.
 // A picture goes to the compositor only once the compositor has shown the last one (its
 // frame callback): at most one commit between two frame callbacks, none at all while the
-// compositor shows nothing of the window (on a hidden workspace, say). The callbacks and the
-// buffers' releases are dispatched on the GUI thread by Qt's own reading of the connection,
-// so nothing else wakes for them.
+// compositor shows nothing of the window (on a hidden workspace, say). A picture that comes
+// sooner is held, later ones gathered into it, and committed at the frame callback. The
+// callbacks and the buffers' releases are dispatched on the GUI thread by Qt's own reading
+// of the connection (which wakes that thread for every message the compositor sends), so
+// nothing else wakes for them and no timer runs.
 // A buffer is written where the canvas changed since it last took a picture, and the
 // compositor is told only what changed since the last picture. The subsurface takes no
 // input (clicks and the wheel reach the window beneath); it is shown at the first present,
