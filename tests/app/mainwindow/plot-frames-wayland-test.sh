@@ -29,21 +29,7 @@ chmod o+x "$work/audio" "$work/audio/pulse" || fail "cannot open the audio serve
 "$private_sway" start "$work/sway" >/dev/null || fail "the compositor did not start"
 cp "$quavera" "$work/quavera" && chmod 755 "$work/quavera" || fail "cannot copy the program"
 as_user() { "$private_sway" run "$work/sway" "$@"; }
-program_env=()
-while IFS= read -r line; do
-    case "$line" in XDG_RUNTIME_DIR=*) ;; *) program_env+=("$line") ;; esac
-done <<<"$env_lines"
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
-    options="${!name:-}"
-    [ -n "$options" ] || continue
-    if [[ "$options" =~ suppressions=([^:]*) ]]; then
-        cp "${BASH_REMATCH[1]}" "$work/$name.supp" && chmod 644 "$work/$name.supp" \
-            || fail "cannot copy ${BASH_REMATCH[1]}"
-        options="${options/suppressions=${BASH_REMATCH[1]}/suppressions=$work/$name.supp}"
-    fi
-    [ "$name" = ASAN_OPTIONS ] && options="$options:fast_unwind_on_malloc=0"
-    program_env+=("$name=$options")
-done
+sway_program_env "$env_lines"
 
 log="$work/quavera.log"
 as_user env "${program_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$work/quavera" >"$log" 2>&1 &
