@@ -138,6 +138,7 @@ public:
     void setLogarithmic(bool logarithmic);
     void setFrequencySpan(std::optional<meter::FrequencySpan> span);
     void setFrozen(bool frozen);
+    void shareTransforms(meter::SharedTransforms& shared) { spectrogram_->shareTransforms(&shared); }
     // Nothing recorded yet.
     void reset();
     // One recorded block of interleaved channels: 8-bit unsigned or 32-bit float.
