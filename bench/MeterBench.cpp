@@ -167,6 +167,29 @@ void analyserBlock(benchmark::State& state, AveragingMode mode)
 }
 
 void BM_AnalyserExponential(benchmark::State& state) { analyserBlock(state, AveragingMode::Exponential); }
+
+// The same block as the running program meets it: between two analyses the program paints and
+// presents (a 1280 x 720 picture is 3.7 MB), and what the analysis left in the caches is gone.
+// Untimed between the blocks, 8 MB written over.
+void BM_AnalyserColdCaches(benchmark::State& state)
+{
+    SpectrumAnalyser analyser(kRateHz, kLargeTransform, WindowFunction::Hann);
+    analyser.setAveraging({AveragingMode::Exponential, 1.0, 16});
+    Blocks blocks;
+    for (int b = 0; b < 32; ++b) analyser.takeBlock(blocks.next());
+    std::vector<std::uint64_t> elsewhere(std::size_t(1) << 20);
+    std::uint64_t stamp = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(elsewhere.begin(), elsewhere.end(), ++stamp);
+        benchmark::DoNotOptimize(elsewhere.data());
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        analyser.takeBlock(blocks.next());
+        benchmark::DoNotOptimize(analyser.averagedPower().data());
+        benchmark::ClobberMemory();
+    }
+}
 void BM_AnalyserBlockMean(benchmark::State& state) { analyserBlock(state, AveragingMode::Blocks); }
 
 // What the window computes for a block besides painting: the analysis, the peak and the
@@ -206,6 +229,7 @@ BENCHMARK(BM_FftwSingleRealMeasure)->Apply(bothSizes);
 BENCHMARK(BM_OwnRadix2)->Apply(perBlock);
 BENCHMARK(BM_AnalyserExponential)->Apply(perBlock);
 BENCHMARK(BM_AnalyserBlockMean)->Apply(perBlock);
+BENCHMARK(BM_AnalyserColdCaches)->Apply(perBlock);
 BENCHMARK(BM_MeterViewNumbers)->Apply(perBlock);
 
 
@@ -253,7 +277,10 @@ int main(int argc, char** argv)
     const double exponential = reporter.fastest("BM_AnalyserExponential");
     const double mean = reporter.fastest("BM_AnalyserBlockMean");
     const double view = reporter.fastest("BM_MeterViewNumbers");
+    const double cold = reporter.fastest("BM_AnalyserColdCaches");
     std::printf("analyser, 16-block power mean: %.2f us = %.3f%% of one core\n", mean, 100 * mean / blockUs);
+    std::printf("analyser with its caches gone, as between two of the program's analyses: %.2f us = %.2f x warm\n",
+                cold, cold / exponential);
     std::printf("view's numbers (analysis, peak, three traces' points): %.2f us = %.3f%% of one core\n", view,
                 100 * view / blockUs);
     std::printf("measuring analysis: %.2f us a %d-sample block at %d Hz, transform %d, exponential average "

@@ -1,5 +1,7 @@
 #include "analysis/meter/Spectrogram.h"
 
+#include "analysis/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -13,6 +15,13 @@ int FrameTiming::hop() const
 }
 
 namespace {
+
+// mean += power / channels, bin by bin, in vector arithmetic where the processor has it.
+QUAVERA_WIDE_VECTORS
+void addShare(double* __restrict mean, const double* __restrict power, int channels, std::size_t bins)
+{
+    for (std::size_t k = 0; k < bins; ++k) mean[k] += power[k] / channels;
+}
 
 double checkedOverlap(double overlap)
 {
@@ -60,6 +69,12 @@ void Spectrogram::reset()
     gatheredFloats_.clear();
 }
 
+void Spectrogram::shareTransforms(SharedTransforms* shared)
+{
+    shared_ = shared;
+    analyser_.shareTransforms(shared);
+}
+
 void Spectrogram::takeBlock(std::span<const std::uint8_t> block)
 {
     take(block, gatheredBytes_);
@@ -84,10 +99,12 @@ void Spectrogram::take(std::span<const Sample> block, std::vector<Sample>& gathe
         block = block.subspan(piece);
         samples_ += piece;
         if (gathered.size() < hop) break;
+        // The frame ends where the rest of the block begins.
+        const std::uint64_t endsAt = shared_ ? shared_->delivered() - block.size() / channels : 0;
         if constexpr (std::is_same_v<Sample, float>)
-            analyser_.takeFloatBlock(gathered);
+            analyser_.takeFloatBlock(gathered, endsAt);
         else
-            analyser_.takeBlock(gathered);
+            analyser_.takeBlock(gathered, endsAt);
         gathered.clear();
         pushFrame();
     }
@@ -101,10 +118,8 @@ void Spectrogram::pushFrame()
         return;
     }
     meanPower_.assign(static_cast<std::size_t>(analyser_.binCount()), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        const std::span<const double> power = analyser_.power(c);
-        for (std::size_t k = 0; k < meanPower_.size(); ++k) meanPower_[k] += power[k] / channels;
-    }
+    for (int c = 0; c < channels; ++c)
+        addShare(meanPower_.data(), analyser_.power(c).data(), channels, meanPower_.size());
     history_.push(meanPower_);
 }
 

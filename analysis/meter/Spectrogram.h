@@ -7,7 +7,8 @@
 // powers in each bin: one picture of what all of them carry.
 //
 // It has a SpectrumAnalyser of its own, with no average: the spectrum view's average, hold and
-// gathering of blocks stay what they are, and the columns are the frames as they were.
+// gathering of blocks stay what they are, and the columns are the frames as they were. A frame
+// the spectrum view transforms too is transformed once, through a SharedTransforms.
 
 #include "analysis/meter/SpectrogramHistory.h"
 #include "analysis/meter/SpectrumAnalyser.h"
@@ -53,6 +54,9 @@ public:
     bool frozen() const { return frozen_; }
     // Nothing recorded: an empty history, no samples, silence before the next.
     void reset();
+    // Frames shared with another analyser of the same recording (see SharedTransforms); its
+    // delivered() is the end of each block given here.
+    void shareTransforms(SharedTransforms* shared);
 
     // One recorded block of interleaved channels, any length: 8-bit unsigned or 32-bit float
     // samples, as SpectrumAnalyser takes them. Samples counts frames (a sample of each channel).
@@ -66,6 +70,8 @@ public:
     std::uint64_t samplesTaken() const { return samples_ / static_cast<std::uint64_t>(channelCount()); }
     std::uint64_t framesAnalysed() const { return history_.end(); }
     const SpectrogramHistory& history() const { return history_; }
+    // The analyser of its frames: power(c) is channel c's of the newest frame.
+    const SpectrumAnalyser& frameAnalysis() const { return analyser_; }
     int channelCount() const { return analyser_.channelCount(); }
 
 private:
@@ -83,6 +89,7 @@ private:
     std::vector<std::uint8_t> gatheredBytes_;
     std::vector<float> gatheredFloats_;
     std::vector<double> meanPower_;
+    SharedTransforms* shared_ = nullptr;
 };
 
 } // namespace quavera::meter

@@ -1,8 +1,11 @@
 #include "analysis/meter/SpectrumAnalyser.h"
 
+#include "analysis/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace quavera::meter {
 
@@ -15,6 +18,57 @@ RealTransform transformOfSize(int size)
     if (!isTransformSize(size))
         throw std::invalid_argument("transform size must be a power of two from 512 to 65536");
     return RealTransform(size);
+}
+
+// The loops of a block, each on plain arrays that do not overlap, so that the compiler turns
+// them into vector arithmetic (four lanes where the processor has AVX2): the same arithmetic,
+// element by element, as one value at a time.
+QUAVERA_WIDE_VECTORS
+void weigh(double* __restrict into, const double* __restrict samples, const double* __restrict weights, int count)
+{
+    for (int n = 0; n < count; ++n) into[n] = samples[n] * weights[n];
+}
+
+// |X_k|^2 of interleaved real and imaginary parts.
+QUAVERA_WIDE_VECTORS
+void powersOf(const double* __restrict bins, double* __restrict powers, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) powers[k] = bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+}
+
+QUAVERA_WIDE_VECTORS
+void moveTowards(double* __restrict averaged, const double* __restrict powers, double weight, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) averaged[k] += weight * (powers[k] - averaged[k]);
+}
+
+QUAVERA_WIDE_VECTORS
+void holdLargest(double* __restrict held, const double* __restrict powers, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) held[k] = std::max(held[k], powers[k]);
+}
+
+// One channel's samples (every `step`th) into a straight run of the history, in full scale.
+QUAVERA_WIDE_VECTORS
+void bytesInto(double* __restrict into, const std::uint8_t* __restrict bytes, std::size_t step, std::size_t count)
+{
+    for (std::size_t f = 0; f < count; ++f) into[f] = (bytes[f * step] - kZeroLine) / kFullScaleSteps;
+}
+
+QUAVERA_WIDE_VECTORS
+void floatsInto(double* __restrict into, const float* __restrict floats, std::size_t step, std::size_t count)
+{
+    for (std::size_t f = 0; f < count; ++f) into[f] = static_cast<double>(floats[f * step]);
+}
+
+void samplesInto(double* into, const std::uint8_t* bytes, std::size_t step, std::size_t count)
+{
+    bytesInto(into, bytes, step, count);
+}
+
+void samplesInto(double* into, const float* floats, std::size_t step, std::size_t count)
+{
+    floatsInto(into, floats, step, count);
 }
 
 int checkedChannels(int channels)
@@ -113,6 +167,7 @@ void SpectrumAnalyser::reset()
     next_ = 0;
     recordedSamples_ = 0;
     blocksTaken_ = 0;
+    runKnown_ = false;
     power_.assign(static_cast<std::size_t>(binCount()) * channels_, 0.0);
     restartAverage();
     resetHold();
@@ -147,30 +202,69 @@ void SpectrumAnalyser::restartAverage()
     averagedBlocks_ = 0;
 }
 
+void SpectrumAnalyser::shareTransforms(SharedTransforms* shared)
+{
+    shared_ = shared;
+    runKnown_ = false;
+}
+
 void SpectrumAnalyser::takeBlock(std::span<const std::uint8_t> block)
 {
-    take(block, [](std::uint8_t byte) { return (byte - kZeroLine) / kFullScaleSteps; });
+    takeBlock(block, shared_ ? shared_->delivered() : 0);
 }
 
 void SpectrumAnalyser::takeFloatBlock(std::span<const float> block)
 {
-    take(block, [](float sample) { return static_cast<double>(sample); });
+    takeFloatBlock(block, shared_ ? shared_->delivered() : 0);
 }
 
-template <typename Sample, typename ToFullScale>
-void SpectrumAnalyser::take(std::span<const Sample> block, ToFullScale toFullScale)
+void SpectrumAnalyser::takeBlock(std::span<const std::uint8_t> block, std::uint64_t endsAt)
+{
+    take(block, endsAt);
+}
+
+void SpectrumAnalyser::takeFloatBlock(std::span<const float> block, std::uint64_t endsAt)
+{
+    take(block, endsAt);
+}
+
+// A block that does not follow the last one (the analyser was frozen or not fed meanwhile)
+// starts a new run; one right after a reset starts it from silence.
+void SpectrumAnalyser::followRun(std::uint64_t endsAt, std::size_t frames, bool floats)
+{
+    if (endsAt < frames) {
+        runKnown_ = false;
+        return;
+    }
+    const std::uint64_t start = endsAt - frames;
+    if (runKnown_ && start == run_.end && floats == run_.floats) {
+        run_.end = endsAt;
+        return;
+    }
+    run_ = {start, endsAt, recordedSamples_ == 0, floats};
+    runKnown_ = true;
+}
+
+template <typename Sample>
+void SpectrumAnalyser::take(std::span<const Sample> block, std::uint64_t endsAt)
 {
     const std::size_t frames = block.size() / static_cast<std::size_t>(channels_);
     if (frozen_ || frames == 0) return;
+    if (shared_) followRun(endsAt, frames, std::is_same_v<Sample, float>);
     lastBlockFrames_ = frames;
     // Only the newest kLargestTransform frames can reach a transform.
     const std::size_t kept = std::min<std::size_t>(frames, kLargestTransform);
     const Sample* sample = block.data() + (frames - kept) * channels_;
-    for (std::size_t f = 0; f < kept; ++f) {
-        for (int c = 0; c < channels_; ++c)
-            history_[static_cast<std::size_t>(c) * kLargestTransform + next_] = toFullScale(*sample++);
-        next_ = (next_ + 1) & kHistoryMask;
+    // Each channel's frames in at most two straight runs of its ring: to its end, then from
+    // its start.
+    const std::size_t step = static_cast<std::size_t>(channels_);
+    const std::size_t untilEnd = std::min<std::size_t>(kept, static_cast<std::size_t>(kLargestTransform - next_));
+    for (std::size_t c = 0; c < step; ++c) {
+        double* ring = history_.data() + c * kLargestTransform;
+        samplesInto(ring + next_, sample + c, step, untilEnd);
+        samplesInto(ring, sample + untilEnd * step + c, step, kept - untilEnd);
     }
+    next_ = static_cast<int>((static_cast<std::size_t>(next_) + kept) & kHistoryMask);
     recordedSamples_ = static_cast<int>(std::min<std::size_t>(recordedSamples_ + kept, kLargestTransform));
     ++blocksTaken_;
 
@@ -184,12 +278,15 @@ void SpectrumAnalyser::take(std::span<const Sample> block, ToFullScale toFullSca
 
 void SpectrumAnalyser::hold()
 {
-    for (std::size_t k = 0; k < held_.size(); ++k) held_[k] = std::max(held_[k], power_[k]);
+    holdLargest(held_.data(), power_.data(), held_.size());
 }
 
 void SpectrumAnalyser::transformHistory()
 {
     const int size = transform_.size();
+    const FrameKey key{run_, size, window_, channels_};
+    const bool placed = shared_ && runKnown_;
+    if (placed && shared_->take(key, power_)) return;
     const std::size_t bins = static_cast<std::size_t>(binCount());
     const std::span<double> input = transform_.input();
     for (int c = 0; c < channels_; ++c) {
@@ -198,15 +295,15 @@ void SpectrumAnalyser::transformHistory()
         // compiler turns into vector arithmetic, where a masked index in every step is not.
         const int from = (next_ - size) & kHistoryMask;
         const int untilEnd = std::min(size, kLargestTransform - from);
-        for (int n = 0; n < untilEnd; ++n) input[n] = history[from + n] * weights_[n];
-        for (int n = untilEnd; n < size; ++n) input[n] = history[n - untilEnd] * weights_[n];
+        weigh(input.data(), history + from, weights_.data(), untilEnd);
+        weigh(input.data() + untilEnd, history, weights_.data() + untilEnd, size - untilEnd);
         transform_.execute();
-        const std::span<const std::complex<double>> out = transform_.output();
         double* power = power_.data() + c * bins;
-        for (std::size_t k = 0; k < bins; ++k) power[k] = std::norm(out[k]);
+        powersOf(reinterpret_cast<const double*>(transform_.output().data()), power, bins);
         power[0] *= 0.5;
         power[bins - 1] *= 0.5;
     }
+    if (placed) shared_->keep(key, power_);
 }
 
 void SpectrumAnalyser::average(double blockSeconds)
@@ -223,7 +320,7 @@ void SpectrumAnalyser::average(double blockSeconds)
                                   ? 1 - std::exp(-blockSeconds / averaging_.timeConstantSeconds)
                                   : 1.0;
         const double weight = std::max(factor, 1.0 / static_cast<double>(averagedBlocks_));
-        for (std::size_t k = 0; k < bins; ++k) averaged_[k] += weight * (power_[k] - averaged_[k]);
+        moveTowards(averaged_.data(), power_.data(), weight, bins);
         return;
     }
     case AveragingMode::Blocks: {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/meter/RealTransform.h"
+#include "analysis/meter/SharedTransforms.h"
 #include "analysis/meter/WindowFunction.h"
 
 namespace quavera::meter {
@@ -83,6 +84,14 @@ public:
     void takeBlock(std::span<const std::uint8_t> block);  // 8-bit unsigned
     void takeFloatBlock(std::span<const float> block);    // 32-bit float
 
+    // With a share, the analyser takes a frame's powers from it where another analyser of the
+    // same recording transformed the same frame, and leaves its own there; none (nullptr), it
+    // transforms every block itself. A block given ends at the share's delivered() position,
+    // or at endsAt (a block split before the end of what was delivered).
+    void shareTransforms(SharedTransforms* shared);
+    void takeBlock(std::span<const std::uint8_t> block, std::uint64_t endsAt);
+    void takeFloatBlock(std::span<const float> block, std::uint64_t endsAt);
+
     double sampleRate() const { return sampleRate_; }
     int channelCount() const { return channels_; }
     int transformSize() const { return transform_.size(); }
@@ -112,8 +121,9 @@ public:
 
 private:
     std::span<const double> ofChannel(const std::vector<double>& values, int channel) const;
-    template <typename Sample, typename ToFullScale>
-    void take(std::span<const Sample> block, ToFullScale toFullScale);
+    template <typename Sample>
+    void take(std::span<const Sample> block, std::uint64_t endsAt);
+    void followRun(std::uint64_t endsAt, std::size_t frames, bool floats);
     void prepareWindow();
     void showHistory();
     void restartAverage();
@@ -143,6 +153,9 @@ private:
     int ringNext_ = 0;
     std::uint64_t averagedBlocks_ = 0;
     std::vector<double> held_;
+    SharedTransforms* shared_ = nullptr;
+    HistoryRun run_;
+    bool runKnown_ = false;           // false: no block placed since the reset
 };
 
 } // namespace quavera::meter

@@ -146,7 +146,14 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     connect(distortionDock, &QDockWidget::visibilityChanged, this, Guarded([this, distortionDock] {
         if (!distortionDock->isVisible()) plot->setMarks({});
     }));
-    viewPacer_ = new RefreshPacer(*plot, Guarded([this] { refreshView(); }));
+    // With the spectrum hidden (the spectrogram alone) its traces and peak are brought up to
+    // date only for the readouts, at their pace, not at every frame.
+    viewPacer_ = new RefreshPacer(*plot, Guarded([this] {
+        if (plot->isVisibleTo(this))
+            refreshView();
+        else
+            viewBehind_ = true;
+    }));
     references_ = new ReferenceMenu(*this, [this] { return analyser_ ? csvText() : std::string(); });
     menus->insertMenu(helpMenu->menuAction(), references_->menu());
     connect(references_, &ReferenceMenu::changed, this, Guarded([this] {
@@ -161,6 +168,7 @@ MeterWindow::MeterWindow(TEnhWaveIn& capture, const QWidget& mainWindow, Dropped
     nameDistortionChannel();
     refresh_.setInterval(kReadoutInterval);
     connect(&refresh_, &QTimer::timeout, this, Guarded([this] {
+        catchUpView();
         refreshReadouts();
         refreshStatus();
     }));
@@ -181,6 +189,7 @@ void MeterWindow::addSpectrogram(QMenu& viewMenu)
 {
     spectrogram_ = new SpectrogramView(centralwidget);
     spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    spectrogram_->shareTransforms(sharedTransforms_);
     auto* views = new QSplitter(Qt::Vertical, centralwidget);
     views->setChildrenCollapsible(false);
     delete centralLayout->replaceWidget(plot, views);
@@ -228,8 +237,17 @@ void MeterWindow::showGraphs(int graphs)
     spectrogram_->setVisible(graphs != 0);
     for (QAction* action : spectrogramExports_)
         action->setEnabled(graphs != 0);
-    // A spectrogram shown afresh starts from now.
+    // A spectrogram shown afresh starts from now, where the spectrum's next gathering starts
+    // too, so that their frames meet.
+    analyseGathered();
     spectrogram_->reset();
+    catchUpView();
+}
+
+void MeterWindow::catchUpView()
+{
+    if (std::exchange(viewBehind_, false))
+        refreshView();
 }
 
 void MeterWindow::connectControls()
@@ -405,9 +423,11 @@ void MeterWindow::resizeEvent(QResizeEvent* event)
 void MeterWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!analyser_)
+    if (!analyser_) {
         analyser_ = std::make_unique<meter::SpectrumAnalyser>(rate_ > 0 ? rate_ : 22050,
                                                               meter::kMeterTransformSizes[sizeBox->currentIndex()]);
+        analyser_->shareTransforms(&sharedTransforms_);
+    }
     // What was recorded while the window was closed is not in the view (a Start meanwhile
     // may have changed the rate).
     restartAnalyser();
@@ -497,6 +517,8 @@ void MeterWindow::floatFrames(std::span<const float> samples)
 {
     sinceFloat_.start();
     floatClipped_ += meter::countClippedFloats(samples);
+    if (floatFormat_)
+        sharedTransforms_.recorded(samples.size() / static_cast<std::size_t>(floatFormat_->channels));
     if (isVisible() && spectrogram_->isVisibleTo(this) && floatFormat_)
         spectrogram_->takeFloatBlock(samples);
     if (!isVisible() || !analyser_ || analyser_->frozen() || !floatFormat_)
@@ -609,6 +631,8 @@ void MeterWindow::blockArrived(const std::uint8_t* bytes, std::size_t count)
 {
     sinceBlock_.start();
     clippedSamples_ += meter::countClipped({bytes, count});
+    if (!floatShown())
+        sharedTransforms_.recorded(count);
     if (isVisible() && spectrogram_->isVisibleTo(this) && !floatShown() && inputControls_->running())
         spectrogram_->takeBlock({bytes, count});
     if (!isVisible() || !analyser_ || analyser_->frozen() || floatShown() || !inputControls_->running())

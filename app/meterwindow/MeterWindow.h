@@ -196,6 +196,12 @@ private:
     // Recorded samples not yet analysed, the main window's blocks and the float recording's.
     meter::Gathering<std::uint8_t> gathering_;
     meter::Gathering<float> floatGathering_;
+    // The spectrum's and the spectrogram's frames, transformed once where they are the same;
+    // it counts the recording the views are given.
+    meter::SharedTransforms sharedTransforms_;
+    // The spectrum is hidden and its analysis moved on since its traces were made.
+    bool viewBehind_ = false;
+    void catchUpView();
     bool placed_ = false;
     std::unique_ptr<MeterArrangement> arrangement_;
     // The spectrum repaints at the screen's pace; the readouts and status line on a timer.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -179,6 +181,40 @@ TEST(SpectrogramHistory, LevelBytes)
         EXPECT_DOUBLE_EQ(codeDb(std::uint8_t(c.code)), c.shownDb) << c.db;
     }
     EXPECT_EQ(levelCode(0.0), 0);
+}
+
+// The byte of every power is the level rounded to its step, 255 - round((6 - 10 log10 p) / 0.75)
+// within 0 .. 255, right up to the last power below each step's edge and from the edge on.
+TEST(SpectrogramHistory, LevelBytesAreTheRoundedLevelOnBothSidesOfEveryEdge)
+{
+    const auto byDefinition = [](double power) {
+        const double db = power > 1e-20 ? 10 * std::log10(power) : -200.0;
+        const double steps = std::round((6.0 - db) / 0.75);
+        return steps >= 255 || std::isnan(steps) ? 0 : 255 - static_cast<int>(std::max(0.0, steps));
+    };
+    // Each edge: the least power of a byte, by bisection over the ordered bits of positive doubles.
+    std::uint64_t below = std::bit_cast<std::uint64_t>(1e-25);
+    const std::uint64_t top = std::bit_cast<std::uint64_t>(100.0);
+    for (int code = 1; code <= 255; ++code) {
+        std::uint64_t low = below, high = top;
+        while (high - low > 1) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            (byDefinition(std::bit_cast<double>(middle)) >= code ? high : low) = middle;
+        }
+        for (const std::uint64_t bits : {high - 2, high - 1, high, high + 1}) {
+            const double power = std::bit_cast<double>(bits);
+            ASSERT_EQ(levelCode(power), byDefinition(power)) << code << " " << power;
+        }
+        below = high;
+    }
+    // And everywhere between, on a fine geometric sweep.
+    for (double db = -230; db < 20; db += 0.0137) {
+        const double power = std::pow(10.0, db / 10);
+        ASSERT_EQ(levelCode(power), byDefinition(power)) << db;
+    }
+    for (const double odd : {0.0, -1.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(levelCode(odd), byDefinition(odd)) << odd;
 }
 
 TEST(SpectrogramHistory, KeepsTheNewestFramesOfItsBudgetAndWraps)

@@ -68,6 +68,7 @@ private slots:
     void peakHoldKeepsEveryToneUntilReset();
     void freezeKeepsTheView();
     void theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks();
+    void withTheSpectrumHiddenItsPeakIsReadAtTheReadoutsPace();
     void aRecordingsLastSamplesReachTheView();
     void eachRecordingStartsAFreshViewAtItsRate();
     void reopenedItAnalysesAtTheRateRecordedWhileItWasClosed();
@@ -386,6 +387,27 @@ void MeterWindowTest::theViewsRepaintAtTheScreensPaceAndOnlyForNewBlocks()
         QVERIFY2(paints >= 10, qPrintable(counted));
     }
     QVERIFY(spectrogram->spectrogram().framesAnalysed() > 0);
+}
+
+// With the spectrogram alone, the hidden spectrum's traces and peak are made for the readouts
+// when they refresh, not at every frame; shown again, the spectrum is brought up to date at once.
+void MeterWindowTest::withTheSpectrumHiddenItsPeakIsReadAtTheReadoutsPace()
+{
+    MeterFixture f;
+    f.open();
+    f.choose(f.meter->sizeBox, "512");
+    f.startFrequency(f.form->RadioButton3); // 8000 Hz, blocks of 512
+    f.meter->findChild<QAction*>(QStringLiteral("showSpectrogramAction"))->trigger();
+    QVERIFY(!f.meter->plot->isVisibleTo(f.meter.get()));
+    f.feedTone(1000, -6, 2);
+    QTRY_VERIFY(near(numberIn(f.meter->peakFrequencyLabel), 1000, 0.5));
+    QTest::qWait(50); // a quiet refresh: the next frame would be refreshed at once
+    f.feedTone(2000, -6, 2);
+    QVERIFY(f.meter->plot->peak() && near(f.meter->plot->peak()->frequencyHz, 1000, 0.5));
+    QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    f.feedTone(3000, -6, 2);
+    f.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
+    QVERIFY(f.meter->plot->peak() && near(f.meter->plot->peak()->frequencyHz, 3000, 0.5));
 }
 
 void MeterWindowTest::aRecordingsLastSamplesReachTheView()
