@@ -151,10 +151,12 @@ TEST(MeterPlotPaint, ANewSpectrumRepaintsTheGridAloneAndLeavesThePictureAsMadeAf
 {
     MeterPlot plot;
     setUp(plot, true, false);
-    plot.setTraces(tracesOf(spectrum(1000, -78, 1)));
+    // The same lines from the start: another set of them is another legend, and a whole paint.
+    plot.setTraces(tracesOf(spectrum(1000, -78, 1), spectrum(1000, -60, 99)));
     // Shown, it would take the focus and its frame, which the plot compared with has not.
     plot.setFocusPolicy(Qt::NoFocus);
     plot.show();
+    QApplication::processEvents();
     QApplication::processEvents();
     PaintAreas paints;
     plot.installEventFilter(&paints);
