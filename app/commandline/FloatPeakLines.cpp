@@ -8,7 +8,7 @@ namespace quavera {
 
 FloatPeakLines::FloatPeakLines(int rateHz, int channels, int channel, int transformSize)
     : rate_(rateHz), channels_(channels), channel_(channel),
-      analyser_(rateHz, transformSize, meter::WindowFunction::Hann)
+      analyser_(rateHz, transformSize, meter::WindowFunction::Hann), reading_(peakReading(analyser_))
 {
     if (channel < 0 || channel >= channels)
         throw std::invalid_argument("no such channel");
@@ -37,9 +37,11 @@ std::string FloatPeakLines::linesOf(std::span<const float> samples, std::uint64_
             continue;
         recordedFrames_ += kBlockFrames;
         // Gathered by the measuring window's rules: the same frames read the same in both.
-        gathering_.take(analyser_, block_);
+        // The reading changes only when the analyser takes what has gathered.
+        if (gathering_.take(analyser_, block_))
+            reading_ = peakReading(analyser_);
         block_.clear();
-        lines += peakLine(blockSeconds_, analyser_);
+        lines += peakLine(blockSeconds_, reading_);
     }
     return lines;
 }

@@ -35,6 +35,7 @@ private:
     int channel_;
     meter::SpectrumAnalyser analyser_;
     meter::Gathering<float> gathering_;
+    std::string reading_;          // of the analyser's last transform
     std::vector<float> block_;     // the channel's samples of the block being filled
     int sampleInFrame_ = 0;        // where the next sample falls in its frame
     double blockSeconds_ = 0;      // the time of the block being filled

@@ -33,8 +33,10 @@ void append(std::string& line, double value, int decimals)
 } // namespace
 
 PeakLines::PeakLines(int rate, int transformSize)
-    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep), decimator_(stride_),
-      analyser_(rate, transformSize, meter::WindowFunction::Hann)
+    : recordingRate_(rateOf(rate).recordedHz), stride_(rateOf(rate).sampleStep),
+      blocksPerReading_(std::max(1, meter::gatheringFrames(transformSize, meter::AveragingMode::Off) / kBlockSamples)),
+      decimator_(stride_),
+      analyser_(rate, transformSize, meter::WindowFunction::Hann), reading_(peakReading(analyser_))
 {
 }
 
@@ -50,27 +52,48 @@ std::string PeakLines::lineOf(std::span<const std::uint8_t> block, std::uint64_t
     recordedBytes_ += block.size();
 
     // A short block (the driver's last before a stop) gives the samples it has.
-    const std::vector<std::uint8_t> samples = decimator_.take(block.first(
-        std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_))));
-    gathering_.take(analyser_, samples);
+    const auto recorded = block.first(
+        std::min(block.size(), static_cast<std::size_t>(kBlockSamples) * static_cast<std::size_t>(stride_)));
+    // At the rate it records, the filter would give back the very bytes it took.
+    const bool analysed = stride_ == 1 ? gathering_.take(analyser_, recorded)
+                                       : gathering_.take(analyser_, decimator_.take(recorded));
+    // The reading changes only when the analyser takes what has gathered.
+    if (analysed)
+        reading_ = peakReading(analyser_);
 
-    return peakLine(seconds, analyser_);
+    return peakLine(seconds, reading_);
 }
 
-std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser)
+std::string PeakLines::linesOf(std::span<const std::uint8_t> buffer, std::uint64_t lostBytes,
+                               std::optional<double> until)
 {
-    std::string line;
-    append(line, seconds, 3);
-    line += ',';
+    std::string lines;
+    const auto block = static_cast<std::size_t>(blockBytes());
+    for (std::size_t at = 0; at < buffer.size() && !(until && nextBlockSeconds() >= *until); at += block)
+        lines += lineOf(buffer.subspan(at, std::min(block, buffer.size() - at)), lostBytes);
+    return lines;
+}
+
+std::string peakReading(const meter::SpectrumAnalyser& analyser)
+{
+    std::string reading = ",";
     // The reading the measuring window shows after the same blocks: none until it is valid.
     const auto peak = meter::validPeak(analyser);
     if (peak) {
-        append(line, peak->frequencyHz, 2);
-        line += ',';
-        append(line, peak->levelDb, 2);
+        append(reading, peak->frequencyHz, 2);
+        reading += ',';
+        append(reading, peak->levelDb, 2);
     } else {
-        line += ',';
+        reading += ',';
     }
+    return reading;
+}
+
+std::string peakLine(double seconds, const std::string& reading)
+{
+    std::string line;
+    append(line, seconds, 3);
+    line += reading;
     line += '\n';
     return line;
 }

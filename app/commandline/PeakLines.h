@@ -18,14 +18,18 @@
 #include "analysis/meter/SpectrumAnalyser.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace quavera {
 
-// The line of a block that starts `seconds` after the first, read from the analyser's
-// channel 0 as it stands, with the line break.
-std::string peakLine(double seconds, const meter::SpectrumAnalyser& analyser);
+// What a line says of the analyser's channel 0 as it stands: ",frequency,level", or ",,"
+// without a valid peak. Worth reading again only after the analyser has taken samples.
+std::string peakReading(const meter::SpectrumAnalyser& analyser);
+// The line of a block that starts `seconds` after the first, with its reading and the line
+// break.
+std::string peakLine(double seconds, const std::string& reading);
 
 class PeakLines {
 public:
@@ -37,11 +41,20 @@ public:
     // What the device records: samples per second and bytes per block.
     int recordingRate() const { return recordingRate_; }
     int blockBytes() const { return kBlockSamples * stride_; }
+    // The recording's buffer: the blocks from one reading to the next (four at 8192 points,
+    // two at 4096, else one), whose lines come together as the last one's reading is in.
+    // Nothing shown has to keep up with the blocks between.
+    int bufferBytes() const { return blockBytes() * blocksPerReading_; }
 
     // One recorded block (8-bit unsigned mono at recordingRate(), up to blockBytes()) and
     // the bytes the recording has lost so far; returns its line with the line break. The
     // time counts every recorded and lost byte before the block.
     std::string lineOf(std::span<const std::uint8_t> block, std::uint64_t lostBytes);
+
+    // A buffer of whole blocks (its last one may be short) and the bytes lost so far: the
+    // lines of its blocks, up to the first whose end reaches `until` seconds.
+    std::string linesOf(std::span<const std::uint8_t> buffer, std::uint64_t lostBytes,
+                        std::optional<double> until = std::nullopt);
 
     // Seconds from the first block to the start of the next one.
     double nextBlockSeconds() const;
@@ -49,9 +62,11 @@ public:
 private:
     int recordingRate_;
     int stride_;
+    int blocksPerReading_;
     meter::Decimator decimator_;
     meter::SpectrumAnalyser analyser_;
     meter::Gathering<std::uint8_t> gathering_;
+    std::string reading_; // of the analyser's last transform
     bool first_ = true;
     std::uint64_t recordedBytes_ = 0; // since the first block
     std::uint64_t lostAtFirst_ = 0;

@@ -68,14 +68,15 @@ int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& d
 
     TEnhWaveIn waveIn(nullptr, driver);
     waveIn.setSamples(peaks.recordingRate());
-    waveIn.setBufferSize(peaks.blockBytes());
+    // The server's fragments are a buffer long: a wake-up for each reading, not each block.
+    waveIn.setBufferSize(peaks.bufferBytes());
     waveIn.setMaxBuffers(3);
     waveIn.OnData = [&](QObject*, char* data, std::int32_t size) {
         if (ended)
             return;
-        const std::string text = peaks.lineOf(
+        const std::string text = peaks.linesOf(
             {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)},
-            driver.lostBytes());
+            driver.lostBytes(), line.seconds);
         if (const auto failed = WriteLines(text)) {
             end(*failed);
             return;

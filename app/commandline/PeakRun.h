@@ -21,10 +21,10 @@ class WaveInDriver;
 inline constexpr std::chrono::seconds kStallAllowance{5};
 
 // Records from the chosen source (--source, else the server's default) at --rate and prints
-// a line per block on stdout (PeakLines), until --seconds of sound, SIGINT or SIGTERM
-// (status 0), or the reader of stdout going away (status 0, nothing said). No server, or
-// less sound than --seconds asks kStallAllowance after it: one line on stderr and status 1.
-// An unknown --source: status 2.
+// a line per block on stdout (PeakLines; a buffer's lines at once), until --seconds of
+// sound, SIGINT or SIGTERM (status 0), or the reader of stdout going away (status 0,
+// nothing said). No server, or less sound than --seconds asks kStallAllowance after it: one
+// line on stderr and status 1. An unknown --source: status 2.
 int PrintPeaks(const CommandLine& line, WaveInDriver& driver, SourceDirectory& directory,
                ServerLines& serverLines);
 

@@ -2,6 +2,7 @@
 
 #include "base/file/ReplaceFile.h"
 #include "app/meterwindow/MeterTexts.h"
+#include "app/meterwindow/PictureWindow.h"
 #include "app/meterwindow/PlotColours.h"
 #include "app/meterwindow/RefreshPacer.h"
 #include "analysis/meter/MeterRules.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace quavera {
 
@@ -120,7 +122,86 @@ void SpectrogramPicture::setLook(const Look& look)
     ringStale_ = true;
     background_ = {};
     point(mouse_);
+    repaintAll();
+}
+
+SpectrogramPicture::~SpectrogramPicture()
+{
+    delete window_.data();
+    delete labelsWindow_.data();
+}
+
+void SpectrogramPicture::repaintAll()
+{
     update();
+    if (windowsShown())
+        presentAll();
+}
+
+bool SpectrogramPicture::windowsShown() const
+{
+    return window_ && labelsWindow_ && window_->isVisible();
+}
+
+QRect SpectrogramPicture::labelStrip() const
+{
+    // Left of the grid's frame, as high as the labels reach.
+    const QRect moving = movingArea();
+    return QRect(moving.left(), moving.top(), std::max(1, int(grid().left()) - 1), moving.height());
+}
+
+void SpectrogramPicture::drawLabelStrip(QPainter& painter)
+{
+    if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
+        paintBackground();
+    const QRect strip = labelStrip();
+    const qreal ratio = devicePixelRatioF();
+    drawInBands(painter, background_, QRect(strip.topLeft() * ratio, strip.size() * ratio), strip.topLeft(), ratio);
+    painter.setClipRect(strip);
+    drawTimeLabels(painter);
+}
+
+void SpectrogramPicture::presentLabels()
+{
+    const QRect strip = labelStrip();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = strip.size() * ratio;
+    if (labelsImage_.size() != pixels)
+        labelsImage_ = QImage(pixels, QImage::Format_RGB32);
+    labelsImage_.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&labelsImage_);
+        painter.translate(-strip.topLeft());
+        drawLabelStrip(painter);
+    }
+    labelsWindow_->presenter().show(labelsImage_, 0, labelsImage_.height(), std::nullopt);
+}
+
+void SpectrogramPicture::presentAll()
+{
+    bringRingUpToDate();
+    presentRing();
+    presentLabels();
+    emit pictureShown();
+}
+
+void SpectrogramPicture::bringRingUpToDate()
+{
+    if (!fitRing() || ringStale_)
+        paintRing();
+    else
+        advanceRing();
+}
+
+void SpectrogramPicture::presentRing()
+{
+    std::optional<QPoint> cross;
+    if (mouse_ && pointed_) {
+        const QPointF at = (*mouse_ - grid().topLeft()) * devicePixelRatioF();
+        cross = QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
+    }
+    window_->presenter().show(ring_, ringTop_, rowsWritten_, cross);
+    rowsWritten_ = 0;
 }
 
 void SpectrogramPicture::framesChanged(bool restarted)
@@ -128,12 +209,17 @@ void SpectrogramPicture::framesChanged(bool restarted)
     if (restarted) {
         ringStale_ = true;
         background_ = {}; // the frequency axis may have changed with the rate
-        update();
+        repaintAll();
         return;
     }
-    // Painted whole: moving the rows on screen instead (QWidget::scroll) cost more on X, where
-    // Qt's backing store moves them in its own memory, in its thread pool, and sends the whole
-    // picture to the server all the same (docs/performance.md).
+    if (windowsShown()) {
+        // The server moves the picture and takes the new rows, and the labels beside it.
+        presentAll();
+        return;
+    }
+    // Painted whole: moving the rows on screen through Qt instead (QWidget::scroll) cost more
+    // on X, where Qt's backing store moves them in its own memory, in its thread pool, and
+    // sends the whole picture to the server all the same (docs/performance.md).
     update(movingArea());
 }
 
@@ -253,6 +339,7 @@ void SpectrogramPicture::paintRing()
     const meter::ShownFrames frames = scroll_.shown(spectrogram_.history(), rowCount);
     ring_.fill(kNoFrame);
     ringTop_ = 0;
+    rowsWritten_ = rowCount;
     for (std::uint64_t f = frames.end; f-- > frames.first;)
         paintFrameRow(f, int(frames.end - 1 - f));
     ringEnd_ = frames.end;
@@ -271,6 +358,7 @@ void SpectrogramPicture::advanceRing()
     for (std::uint64_t f = ringEnd_; f < frames.end; ++f) {
         ringTop_ = (ringTop_ + rowCount - 1) % rowCount;
         paintFrameRow(f, ringTop_);
+        rowsWritten_ = std::min(rowsWritten_ + 1, rowCount);
     }
     ringEnd_ = frames.end;
 }
@@ -293,10 +381,6 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
         paintBackground();
-    if (!fitRing() || ringStale_)
-        paintRing();
-    else
-        advanceRing();
     QPainter painter(this);
     const QRectF g = grid();
     const qreal ratio = devicePixelRatioF();
@@ -304,19 +388,24 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     for (const QRect& part : event->region() - QRegion(g.toAlignedRect()))
         drawInBands(painter, background_, QRect(part.topLeft() * ratio, part.size() * ratio), part.topLeft(), ratio);
     painter.setClipRegion(event->region());
+    // Beneath the picture's own windows where there are some (shown in a grab, the export).
+    bringRingUpToDate();
+    drawPicture(painter, event->region());
+    drawTimeLabels(painter);
+    const PlotColours colours = plotColours(palette());
+    painter.setPen(QPen(colours.frame, 1));
+    painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
+    if (!windowsShown())
+        emit pictureShown();
+}
 
-    // The ring's rows this paint covers, newest at the top.
-    const QRect asked = event->region().boundingRect() & pictureRect();
-    if (!asked.isEmpty()) {
-        const int first = std::max(0, int(std::floor((asked.top() - g.top()) * ratio)));
-        const int end = std::min(ring_.height(), int(std::ceil((asked.bottom() + 1 - g.top()) * ratio)));
-        drawRingRows(painter, first, end);
-    }
-
+void SpectrogramPicture::drawTimeLabels(QPainter& painter) const
+{
     // The time down the left: seconds since the history began, moving with the frames.
+    const QRectF g = grid();
     const PlotColours colours = plotColours(palette());
     const QFontMetricsF metrics(font());
-    const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), ratio);
+    const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), devicePixelRatioF());
     painter.setFont(font());
     for (const meter::Tick& tick : meter::timeTicks(time, 2.2 * metrics.height())) {
         // None below the first frame, nor before the recording began.
@@ -324,14 +413,24 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
             continue;
         const double y = sharp(tick.position);
         painter.setPen(QPen(colours.frame, 1));
-        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
+        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left() - 1, y)); // up to the frame
         painter.setPen(colours.gridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, tickLabelText(tick.label));
     }
-    painter.setPen(QPen(colours.frame, 1));
-    painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
+}
 
+void SpectrogramPicture::drawPicture(QPainter& painter, const QRegion& region) const
+{
+    const QRectF g = grid();
+    const qreal ratio = devicePixelRatioF();
+    // The ring's rows this paint covers, newest at the top.
+    const QRect asked = region.boundingRect() & pictureRect();
+    if (!asked.isEmpty()) {
+        const int first = std::max(0, int(std::floor((asked.top() - g.top()) * ratio)));
+        const int end = std::min(ring_.height(), int(std::ceil((asked.bottom() + 1 - g.top()) * ratio)));
+        drawRingRows(painter, first, end);
+    }
     if (mouse_ && pointed_) {
         QPen dashed(QColor(255, 255, 255, 170), 1, Qt::DashLine);
         dashed.setCosmetic(true);
@@ -358,7 +457,31 @@ void SpectrogramPicture::resizeEvent(QResizeEvent*)
     }
     background_ = {};
     ringStale_ = true;
+    if (window_ && labelsWindow_) {
+        window_->place(pictureRect());
+        labelsWindow_->place(labelStrip());
+    }
     point(mouse_);
+}
+
+void SpectrogramPicture::showEvent(QShowEvent* event)
+{
+    // Made once the window is shown, so that a measuring window never opened makes no
+    // native window.
+    if (!std::exchange(windowTried_, true)) {
+        window_ = PictureWindow::Create(*this, [this] {
+            bringRingUpToDate();
+            presentRing();
+        });
+        labelsWindow_ = window_ ? PictureWindow::Create(*this, [this] { presentLabels(); }) : nullptr;
+        if (!labelsWindow_)
+            delete window_.data();
+    }
+    QWidget::showEvent(event);
+    if (window_ && labelsWindow_) {
+        window_->place(pictureRect());
+        labelsWindow_->place(labelStrip());
+    }
 }
 
 void SpectrogramPicture::changeEvent(QEvent* event)
@@ -366,6 +489,11 @@ void SpectrogramPicture::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         background_ = {};
         ringStale_ = true;
+        if (windowsShown()) {
+            bringRingUpToDate();
+            presentRing();
+            presentLabels();
+        }
     }
     QWidget::changeEvent(event);
 }
@@ -399,8 +527,14 @@ void SpectrogramPicture::point(std::optional<QPointF> at)
                          (now && (now->seconds != pointed_->seconds || now->frequencyHz != pointed_->frequencyHz ||
                                   now->levelDb != pointed_->levelDb));
     pointed_ = now;
-    if (changed || hadMouse != at.has_value() || at)
-        update(movingArea());
+    if (changed || hadMouse != at.has_value() || at) {
+        if (windowsShown()) {
+            bringRingUpToDate();
+            presentRing();
+        } else {
+            update(movingArea());
+        }
+    }
     if (changed)
         emit pointedChanged();
 }

@@ -7,14 +7,18 @@
 // what lies under the mouse as a label a screen reader reads.
 //
 // New frames repaint the picture at most once a refresh of the screen (RefreshPacer), and
-// only the part that moves; nothing repaints while no frame comes.
+// only the part that moves; nothing repaints while no frame comes. On X the picture's grid is
+// a native window of its own (PictureWindow) that the server scrolls: a frame sends it its
+// row, and only the time labels beside it are painted again.
 
+#include "app/meterwindow/PictureWindow.h"
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
 #include "display/meter/FrequencySpan.h"
 #include "display/meter/SpectrogramPicture.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,6 +60,7 @@ public:
     };
 
     SpectrogramPicture(const meter::Spectrogram& spectrogram, QWidget* parent = nullptr);
+    ~SpectrogramPicture() override;
 
     void setLook(const Look& look);
     const Look& look() const { return look_; }
@@ -82,10 +87,13 @@ signals:
     void pointedChanged();
     // The wheel or a key asks to move through the history by frames (negative: back).
     void scrollRequested(std::int64_t frames);
+    // A new picture was handed to the screen (painted, or sent to the picture's own window).
+    void pictureShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -105,7 +113,24 @@ private:
     // The frames come since the ring's end, a row each (or the ring made afresh for many).
     void advanceRing();
     void paintFrameRow(std::uint64_t frame, int row);
+    // The ring as the frames shown now are: made afresh, or the new frames added.
+    void bringRingUpToDate();
+    // The ring to the picture's own window: the rows written since, and the crosshair.
+    void presentRing();
+    // Everything painted again: the margins and the picture.
+    void repaintAll();
+    // The time labels left of the grid, in a window of their own beside the picture's.
+    QRect labelStrip() const;
+    void drawTimeLabels(QPainter& painter) const;
+    // The strip's margins and labels, as the picture shows them.
+    void drawLabelStrip(QPainter& painter);
+    void presentLabels();
+    // A new picture: the ring's new rows and the labels that move with them.
+    void presentAll();
+    bool windowsShown() const;
     void drawRingRows(QPainter& painter, int first, int end) const;
+    // The ring's rows within region (and the crosshair over them), as Qt paints them.
+    void drawPicture(QPainter& painter, const QRegion& region) const;
     // The picture's pixels: the grid, in whole device pixels.
     QRect pictureRect() const;
     void point(std::optional<QPointF> at);
@@ -121,6 +146,12 @@ private:
     int ringTop_ = 0;
     std::uint64_t ringEnd_ = 0;
     bool ringStale_ = true;
+    int rowsWritten_ = 0; // into the ring since it was last presented
+    // Where the platform has them; children of the top-level window, which may go first.
+    QPointer<PictureWindow> window_;
+    QPointer<PictureWindow> labelsWindow_;
+    QImage labelsImage_;
+    bool windowTried_ = false;
     std::optional<QPointF> mouse_;
     std::optional<Point> pointed_;
     QWidget* sideBar_ = nullptr;

@@ -156,8 +156,8 @@ struct Counts {
 };
 
 // The spectrogram's frames on their way to the screen: which block completed each, and how
-// long after that block's arrival the picture showing it was painted.
-struct FrameAges : QObject {
+// long after that block's arrival the picture showing it was handed to the screen.
+struct FrameAges {
     const quavera::meter::Spectrogram* spectrogram = nullptr;
     std::vector<std::int64_t> blockArrivals;      // ns, a block each
     std::vector<std::uint64_t> samplesBefore;     // the spectrogram's samples before each block
@@ -170,21 +170,20 @@ struct FrameAges : QObject {
         blockArrivals.push_back(ns);
         samplesBefore.push_back(spectrogram->samplesTaken());
     }
-    bool eventFilter(QObject*, QEvent* event) override
+    void pictureShown()
     {
-        if (event->type() != QEvent::Paint || !spectrogram)
-            return false;
+        if (!spectrogram)
+            return;
         ++paints;
         const std::uint64_t frames = spectrogram->framesAnalysed();
         if (frames == 0 || frames == lastPainted)
-            return false;
+            return;
         lastPainted = frames;
         // The newest frame is complete once (frames) hops are in: the block that brought them.
         const std::uint64_t completing = frames * std::uint64_t(spectrogram->timing().hop());
         const auto after = std::lower_bound(samplesBefore.begin(), samplesBefore.end(), completing);
         if (after != samplesBefore.begin())
             agesMs.push_back(double(monotonicNs() - blockArrivals[std::size_t(after - samplesBefore.begin()) - 1]) / 1e6);
-        return false;
     }
 };
 
@@ -323,7 +322,7 @@ int main(int argc, char** argv)
         meter->open();
         auto* view = meter->findChild<quavera::SpectrogramView*>(QStringLiteral("spectrogram"));
         ages.spectrogram = &view->spectrogram();
-        view->picture().installEventFilter(&ages);
+        QObject::connect(&view->picture(), &quavera::SpectrogramPicture::pictureShown, [&ages] { ages.pictureShown(); });
     }
     quavera::probe::PresentLog presents;
     presents.onPresent = [&] {

@@ -11,7 +11,8 @@
 #   private-x.sh env DIR             print those NAME=VALUE lines again
 #   private-x.sh stop DIR            stop the server and remove DIR
 #   private-x.sh run COMMAND...      run COMMAND on a server of its own, stopped afterwards;
-#                                    COMMAND's exit status, or 1 when the server did not start
+#                                    COMMAND's exit status, or 1 when the server did not start;
+#                                    its screen WxHxD from QUAVERA_X_SCREEN where that is set
 #
 # Use in a shell:  eval "$(tests/support/private-x.sh start /tmp/x.$$ | sed 's/^/export /')"
 set -uo pipefail
@@ -66,7 +67,7 @@ run)
     [ $# -gt 0 ] || die "usage: $0 run COMMAND..."
     dir="$(mktemp -d /tmp/quavera-x.XXXXXX)" || die "cannot make a temporary folder"
     trap 'stop "$dir"' EXIT
-    env_lines="$(start "$dir")" || exit 1
+    env_lines="$(start "$dir" "${QUAVERA_X_SCREEN:-}")" || exit 1
     import_env "$env_lines"
     "$@"
     ;;

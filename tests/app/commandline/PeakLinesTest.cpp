@@ -10,6 +10,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quavera {
@@ -126,6 +127,114 @@ TEST(PeakLinesTest, TimeCountsLostBytesAndSilenceHasNoPeak)
     // A short block (the last one before a stop) counts what it holds.
     EXPECT_EQ(fieldsOf(peaks.lineOf(sine(1000, 8000, 63.75, 100), 12000)).seconds, "1.128");
     EXPECT_DOUBLE_EQ(peaks.nextBlockSeconds(), 1.1405);
+}
+
+// A tone that moves up 37 Hz and 1 dB every block, phase running on: every transform reads
+// another peak, so a reading kept too long, or taken before the samples went in, shows.
+template <typename Sample>
+std::vector<Sample> risingTone(double rate, int blocks, int blockSamples, double amplitude)
+{
+    std::vector<Sample> samples;
+    double phase = 0;
+    for (int block = 0; block < blocks; ++block) {
+        const double hz = 700 + 37.0 * block;
+        const double gain = amplitude * std::pow(10.0, (block - blocks) / 20.0);
+        for (int n = 0; n < blockSamples; ++n) {
+            const double value = gain * std::sin(phase);
+            phase += 2 * std::numbers::pi * hz / rate;
+            if constexpr (std::is_same_v<Sample, float>)
+                samples.push_back(static_cast<float>(value));
+            else
+                samples.push_back(static_cast<std::uint8_t>(std::lround(128 + value)));
+        }
+    }
+    return samples;
+}
+
+// Where the analyser transforms only every second block (a quarter of 4096 points is 1024
+// samples), the block between repeats the last reading; where it transforms every block
+// (2048 points at 2000 Hz, a quarter 512), every line is new. The lines as they are:
+// frequency, level, count and time of each.
+TEST(PeakLinesTest, EachLineReadsTheTransformBeforeIt)
+{
+    struct Case {
+        int rate;
+        int size;
+        int blocks;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {8000, 4096, 13,
+         {"0.000,,", "0.064,,", "0.128,,", "0.192,,", "0.256,,", "0.320,,", "0.384,,",
+          // 4096 samples are in: a reading every second block.
+          "0.448,847.70,-21.56", "0.512,847.70,-21.56", "0.576,921.89,-19.56", "0.640,921.89,-19.56",
+          "0.704,996.08,-17.55", "0.768,996.08,-17.55"}},
+        // Recorded at 8000 Hz, every 4th sample after the filter.
+        {2000, 2048, 8,
+         {"0.000,,", "0.256,,", "0.512,,", "0.768,774.29,-14.84", "1.024,810.66,-13.77",
+          "1.280,847.74,-12.74", "1.536,884.81,-12.04", "1.792,884.84,-11.28"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PeakLines peaks(c.rate, c.size);
+        const auto samples = risingTone<std::uint8_t>(peaks.recordingRate(), c.blocks, peaks.blockBytes(), 120);
+        const auto blockBytes = static_cast<std::size_t>(peaks.blockBytes());
+        std::vector<std::string> lines;
+        for (int block = 0; block < c.blocks; ++block) {
+            const std::string line = peaks.lineOf(std::span(samples).subspan(block * blockBytes, blockBytes), 0);
+            ASSERT_EQ(line.back(), '\n');
+            lines.push_back(line.substr(0, line.size() - 1));
+        }
+        EXPECT_EQ(lines, c.lines);
+
+        // The same lines from the recording's buffers, a reading's blocks each.
+        PeakLines buffered(c.rate, c.size);
+        const auto bufferBytes = static_cast<std::size_t>(buffered.bufferBytes());
+        std::string text;
+        for (std::size_t at = 0; at < samples.size(); at += bufferBytes)
+            text += buffered.linesOf(std::span(samples).subspan(at, std::min(bufferBytes, samples.size() - at)), 0);
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += line + '\n';
+        EXPECT_EQ(text, expected);
+    }
+}
+
+TEST(PeakLinesTest, ABufferHoldsTheBlocksFromOneReadingToTheNext)
+{
+    struct Case {
+        int rate, size, bufferBytes;
+    };
+    for (const Case& c : {Case{22050, 512, 512}, Case{22050, 2048, 512}, Case{44100, 4096, 1024},
+                          Case{22050, 8192, 2048}, Case{4000, 4096, 2048}, Case{2000, 8192, 8192}}) {
+        EXPECT_EQ(PeakLines(c.rate, c.size).bufferBytes(), c.bufferBytes) << c.rate << " Hz, " << c.size;
+    }
+
+    // --seconds 0.5 at 8000 Hz: the eighth block (0.448 to 0.512 s) is the last; a short
+    // block at the end of a buffer counts what it holds.
+    PeakLines peaks(8000, 4096);
+    const std::vector<std::uint8_t> silence(1024, 128);
+    std::string text;
+    for (int buffer = 0; buffer < 6; ++buffer)
+        text += peaks.linesOf(silence, 0, 0.5);
+    EXPECT_EQ(text, "0.000,,\n0.064,,\n0.128,,\n0.192,,\n0.256,,\n0.320,,\n0.384,,\n0.448,,\n");
+    EXPECT_DOUBLE_EQ(peaks.nextBlockSeconds(), 0.512);
+    EXPECT_EQ(peaks.linesOf(std::span(silence).first(700), 0), "0.512,,\n0.576,,\n");
+    EXPECT_DOUBLE_EQ(peaks.nextBlockSeconds(), (4096 + 700) / 8000.0);
+}
+
+TEST(FloatPeakLines, EachLineReadsTheTransformBeforeIt)
+{
+    // 48000 Hz, 4096 points: a transform every second block of 512 frames; fragments of 700
+    // frames end inside blocks.
+    FloatPeakLines lines(48000, 1, 0, 4096);
+    const auto frames = risingTone<float>(48000, 11, 512, 0.9);
+    std::string text;
+    for (std::size_t at = 0; at < frames.size(); at += 700)
+        text += lines.linesOf(std::span(frames).subspan(at, std::min<std::size_t>(700, frames.size() - at)), 0);
+    EXPECT_EQ(text,
+              "0.000,,\n0.011,,\n0.021,,\n0.032,,\n0.043,,\n0.053,,\n0.064,,\n"
+              "0.075,844.13,-16.04\n0.085,844.13,-16.04\n0.096,925.00,-14.02\n0.107,925.00,-14.02\n");
 }
 
 // Float frames of three channels, handed over in fragments that split frames: each line

@@ -4,7 +4,8 @@
 # (2756.25 Hz, described "Second Input"). No display is there: none of this may need one.
 # - --list-sources lists what the server lists, in its order, the default marked;
 # - --peaks prints one line per 512-sample block, the tone's frequency within 0.5 Hz, at
-#   8000 Hz about 15.6 lines a second, and --source records the other input;
+#   8000 Hz about 15.6 lines a second, at 8192 points a reading's four lines at once, and
+#   --source records the other input;
 # - the errors: an unknown source (2), no server (1, within a bound), the reader of stdout
 #   going away (0, quietly), SIGINT and SIGTERM (0), an output that takes nothing (1), a
 #   source that gives no sound during --seconds (1, within a bound);
@@ -110,6 +111,22 @@ run --peaks --source second --rate 22050 --seconds 1
 [ "$status" = 0 ]; expect $? "--peaks --source second: status 0 (got $status)"
 quiet "--peaks --source second"
 peaks_ok 2756.25 0.023220; expect $? "--peaks --source second records 2756.25 Hz: $(sed -n '1p;$p' "$work/out" | tr '\n' ' ')"
+
+# 8192 points at 22050 Hz: a new reading every fourth block (2048 samples), the first once
+# 16 blocks are in; 2 s are 87 blocks, the last begun within them. The lines of a reading's
+# four blocks come together as its last block is in: on the reader's clock each four arrive
+# at once, the fours about 93 ms apart (the reader, held up, may take some late).
+timeout 20 "$quavera" --peaks --size 8192 --seconds 2 2>"$work/err" | while IFS= read -r line; do
+    echo "$EPOCHREALTIME $line"
+done >"$work/arrivals"
+cut -d' ' -f2 "$work/arrivals" >"$work/out"
+[ "$(wc -l <"$work/out")" = 87 ]; expect $? "--peaks --size 8192 --seconds 2: 87 lines (got $(wc -l <"$work/out"))"
+quiet "--peaks --size 8192"
+peaks_ok 1000 0.023220 0.5 15; expect $? "--peaks --size 8192 at 22050 Hz: 1000 Hz, a line per 23.2 ms: $(sed -n '16p;$p' "$work/out" | tr '\n' ' ')"
+awk '{ at[NR] = $1 }
+     END { for (n = 1; n + 3 <= NR; n += 4) { fours++; if (at[n + 3] - at[n] < 0.010) together++ }
+           exit together < fours / 2 }' "$work/arrivals"
+expect $? "--peaks --size 8192: each reading's four lines arrive together: $(awk 'NR % 4 == 1 { s = $1 } NR % 4 == 0 { printf "%.0f ", ($1 - s) * 1000 }' "$work/arrivals")ms"
 
 # 2000 Hz records at 8000 and takes every 4th sample after a low-pass filter: a line per
 # 256 ms, and the tone where it is (not at a quarter of it), within a bin of 512 points at

@@ -1,0 +1,179 @@
+// The scrolling picture on an X server: the server keeps a copy of the program's ring of rows
+// in a pixmap of its own, and the program sends it only the rows written since the last show
+// (a row a frame); each show copies the pixmap into the window in two pieces, the ring's top
+// to its end and then its start, which moves the whole picture without its pixels crossing
+// the socket. The window's own picture is then the server's copy: an uncovered part is copied
+// again from the pixmap, and nothing waits for the server. Requests go on Qt's own connection,
+// in order with Qt's drawing.
+#include "platform/backend/ScrollingPicture.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace quavera {
+
+namespace {
+
+struct Freed {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, Freed>;
+
+// The crosshair's dashes, 4 pixels on and 2 off, as Qt's dashed pen of one pixel; white at
+// 170 of 255 over the picture.
+constexpr int kDashOn = 4;
+constexpr int kDashPeriod = 6;
+constexpr std::uint32_t kCrossAlpha = 170;
+
+std::uint32_t whitened(std::uint32_t pixel)
+{
+    std::uint32_t out = 0xFF000000u;
+    for (const int shift : {16, 8, 0}) {
+        const std::uint32_t c = (pixel >> shift) & 0xFFu;
+        out |= ((255 * kCrossAlpha + c * (255 - kCrossAlpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// True where the window's pixels are Qt's 32-bit RGB as they lie in memory: 8-bit channels at
+// 16, 8 and 0, 32 bits a pixel, in the byte order of this processor.
+bool takesRgb32(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t depth)
+{
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != (std::endian::native == std::endian::little))
+        return false;
+    bool bits32 = false;
+    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
+        if (format.data->depth == depth)
+            bits32 = format.data->bits_per_pixel == 32;
+    if (!bits32)
+        return false;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen))
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d))
+            for (auto visual = xcb_depth_visuals_iterator(d.data); visual.rem; xcb_visualtype_next(&visual))
+                if (visual.data->visual_id == id)
+                    return visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual.data->red_mask == 0xFF0000u &&
+                           visual.data->green_mask == 0xFF00u && visual.data->blue_mask == 0xFFu;
+    return false;
+}
+
+class XcbScrollingPicture final : public ScrollingPicture {
+public:
+    XcbScrollingPicture(QWindow& window, xcb_connection_t* connection, std::uint8_t depth)
+        : window_(window), connection_(connection), depth_(depth), gc_(xcb_generate_id(connection))
+    {
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(connection_, gc_, xcb_window_t(window_.winId()), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        // In 4-byte units; beyond it a put goes in several requests.
+        requestBytes_ = std::size_t(xcb_get_maximum_request_length(connection_)) * 4;
+    }
+    ~XcbScrollingPicture() override
+    {
+        if (pixmap_)
+            xcb_free_pixmap(connection_, pixmap_);
+        xcb_free_gc(connection_, gc_);
+        xcb_flush(connection_);
+    }
+
+    void show(const QImage& rows, int top, int written, std::optional<QPoint> cross) override
+    {
+        const int width = rows.width(), height = rows.height();
+        if (width <= 0 || height <= 0 || rows.depth() != 32 || rows.bytesPerLine() != qsizetype(width) * 4)
+            return;
+        top = std::clamp(top, 0, height - 1);
+        if (rows.size() != pixmapSize_) {
+            if (pixmap_)
+                xcb_free_pixmap(connection_, pixmap_);
+            pixmap_ = xcb_generate_id(connection_);
+            xcb_create_pixmap(connection_, depth_, pixmap_, xcb_window_t(window_.winId()), std::uint16_t(width),
+                              std::uint16_t(height));
+            pixmapSize_ = rows.size();
+            written = height;
+        }
+        // The rows written, into the server's copy of the ring.
+        for (int first = top, left = std::min(written, height); left > 0; first = 0) {
+            const int count = std::min(left, height - first);
+            put(pixmap_, pixelsOf(rows, 0, first), width, count, 0, first);
+            left -= count;
+        }
+        // The ring to the window: from its top to its end, then from its start.
+        const auto window = xcb_window_t(window_.winId());
+        xcb_copy_area(connection_, pixmap_, window, gc_, 0, std::int16_t(top), 0, 0, std::uint16_t(width),
+                      std::uint16_t(height - top));
+        if (top > 0)
+            xcb_copy_area(connection_, pixmap_, window, gc_, 0, 0, 0, std::int16_t(height - top), std::uint16_t(width),
+                          std::uint16_t(top));
+        if (cross && cross->x() >= 0 && cross->x() < width && cross->y() >= 0 && cross->y() < height) {
+            // Over the copy, its row and its column, each its pixels whitened where a dash lies.
+            crossRow_.resize(std::size_t(width));
+            const std::uint32_t* row = pixelsOf(rows, 0, (top + cross->y()) % height);
+            for (int x = 0; x < width; ++x)
+                crossRow_[std::size_t(x)] = x % kDashPeriod < kDashOn ? whitened(row[x]) : row[x];
+            put(window, crossRow_.data(), width, 1, 0, cross->y());
+            crossColumn_.resize(std::size_t(height));
+            for (int y = 0; y < height; ++y) {
+                const std::uint32_t pixel = pixelsOf(rows, cross->x(), (top + y) % height)[0];
+                crossColumn_[std::size_t(y)] = y % kDashPeriod < kDashOn ? whitened(pixel) : pixel;
+            }
+            put(window, crossColumn_.data(), 1, height, cross->x(), 0);
+        }
+        xcb_flush(connection_);
+    }
+
+private:
+    static const std::uint32_t* pixelsOf(const QImage& rows, int x, int y)
+    {
+        return reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)) + x;
+    }
+
+    // `height` rows of `width` pixels lying one after the other, to (x, y) of `to`, in as many
+    // requests as the server's longest takes.
+    void put(xcb_drawable_t to, const std::uint32_t* pixels, int width, int height, int x, int y)
+    {
+        const std::size_t rowBytes = std::size_t(width) * 4;
+        const int perRequest = int(std::max<std::size_t>(1, (requestBytes_ - 64) / rowBytes));
+        for (int done = 0; done < height; done += perRequest) {
+            const int count = std::min(perRequest, height - done);
+            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, to, gc_, std::uint16_t(width), std::uint16_t(count),
+                          std::int16_t(x), std::int16_t(y + done), 0, depth_, std::uint32_t(rowBytes * std::size_t(count)),
+                          reinterpret_cast<const std::uint8_t*>(pixels + std::size_t(done) * std::size_t(width)));
+        }
+    }
+
+    QWindow& window_;
+    xcb_connection_t* connection_;
+    std::uint8_t depth_;
+    xcb_gcontext_t gc_;
+    std::size_t requestBytes_ = 0;
+    xcb_pixmap_t pixmap_ = 0;
+    QSize pixmapSize_;
+    std::vector<std::uint32_t> crossRow_;
+    std::vector<std::uint32_t> crossColumn_;
+};
+
+} // namespace
+
+std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWindow& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    const auto id = xcb_window_t(window.winId());
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    if (!geometry || !attributes || !takesRgb32(xcb_get_setup(connection), attributes->visual, geometry->depth))
+        return nullptr;
+    return std::make_unique<XcbScrollingPicture>(window, connection, geometry->depth);
+}
+
+} // namespace quavera
