@@ -5,13 +5,16 @@
 #include "analysis/meter/Readouts.h"
 #include "display/meter/LegendPlace.h"
 #include "display/meter/PlotLayout.h"
+#include "display/meter/TraceStroke.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QPolygonF>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +27,9 @@ namespace {
 constexpr double kBottomMargin = 24;
 // The legend's box in from the grid's edges.
 constexpr int kLegendInset = 4;
+// The columns restored together under the traces: where a trace moved is a quarter or so of
+// the grid, and a band's rows are copied as one piece.
+constexpr int kStrokeBand = 32;
 
 } // namespace
 
@@ -52,6 +58,7 @@ MeterPlot::MeterPlot(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    colours_ = plotColours(palette());
 }
 
 void MeterPlot::setScale(const Scale& scale)
@@ -79,14 +86,22 @@ void MeterPlot::setTraces(Traces traces)
         background_ = {};
     }
     point(mouse_);
-    update();
+    restroke();
+    emit tracesChanged();
 }
 
 void MeterPlot::setPeak(std::optional<Point> peak)
 {
+    const bool moved = peak.has_value() != peak_.has_value() ||
+                       (peak && (peak->frequencyHz != peak_->frequencyHz || peak->levelDb != peak_->levelDb));
+    if (!moved)
+        return;
+    // Within the grid, as its mark is drawn: the grid's rectangle then holds all that changes
+    // in a refresh, and its paint stays one piece.
+    update(peakMarkArea(peak_) & grid().toAlignedRect());
     peak_ = peak;
+    update(peakMarkArea(peak_) & grid().toAlignedRect());
     placeLegend();
-    update();
 }
 
 QRectF MeterPlot::grid() const
@@ -128,7 +143,7 @@ void MeterPlot::paintBackground()
     // copies it as it is instead of converting every pixel.
     background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     background_.setDevicePixelRatio(ratio);
-    const PlotColours colours = plotColours(palette());
+    const PlotColours& colours = colours_;
     background_.fill(colours.background);
     QPainter painter(&background_);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -234,38 +249,126 @@ void MeterPlot::paintBackground()
     }
 }
 
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
-                          std::span<const double> placing)
-{
-    // A one-pixel cosmetic pen: Qt antialiases such lines directly; a wider pen has every
-    // segment stroked into an outline first, ten times the cost of a picture.
-    QPen pen(colour, 1);
-    pen.setCosmetic(true);
-    drawTrace(painter, powers, placing.empty() ? std::span<const double>(powers) : placing, traces_.binHz, layout_, pen);
-}
-
-void MeterPlot::drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing,
-                          double binHz, meter::TraceLayout& layout, const QPen& pen)
+std::vector<meter::TracePoint> MeterPlot::tracePoints(const std::vector<double>& powers, std::span<const double> placing,
+                                                      double binHz, meter::TraceLayout& layout) const
 {
     if (powers.empty() || binHz <= 0)
-        return;
+        return {};
     const meter::FrequencyAxis frequency = frequencyAxis();
     if (!layout.fits(powers.size(), binHz, frequency))
         layout = meter::TraceLayout(powers.size(), binHz, frequency);
-    const std::vector<meter::TracePoint> points = layout.points(powers, placing, levelAxis());
-    QPolygonF line;
-    line.reserve(qsizetype(points.size()));
-    for (const meter::TracePoint& p : points)
-        line.append(QPointF(p.x, p.y));
-    painter.setPen(pen);
-    painter.drawPolyline(line);
+    return layout.points(powers, placing.empty() ? std::span<const double>(powers) : placing, levelAxis());
+}
+
+std::vector<MeterPlot::Stroke> MeterPlot::strokes()
+{
+    const qreal ratio = devicePixelRatioF();
+    std::vector<Stroke> strokes;
+    const auto add = [&](const std::vector<double>& powers, const QColor& colour, std::span<const double> placing = {}) {
+        std::vector<meter::TracePoint> points = tracePoints(powers, placing, traces_.binHz, layout_);
+        if (points.size() < 2)
+            return;
+        for (meter::TracePoint& p : points)
+            p = {p.x * ratio, p.y * ratio};
+        strokes.push_back({std::move(points), colour});
+    };
+    // Under the main trace, in the order they were always drawn: the holds, the other channels.
+    const bool channels = !traces_.channelNames.empty();
+    add(traces_.hold, channels ? colours_.heldOf(channelColour(0)) : colours_.hold);
+    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
+        add(traces_.otherChannels[c].hold, colours_.heldOf(channelColour(c + 1)));
+    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
+        add(traces_.otherChannels[c].main, channelColour(c + 1));
+    add(mainTrace(), channelColour(0), traces_.placing);
+    return strokes;
+}
+
+meter::Box MeterPlot::gridPixels() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect g = QRectF(grid().topLeft() * ratio, grid().size() * ratio).toAlignedRect();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+namespace {
+
+meter::PixelRows pixelRows(QImage& picture)
+{
+    return {reinterpret_cast<std::uint32_t*>(picture.bits()), picture.width(), picture.height(),
+            static_cast<int>(picture.bytesPerLine() / 4)};
+}
+
+} // namespace
+
+void MeterPlot::strokeInto(QImage& picture, const std::vector<Stroke>& strokes) const
+{
+    for (const Stroke& stroke : strokes)
+        meter::strokePolyline(pixelRows(picture), stroke.points, qPremultiply(stroke.colour.rgba()), gridPixels());
+}
+
+bool MeterPlot::pictureFits() const
+{
+    return !background_.isNull() && !picture_.isNull() && background_.size() == size() * devicePixelRatioF() &&
+           picture_.size() == background_.size();
+}
+
+void MeterPlot::makePicture()
+{
+    if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
+        paintBackground();
+    // Opaque, in the one format every backing store copies as it is (X's and Wayland's
+    // premultiplied ARGB takes it unconverted, and the offscreen RGB32 is the same).
+    ground_ = background_.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&ground_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(grid());
+        drawReference(painter);
+    }
+    // Plain pixels from here: a paint copies them as they are, at any scale.
+    ground_.setDevicePixelRatio(1);
+    picture_ = ground_.copy();
+    const std::vector<Stroke> now = strokes();
+    strokeInto(picture_, now);
+    stroked_ = meter::StrokeCover(gridPixels(), kStrokeBand);
+    for (const Stroke& stroke : now)
+        stroked_.add(stroke.points);
+}
+
+void MeterPlot::restroke()
+{
+    // Unseen or laid out anew, the next paint makes the picture afresh.
+    if (!isVisible() || !pictureFits()) {
+        picture_ = {};
+        update();
+        return;
+    }
+    // Back to the ground where the last traces or the new ones lie (no pixel of theirs lies
+    // outside), and the new ones over it.
+    const std::vector<Stroke> now = strokes();
+    meter::StrokeCover cover(gridPixels(), kStrokeBand);
+    for (const Stroke& stroke : now)
+        cover.add(stroke.points);
+    meter::StrokeCover restored = stroked_;
+    restored.add(cover);
+    const meter::PixelRows rows = pixelRows(picture_);
+    const auto* ground = reinterpret_cast<const std::uint32_t*>(ground_.constBits());
+    const qsizetype groundStride = ground_.bytesPerLine() / 4;
+    for (const meter::Box& b : restored.boxes())
+        for (int y = b.y; y < b.bottom(); ++y)
+            std::copy_n(ground + y * groundStride + b.x, b.width, rows.pixels + qsizetype(y) * rows.stride + b.x);
+    strokeInto(picture_, now);
+    stroked_ = std::move(cover);
+    // The grid as one rectangle: a paint copies it in one piece, where the bands' outline
+    // would have it copied span by span.
+    update(grid().toAlignedRect());
 }
 
 // The reference, dashed so that it is told from the live trace by more than its colour; in
 // the difference it is the 0 dB line.
 void MeterPlot::drawReference(QPainter& painter)
 {
-    QPen pen(plotColours(palette()).reference, 1, Qt::DashLine);
+    QPen pen(colours_.reference, 1, Qt::DashLine);
     pen.setCosmetic(true);
     if (scale_.difference) {
         const QRectF g = grid();
@@ -274,12 +377,19 @@ void MeterPlot::drawReference(QPainter& painter)
         painter.drawLine(QPointF(g.left(), y), QPointF(g.right(), y));
         return;
     }
-    drawTrace(painter, traces_.reference, traces_.reference, traces_.referenceBinHz, referenceLayout_, pen);
+    const std::vector<meter::TracePoint> points =
+        tracePoints(traces_.reference, traces_.reference, traces_.referenceBinHz, referenceLayout_);
+    QPolygonF line;
+    line.reserve(qsizetype(points.size()));
+    for (const meter::TracePoint& p : points)
+        line.append(QPointF(p.x, p.y));
+    painter.setPen(pen);
+    painter.drawPolyline(line);
 }
 
 QColor MeterPlot::channelColour(std::size_t channel) const
 {
-    const PlotColours colours = plotColours(palette());
+    const PlotColours& colours = colours_;
     if (traces_.channelNames.empty() && channel == 0)
         return traces_.average.empty() ? colours.live : colours.average;
     return colours.channels[channel % colours.channels.size()];
@@ -318,26 +428,41 @@ void MeterPlot::placeLegend()
     if (corner != legendCorner_) {
         legendCorner_ = corner;
         background_ = {};
+        update();
     }
 }
 
-void MeterPlot::paintEvent(QPaintEvent*)
+QRect MeterPlot::peakMarkArea(const std::optional<Point>& peak) const
 {
-    if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
-        paintBackground();
+    if (!peak || scale_.difference)
+        return {};
+    // The mark's triangle above the peak, with its antialiased edge.
+    const QPointF top = placeOf(peak->frequencyHz, peak->levelDb);
+    if (!std::isfinite(top.x()) || std::abs(top.x()) > 1e6)
+        return {};
+    return QRectF(top.x() - 7, top.y() - 13, 14, 13).toAlignedRect();
+}
+
+void MeterPlot::paintEvent(QPaintEvent* event)
+{
+    if (!pictureFits())
+        makePicture();
     QPainter painter(this);
-    painter.drawImage(0, 0, background_);
+    {
+        // The picture's pixels as they are, a rectangle at a time: copied, not blended.
+        const qreal ratio = devicePixelRatioF();
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        for (const QRect& r : event->region()) {
+            const QRect pixels = QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
+            painter.setClipRect(pixels);
+            painter.drawImage(pixels.topLeft(), picture_, pixels);
+        }
+        painter.restore();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(grid());
-    const PlotColours colours = plotColours(palette());
-    const bool channels = !traces_.channelNames.empty();
-    drawReference(painter);
-    drawTrace(painter, traces_.hold, channels ? colours.heldOf(channelColour(0)) : colours.hold);
-    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
-        drawTrace(painter, traces_.otherChannels[c].hold, colours.heldOf(channelColour(c + 1)));
-    for (std::size_t c = 0; c < traces_.otherChannels.size(); ++c)
-        drawTrace(painter, traces_.otherChannels[c].main, channelColour(c + 1));
-    drawTrace(painter, mainTrace(), channelColour(0), traces_.placing);
+    const PlotColours& colours = colours_;
     // A difference crosses the legend's corner as often as not: the legend stays over it.
     if (scale_.difference && !legendArea_.isEmpty()) {
         const qreal ratio = background_.devicePixelRatio();
@@ -390,10 +515,21 @@ void MeterPlot::resizeEvent(QResizeEvent*)
     point(mouse_);
 }
 
+void MeterPlot::showEvent(QShowEvent* event)
+{
+    // Traces that came while it was hidden are not in the picture.
+    picture_ = {};
+    QWidget::showEvent(event);
+}
+
 void MeterPlot::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange)
+        colours_ = plotColours(palette());
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         background_ = {};
+        update();
+    }
     QWidget::changeEvent(event);
 }
 

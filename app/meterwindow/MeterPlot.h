@@ -4,10 +4,16 @@
 // axes, their ticks and the traces' points come from analysis/meter (MeterAxes.h); this
 // widget only paints them. Under the mouse it draws a crosshair and reports the frequency
 // there and the level the main trace shows at it.
+//
+// New traces are stroked into a picture of the plot kept between paints (display/meter
+// TraceStroke.h), over the grid and the reference kept in another; a paint copies the
+// picture's pixels as they are and draws the marks over them.
 
+#include "app/meterwindow/PlotColours.h"
 #include "display/meter/LegendPlace.h"
 #include "display/meter/FrequencySpan.h"
 #include "display/meter/MeterAxes.h"
+#include "display/meter/TraceStroke.h"
 
 #include <QImage>
 #include <QWidget>
@@ -116,9 +122,12 @@ public:
 signals:
     // The crosshair moved, or left the grid.
     void pointedChanged();
+    // New traces were taken (and only where they moved is the plot repainted).
+    void tracesChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -128,13 +137,26 @@ private:
     meter::Box gridBox() const;
     // The legend's corner, clear of the marks where one is.
     void placeLegend();
-    void drawTrace(QPainter& painter, const std::vector<double>& powers, const QColor& colour,
-                   std::span<const double> placing = {});
-    void drawTrace(QPainter& painter, const std::vector<double>& powers, std::span<const double> placing, double binHz,
-                   meter::TraceLayout& layout, const QPen& pen);
+    // A trace as it is stroked into the picture: its points in the picture's pixels.
+    struct Stroke {
+        std::vector<meter::TracePoint> points;
+        QColor colour;
+    };
+    std::vector<Stroke> strokes();
+    std::vector<meter::TracePoint> tracePoints(const std::vector<double>& powers, std::span<const double> placing,
+                                               double binHz, meter::TraceLayout& layout) const;
     void drawReference(QPainter& painter);
     QColor channelColour(std::size_t channel) const;
     void paintBackground();
+    // The picture made afresh for this size, scale, palette and set of lines.
+    void makePicture();
+    bool pictureFits() const;
+    // The new traces into the picture over the ground; repaints the grid.
+    void restroke();
+    void strokeInto(QImage& picture, const std::vector<Stroke>& strokes) const;
+    meter::Box gridPixels() const;
+    // The peak's mark, in widget coordinates; empty for none drawn.
+    QRect peakMarkArea(const std::optional<Point>& peak) const;
     void point(std::optional<QPointF> at);
 
     Scale scale_;
@@ -144,11 +166,17 @@ private:
     std::optional<Point> pointed_;
     std::optional<QPointF> mouse_;
     Snap snap_;
+    PlotColours colours_;
     // Which bins make each point of a trace, for this size and axis.
     meter::TraceLayout layout_;
     meter::TraceLayout referenceLayout_;
     // The grid, its labels and the legend, drawn once for each size, scale and set of lines.
     QImage background_;
+    // In the picture's own pixels: the background with the reference under the traces, and
+    // that with the traces stroked over it, which a paint copies; where those strokes lie.
+    QImage ground_;
+    QImage picture_;
+    meter::StrokeCover stroked_;
     bool legendShowsAverage_ = false;
     bool legendShowsHold_ = false;
     bool legendShowsReference_ = false;

@@ -1,50 +1,78 @@
 #include "app/meterwindow/PictureWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QWidget>
 
 namespace quavera {
 
-PictureWindow::PictureWindow(QWidget& parent, std::function<void()> exposed, std::function<void(QPainter&)> grabbed)
-    : QWidget(&parent), exposed_(std::move(exposed)), grabbed_(std::move(grabbed))
+PictureWindow::PictureWindow(QWidget& over, QWindow* parent, std::function<void()> exposed)
+    : QWindow(parent), over_(over), exposed_(std::move(exposed))
 {
-    // Painted by the presenter straight to its window, never into Qt's backing store; the
-    // window alone is native, not its parents.
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
-    setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    // The pointer passes through it to the picture beneath: on the window system's side too.
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setWindowFlag(Qt::WindowTransparentForInput);
-    setFocusPolicy(Qt::NoFocus);
+    setSurfaceType(QSurface::RasterSurface);
+    // The pointer passes through it to the widget beneath.
+    setFlag(Qt::WindowTransparentForInput);
+    // Moved with the widget and its ancestors within the window.
+    for (QWidget* w = &over_; w && !w->isWindow(); w = w->parentWidget())
+        w->installEventFilter(this);
 }
 
-PictureWindow* PictureWindow::Create(QWidget& parent, std::function<void()> exposed,
-                                     std::function<void(QPainter&)> grabbed)
+PictureWindow::~PictureWindow()
 {
-    // Only X has a presenter: elsewhere no native window is made at all.
+    presenter_.reset();
+}
+
+QPointer<PictureWindow> PictureWindow::Create(QWidget& over, std::function<void()> exposed)
+{
+    // Only X has a presenter: elsewhere no window is made at all.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
-    auto* window = new PictureWindow(parent, std::move(exposed), std::move(grabbed));
+    QWindow* parent = over.window()->windowHandle();
+    if (!parent)
+        return nullptr;
+    auto* window = new PictureWindow(over, parent, std::move(exposed));
+    window->create();
     window->presenter_ = MakeScrollingPicture(*window);
     if (!window->presenter_) {
         delete window;
         return nullptr;
     }
+    // The top-level window deletes it with itself at the latest.
     return window;
 }
 
-void PictureWindow::paintEvent(QPaintEvent*)
+void PictureWindow::place(QRect area)
 {
-    // A grab (QWidget::render) paints through a painter of its own; the screen has none.
-    if (sharedPainter() || redirected(nullptr)) {
-        QPainter painter(this);
-        grabbed_(painter);
-        return;
+    area_ = area;
+    follow();
+}
+
+void PictureWindow::follow()
+{
+    const QRect bounds(over_.mapTo(over_.window(), area_.topLeft()), area_.size());
+    if (geometry() != bounds)
+        setGeometry(bounds);
+    setVisible(over_.isVisible() && !area_.isEmpty());
+}
+
+void PictureWindow::exposeEvent(QExposeEvent*)
+{
+    if (isExposed())
+        exposed_();
+}
+
+bool PictureWindow::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        follow();
+        break;
+    default: break;
     }
-    exposed_();
+    return false;
 }
 
 } // namespace quavera

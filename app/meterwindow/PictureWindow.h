@@ -1,39 +1,48 @@
 #pragma once
-// A native window of its own over a picture's grid, whose pixels the display server keeps and
-// scrolls (platform/backend/ScrollingPicture.h): Qt paints nothing in it, and an expose or an
-// update() of it asks its owner to show the picture again; a grab of it (the picture's
-// export) asks its owner to paint the picture with Qt instead. It takes no input: the mouse and
-// the wheel reach the picture beneath, as if it were not there.
+// A native window of its own over part of a widget (a picture's grid), a child of the widget's
+// top-level window, whose pixels the display server keeps and scrolls
+// (platform/backend/ScrollingPicture.h): Qt paints nothing in it, and an expose asks its owner
+// to show the picture again. It follows the widget's place in its window and its visibility,
+// and takes no input: the mouse and the wheel reach the widget beneath. A plain window, not a
+// native widget: a native widget makes its ancestors and their siblings native too, every
+// label of the window a window of its own.
 
 #include "platform/backend/ScrollingPicture.h"
 
-#include <QWidget>
-
-class QPainter;
+#include <QPointer>
+#include <QRect>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace quavera {
 
-class PictureWindow : public QWidget {
+class PictureWindow : public QWindow {
 public:
-    // Null where the platform has no such window (the picture is then Qt's to paint).
-    static PictureWindow* Create(QWidget& parent, std::function<void()> exposed,
-                                 std::function<void(QPainter&)> grabbed);
+    // Null where the platform has no such window (the picture is then Qt's to paint alone),
+    // or while the widget's top-level window has no native window.
+    static QPointer<PictureWindow> Create(QWidget& over, std::function<void()> exposed);
+    ~PictureWindow() override;
 
     ScrollingPicture& presenter() { return *presenter_; }
-    QPaintEngine* paintEngine() const override { return nullptr; }
+    // Lies over `area` of the widget (the widget's coordinates), shown while the widget is.
+    void place(QRect area);
+    void follow();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PictureWindow(QWidget& parent, std::function<void()> exposed, std::function<void(QPainter&)> grabbed);
+    PictureWindow(QWidget& over, QWindow* parent, std::function<void()> exposed);
 
+    QWidget& over_;
     std::function<void()> exposed_;
-    std::function<void(QPainter&)> grabbed_;
     std::unique_ptr<ScrollingPicture> presenter_;
+    QRect area_;
 };
 
 } // namespace quavera

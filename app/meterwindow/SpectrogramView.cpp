@@ -125,18 +125,22 @@ void SpectrogramPicture::setLook(const Look& look)
     repaintAll();
 }
 
+SpectrogramPicture::~SpectrogramPicture()
+{
+    delete window_.data();
+    delete labelsWindow_.data();
+}
+
 void SpectrogramPicture::repaintAll()
 {
     update();
-    if (window_) {
-        window_->update();
-        labelsWindow_->update();
-    }
+    if (windowsShown())
+        presentAll();
 }
 
 bool SpectrogramPicture::windowsShown() const
 {
-    return window_ && window_->isVisible();
+    return window_ && labelsWindow_ && window_->isVisible();
 }
 
 QRect SpectrogramPicture::labelStrip() const
@@ -384,16 +388,14 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     for (const QRect& part : event->region() - QRegion(g.toAlignedRect()))
         drawInBands(painter, background_, QRect(part.topLeft() * ratio, part.size() * ratio), part.topLeft(), ratio);
     painter.setClipRegion(event->region());
-    // The picture's own windows show the picture and the time labels, where there are some.
-    if (!window_) {
-        bringRingUpToDate();
-        drawPicture(painter, event->region());
-        drawTimeLabels(painter);
-    }
+    // Beneath the picture's own windows where there are some (shown in a grab, the export).
+    bringRingUpToDate();
+    drawPicture(painter, event->region());
+    drawTimeLabels(painter);
     const PlotColours colours = plotColours(palette());
     painter.setPen(QPen(colours.frame, 1));
     painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
-    if (!window_)
+    if (!windowsShown())
         emit pictureShown();
 }
 
@@ -411,7 +413,7 @@ void SpectrogramPicture::drawTimeLabels(QPainter& painter) const
             continue;
         const double y = sharp(tick.position);
         painter.setPen(QPen(colours.frame, 1));
-        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left(), y));
+        painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left() - 1, y)); // up to the frame
         painter.setPen(colours.gridText);
         painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, tickLabelText(tick.label));
@@ -455,9 +457,9 @@ void SpectrogramPicture::resizeEvent(QResizeEvent*)
     }
     background_ = {};
     ringStale_ = true;
-    if (window_) {
-        window_->setGeometry(pictureRect());
-        labelsWindow_->setGeometry(labelStrip());
+    if (window_ && labelsWindow_) {
+        window_->place(pictureRect());
+        labelsWindow_->place(labelStrip());
     }
     point(mouse_);
 }
@@ -467,38 +469,19 @@ void SpectrogramPicture::showEvent(QShowEvent* event)
     // Made once the window is shown, so that a measuring window never opened makes no
     // native window.
     if (!std::exchange(windowTried_, true)) {
-        // Each painted into a grab of the picture (its export) as Qt's road paints it.
-        window_ = PictureWindow::Create(
-            *this,
-            [this] {
-                bringRingUpToDate();
-                presentRing();
-            },
-            [this](QPainter& painter) {
-                bringRingUpToDate();
-                const QRect at = pictureRect();
-                painter.translate(-at.topLeft());
-                drawPicture(painter, QRegion(at));
-            });
-        labelsWindow_ = window_ ? PictureWindow::Create(
-                                      *this, [this] { presentLabels(); },
-                                      [this](QPainter& painter) {
-                                          painter.translate(-labelStrip().topLeft());
-                                          drawLabelStrip(painter);
-                                      })
-                                : nullptr;
-        if (!labelsWindow_) {
-            delete window_;
-            window_ = nullptr;
-        }
-        if (window_) {
-            window_->setGeometry(pictureRect());
-            labelsWindow_->setGeometry(labelStrip());
-            window_->show();
-            labelsWindow_->show();
-        }
+        window_ = PictureWindow::Create(*this, [this] {
+            bringRingUpToDate();
+            presentRing();
+        });
+        labelsWindow_ = window_ ? PictureWindow::Create(*this, [this] { presentLabels(); }) : nullptr;
+        if (!labelsWindow_)
+            delete window_.data();
     }
     QWidget::showEvent(event);
+    if (window_ && labelsWindow_) {
+        window_->place(pictureRect());
+        labelsWindow_->place(labelStrip());
+    }
 }
 
 void SpectrogramPicture::changeEvent(QEvent* event)
@@ -506,9 +489,10 @@ void SpectrogramPicture::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         background_ = {};
         ringStale_ = true;
-        if (window_) {
-            window_->update();
-            labelsWindow_->update();
+        if (windowsShown()) {
+            bringRingUpToDate();
+            presentRing();
+            presentLabels();
         }
     }
     QWidget::changeEvent(event);

@@ -11,12 +11,14 @@
 // a native window of its own (PictureWindow) that the server scrolls: a frame sends it its
 // row, and only the time labels beside it are painted again.
 
+#include "app/meterwindow/PictureWindow.h"
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
 #include "display/meter/FrequencySpan.h"
 #include "display/meter/SpectrogramPicture.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,7 +38,6 @@ class QSpinBox;
 
 namespace quavera {
 
-class PictureWindow;
 class RefreshPacer;
 
 // The picture alone, with its axes and colour legend.
@@ -59,6 +60,7 @@ public:
     };
 
     SpectrogramPicture(const meter::Spectrogram& spectrogram, QWidget* parent = nullptr);
+    ~SpectrogramPicture() override;
 
     void setLook(const Look& look);
     const Look& look() const { return look_; }
@@ -145,8 +147,9 @@ private:
     std::uint64_t ringEnd_ = 0;
     bool ringStale_ = true;
     int rowsWritten_ = 0; // into the ring since it was last presented
-    PictureWindow* window_ = nullptr; // where the platform has one
-    PictureWindow* labelsWindow_ = nullptr; // beside it
+    // Where the platform has them; children of the top-level window, which may go first.
+    QPointer<PictureWindow> window_;
+    QPointer<PictureWindow> labelsWindow_;
     QImage labelsImage_;
     bool windowTried_ = false;
     std::optional<QPointF> mouse_;

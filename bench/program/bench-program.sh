@@ -49,12 +49,15 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 # The figures before: the last round's on the same rig (21 December 2026, afternoon, after
 # the block's road went round Qt's event queue no more), printed beside today's.
-before_floor_times=1.81 before_floor_times_20=1.64 before_sway_times=1.86 before_meter_rise=0.96
+before_floor_times=1.81 before_floor_times_20=1.64 before_meter_rise=0.96
 before_startup=92.6
 # --peaks: the build before it read the peak once a transform and recorded in buffers of a
 # reading's blocks, beside the floor on the same rig (21 December, night; the evening's
 # round printed 1.06 against the floor's 1.06).
 before_peaks=1.16
+# On Wayland: the build before the plot's subsurface waited for the compositor's frame
+# callbacks (21 December 2026, late evening, the same rig).
+before_sway_times=2.58
 
 support="$root/tests/support"
 # shellcheck source=../../tests/support/env-lines.sh
@@ -399,11 +402,14 @@ thread_counts() {
 thread_figures() { # label blocks_of command...
     local label="$1" blocks_of="$2"; shift 2
     "$@" >"$work/threads.out" 2>"$work/threads.err" &
-    local pid=$! t0 t1 blocks
+    local pid=$! t0 t1 blocks program child
     sleep 2
-    t0="$(now_ns)"; thread_counts "$pid" >"$work/threads.0"
+    # The program itself, beneath what started it (sway's user's run, say).
+    program="$pid"
+    while child="$(pgrep -P "$program" | head -n 1)" && [ -n "$child" ]; do program="$child"; done
+    t0="$(now_ns)"; thread_counts "$program" >"$work/threads.0"
     sleep "$present_seconds"
-    t1="$(now_ns)"; thread_counts "$pid" >"$work/threads.1"
+    t1="$(now_ns)"; thread_counts "$program" >"$work/threads.1"
     wait "$pid" || die "$label failed: $(tail -3 "$work/threads.err")"
     # shellcheck disable=SC2046 # the count and its seconds, two words
     blocks="$(stat blocks_in $("$blocks_of" "$(cat "$work/threads.out")") "$present_seconds")"
@@ -460,6 +466,12 @@ if wanted wayland; then
     on_x="$(median_of "probe on Xvfb" "$f" 1+2)"
     times="$(stat ratio "$on_sway" "$on_x")"
     figure "program + compositor / program + X server, medians" "$times" x "target <= 1.3 ($on_sway against $on_x; before $before_sway_times)" "$(met stat less "$times" 1.3001)"
+    # Which of the program's threads the pictures wake on sway, beside the same on the X server.
+    thread_figures "The program on sway" probe_blocks \
+        "$support/private-sway.sh" run "$work/sway" env "${audio_env[@]}" QT_QPA_PLATFORM=wayland \
+        "$work/probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
+    thread_figures "The program on the Xvfb" probe_blocks \
+        "$probe" --mode Frequency --rate "44100 Hz" --seconds "$((present_seconds + 3))"
 fi
 
 # --- latency: tone bursts, a reference reader on the same source, the probe's draws ---

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
+class QWindow;
 
 namespace quavera {
 
@@ -26,8 +26,8 @@ public:
     virtual void show(const QImage& rows, int top, int written, std::optional<QPoint> cross) = 0;
 };
 
-// The display server's own scrolling for `window`, a native window (QWidget::winId); null where
-// the platform has none (no X server, or a window whose pixels are not 8-bit RGB in 32 bits).
-std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWidget& window);
+// The display server's own scrolling for `window`, a native window (made); null where the
+// platform has none (no X server, or a window whose pixels are not 8-bit RGB in 32 bits).
+std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWindow& window);
 
 } // namespace quavera

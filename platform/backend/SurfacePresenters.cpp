@@ -16,12 +16,10 @@ std::unique_ptr<SurfacePresenter> MakeSurfacePresenter(TPaintBox& surface)
         if (auto shared = XcbSurfacePresenter::Create(surface))
             return shared;
     }
+    if (auto child = ChildWindowPresenter::Create(surface))
+        return child;
     // A Wayland compositor keeps the picture of every window: nothing ever uncovers the
     // plot there, so every repaint of the window shows the plot once there is one.
-    if (platform.startsWith(QLatin1String("wayland"))) {
-        if (auto child = ChildWindowPresenter::Create(surface))
-            return child;
-    }
     const auto repaints = platform.startsWith(QLatin1String("wayland")) ? QtSurfacePresenter::Repaints::ShowThePlot
                                                                        : QtSurfacePresenter::Repaints::ShowBeneath;
     return std::make_unique<QtSurfacePresenter>(surface, repaints);

@@ -8,7 +8,7 @@
 #include "platform/backend/ScrollingPicture.h"
 
 #include <QGuiApplication>
-#include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -67,7 +67,7 @@ bool takesRgb32(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t depth)
 
 class XcbScrollingPicture final : public ScrollingPicture {
 public:
-    XcbScrollingPicture(QWidget& window, xcb_connection_t* connection, std::uint8_t depth)
+    XcbScrollingPicture(QWindow& window, xcb_connection_t* connection, std::uint8_t depth)
         : window_(window), connection_(connection), depth_(depth), gc_(xcb_generate_id(connection))
     {
         const std::uint32_t noExposures = 0;
@@ -148,7 +148,7 @@ private:
         }
     }
 
-    QWidget& window_;
+    QWindow& window_;
     xcb_connection_t* connection_;
     std::uint8_t depth_;
     xcb_gcontext_t gc_;
@@ -161,7 +161,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWidget& window)
+std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWindow& window)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;

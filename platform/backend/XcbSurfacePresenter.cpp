@@ -19,9 +19,6 @@ namespace quavera {
 
 namespace {
 
-// Columns of the canvas a present's rectangles are gathered in: a plot's 256 columns in 8.
-constexpr int kBandWidth = 32;
-
 struct Freed {
     void operator()(void* p) const { std::free(p); }
 };
@@ -210,33 +207,6 @@ QRect XcbSurfacePresenter::deviceRect(const QRect& r, qreal ratio) const
            & bounds;
 }
 
-void XcbSurfacePresenter::band(std::initializer_list<const std::vector<CanvasArea>*> changes, std::vector<QRect>& bands) const
-{
-    const int width = surface_.GetCanvas().Width();
-    bands.assign(std::size_t((width + kBandWidth - 1) / kBandWidth), QRect());
-    for (const std::vector<CanvasArea>* list : changes)
-        for (const CanvasArea& a : *list)
-            for (int b = a.x1 / kBandWidth; b * kBandWidth < a.x2 && b < int(bands.size()); ++b) {
-                const int from = std::max(a.x1, b * kBandWidth), to = std::min(a.x2, (b + 1) * kBandWidth);
-                bands[std::size_t(b)] |= QRect(from, a.y1, to - from, a.y2 - a.y1);
-            }
-    std::erase_if(bands, [](const QRect& r) { return r.isEmpty(); });
-    // Neighbours whose bounds waste little become one: fewer requests for a trace's
-    // stretches over the same rows.
-    auto area = [](const QRect& r) { return std::int64_t{r.width()} * r.height(); };
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < bands.size(); ++i) {
-        QRect& last = bands[kept];
-        const QRect joined = last | bands[i];
-        if (bands[i].left() == last.right() + 1 && 4 * area(joined) <= 5 * (area(last) + area(bands[i])))
-            last = joined;
-        else
-            bands[++kept] = bands[i];
-    }
-    if (!bands.empty())
-        bands.resize(kept + 1);
-}
-
 bool XcbSurfacePresenter::Present(const QRegion& area)
 {
     // Pixels that may have changed anywhere in it.
@@ -265,7 +235,7 @@ bool XcbSurfacePresenter::PresentChanges(const QRegion& area, const std::vector<
     if (std::exchange(imageStale_[written], false)) {
         fill(image.pixels, whole);
     } else {
-        band({&lastChanges_, &changed}, bands_);
+        bands_ = changeBands_.Of(canvas.Width(), {&lastChanges_, &changed});
         for (const QRect& b : bands_)
             if (const QRect device = deviceRect(b, ratio); !device.isEmpty())
                 fill(image.pixels, device);
@@ -277,7 +247,7 @@ bool XcbSurfacePresenter::PresentChanges(const QRegion& area, const std::vector<
     if (moved) {
         bands_.push_back(whole);
     } else {
-        band({&changed}, bands_);
+        bands_ = changeBands_.Of(canvas.Width(), {&changed});
         for (QRect& b : bands_)
             b = deviceRect(b, ratio);
         for (const QRect& r : area)

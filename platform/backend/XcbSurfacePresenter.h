@@ -13,10 +13,10 @@
 // something else; in bands of columns, each the bounds of the changes in it, so that a
 // thin trace costs few requests and little copying.
 
+#include "platform/backend/ChangeBands.h"
 #include "platform/standin/vcl/PaintBox.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -51,9 +51,6 @@ private:
     void fill(std::uint32_t* image, const QRect& device);
     // The device pixels (image coordinates) that `area` (surface coordinates) covers.
     QRect deviceRect(const QRect& area, qreal ratio) const;
-    // Into `bands`: the bounds of `changes` within each band of columns, in surface
-    // coordinates, neighbours joined where that wastes little.
-    void band(std::initializer_list<const std::vector<CanvasArea>*> changes, std::vector<QRect>& bands) const;
 
     TPaintBox& surface_;
     xcb_connection_t* connection_;
@@ -65,6 +62,7 @@ private:
     int next_ = 0; // the image the next present writes
     bool imageStale_[2] = {true, true}; // written whole at its next present
     std::vector<CanvasArea> lastChanges_; // those of the last present
+    ChangeBands changeBands_;
     std::vector<QRect> bands_;
     QPoint lastOrigin_{-1, -1}; // where the last present put the surface in its window
     int imageWidth_ = 0;

@@ -122,3 +122,27 @@ ends_with_status_0() {
     app_pid=""
     [ "$status" = 0 ] || { cat "$work/quavera.log" >&2; fail "exit status $status"; }
 }
+
+# Into the array program_env, for a program run as sway's user: the audio server's
+# NAME=VALUE lines (`$1`) but its runtime folder, which stays the compositor's, and a
+# checked build's sanitizer options, the suppression files they name copied into $work,
+# where that user can read them.
+sway_program_env() { # env_lines
+    local line name options
+    program_env=()
+    while IFS= read -r line; do
+        case "$line" in XDG_RUNTIME_DIR=*) ;; *) program_env+=("$line") ;; esac
+    done <<<"$1"
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+        options="${!name:-}"
+        [ -n "$options" ] || continue
+        if [[ "$options" =~ suppressions=([^:]*) ]]; then
+            cp "${BASH_REMATCH[1]}" "$work/$name.supp" && chmod 644 "$work/$name.supp" \
+                || fail "cannot copy ${BASH_REMATCH[1]}"
+            options="${options/suppressions=${BASH_REMATCH[1]}/suppressions=$work/$name.supp}"
+        fi
+        # Qt's Wayland libraries keep no frame pointers: only full unwinding sees past them.
+        [ "$name" = ASAN_OPTIONS ] && options="$options:fast_unwind_on_malloc=0"
+        program_env+=("$name=$options")
+    done
+}

@@ -37,26 +37,7 @@ chmod o+x "$work/audio" "$work/audio/pulse" || fail "cannot open the audio serve
 "$private_sway" start "$work/sway" >/dev/null || fail "the compositor did not start"
 cp "$quavera" "$work/quavera" && chmod 755 "$work/quavera" || fail "cannot copy the program"
 as_user() { "$private_sway" run "$work/sway" "$@"; }
-# The server's socket and client settings; the runtime folder stays the compositor's.
-program_env=()
-while IFS= read -r line; do
-    case "$line" in XDG_RUNTIME_DIR=*) ;; *) program_env+=("$line") ;; esac
-done <<<"$env_lines"
-
-# A checked build's sanitizer options reach the program too, with the suppression files
-# they name copied where sway's user can read them.
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
-    options="${!name:-}"
-    [ -n "$options" ] || continue
-    if [[ "$options" =~ suppressions=([^:]*) ]]; then
-        cp "${BASH_REMATCH[1]}" "$work/$name.supp" && chmod 644 "$work/$name.supp" \
-            || fail "cannot copy ${BASH_REMATCH[1]}"
-        options="${options/suppressions=${BASH_REMATCH[1]}/suppressions=$work/$name.supp}"
-    fi
-    # Qt's Wayland libraries keep no frame pointers: only full unwinding sees past them.
-    [ "$name" = ASAN_OPTIONS ] && options="$options:fast_unwind_on_malloc=0"
-    program_env+=("$name=$options")
-done
+sway_program_env "$env_lines"
 
 # The client's requests are logged (to see how the plot reaches the compositor).
 as_user env "${program_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$work/quavera" \

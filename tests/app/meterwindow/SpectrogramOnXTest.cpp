@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,7 @@ private slots:
     void newFramesScrollWithoutAPaint();
     void looksBackAndLiveShowTheirFrames();
     void resizeAndColoursShowTheWholePicture();
+    void theViewsOtherWidgetsStillReachTheScreen();
 
 private:
     SpectrogramPicture& picture() { return view_->picture(); }
@@ -198,12 +200,15 @@ void SpectrogramOnXTest::newFramesScrollWithoutAPaint()
         record(3, 20);
         QTest::qWait(20);
     }
-    checkScreen();
+    QTest::qWait(60);
     QCOMPARE(counter.paints, 0); // the server moved the picture; Qt painted nothing of it
+    checkScreen(); // (its grabs are paints)
     // More than the picture holds at once: the ring goes round.
+    counter.paints = 0;
     record(picture().rows() + 37, 25);
-    checkScreen();
+    QTest::qWait(60);
     QCOMPARE(counter.paints, 0);
+    checkScreen();
 }
 
 void SpectrogramOnXTest::looksBackAndLiveShowTheirFrames()
@@ -242,6 +247,34 @@ void SpectrogramOnXTest::resizeAndColoursShowTheWholePicture()
     QCOMPARE(screen(grid), grabbed(grid));
     // The newest frame, all 1000 Hz at -6 dBFS: entry 240 of grey.
     QCOMPARE(screen(grid).pixel(column(1000), 0), qRgb(240, 240, 240));
+}
+
+void SpectrogramOnXTest::theViewsOtherWidgetsStillReachTheScreen()
+{
+    // Qt's own painting beside the picture's windows: a label's text, long then short.
+    record(100, 20);
+    auto* label = view_->findChild<QLabel*>(QStringLiteral("spectrogramCursorLabel"));
+    label->setText(QStringLiteral("1234567890 1234567890 1234567890"));
+    QTest::qWait(100);
+    label->setText(QStringLiteral("1"));
+    QTest::qWait(100);
+    const int ratio = int(picture().devicePixelRatioF());
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const QPoint at = label->mapTo(view_.get(), QPoint(0, 0)) * ratio;
+    const QSize size = label->size() * ratio;
+    std::unique_ptr<xcb_get_image_reply_t, Freed> reply(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(view_->winId()), std::int16_t(at.x()),
+                      std::int16_t(at.y()), std::uint16_t(size.width()), std::uint16_t(size.height()), ~0u),
+        nullptr));
+    QVERIFY(reply);
+    QImage shown = QImage(reinterpret_cast<const uchar*>(xcb_get_image_data(reply.get())), size.width(), size.height(),
+                          QImage::Format_RGB32)
+                       .copy();
+    QImage painted = view_->grab(QRect(label->mapTo(view_.get(), QPoint(0, 0)), label->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    painted.setDevicePixelRatio(1);
+    QCOMPARE(shown, painted);
 }
 
 } // namespace quavera::test

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -33,21 +34,6 @@ struct Freed {
     void operator()(void* p) const { std::free(p); }
 };
 
-// A native window that Qt never paints.
-class NativeWindow : public QWidget {
-public:
-    explicit NativeWindow(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_PaintOnScreen);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
 
 class ScrollingPictureOnX : public ::testing::Test {
 protected:
@@ -57,11 +43,14 @@ protected:
         ASSERT_NE(x11, nullptr) << "runs on an X server (private-x.sh)";
         connection_ = x11->connection();
         form_.setFixedSize(300, 200);
-        window_ = new NativeWindow(&form_);
-        ratio_ = int(form_.devicePixelRatioF());
-        window_->setGeometry(10, 10, kWidth / ratio_, kHeight / ratio_);
         form_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+        ratio_ = int(form_.devicePixelRatioF());
+        // A child window of the form's that Qt never paints.
+        window_ = new QWindow(form_.windowHandle());
+        window_->setGeometry(10, 10, kWidth / ratio_, kHeight / ratio_);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         presenter_ = MakeScrollingPicture(*window_);
         ASSERT_NE(presenter_, nullptr) << "a 24-bit screen";
         ring_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
@@ -119,7 +108,7 @@ protected:
 
     xcb_connection_t* connection_ = nullptr;
     QWidget form_;
-    NativeWindow* window_ = nullptr;
+    QWindow* window_ = nullptr; // the form's window deletes it
     int ratio_ = 1;
     std::unique_ptr<ScrollingPicture> presenter_;
     QImage ring_;

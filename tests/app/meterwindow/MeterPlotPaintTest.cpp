@@ -1,0 +1,191 @@
+// How the measuring window's spectrum is painted: its traces look as Qt's antialiased
+// one-pixel pens drew them, and a new spectrum repaints the grid alone, leaving a picture the
+// same as one made afresh for it.
+#include "app/meterwindow/MeterPlot.h"
+#include "app/meterwindow/PlotColours.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPolygonF>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace quavera::test {
+namespace {
+
+constexpr double kNyquistHz = 22050;
+constexpr std::size_t kBins = 4097;
+
+// A spectrum as a tone at `toneHz` and its window's leakage over a noise floor that rises and
+// falls from bin to bin, in powers; `seed` picks the noise.
+std::vector<double> spectrum(double toneHz, double floorDb, unsigned seed)
+{
+    std::vector<double> powers(kBins);
+    const double binHz = kNyquistHz / double(kBins - 1);
+    for (std::size_t k = 0; k < kBins; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const double noiseDb = floorDb + 18 * (double(seed >> 8) / double(1u << 24)) - 9;
+        const double offset = std::abs(double(k) * binHz - toneHz) / binHz;
+        const double toneDb = -6 - 40 * std::log10(1 + offset * offset);
+        powers[k] = std::pow(10, noiseDb / 10) + std::pow(10, toneDb / 10);
+    }
+    return powers;
+}
+
+MeterPlot::Traces tracesOf(std::vector<double> live, std::vector<double> hold = {})
+{
+    MeterPlot::Traces traces;
+    traces.binHz = kNyquistHz / double(kBins - 1);
+    traces.live = std::move(live);
+    traces.hold = std::move(hold);
+    return traces;
+}
+
+void setUp(MeterPlot& plot, bool logarithmic, bool dark)
+{
+    if (dark) {
+        QPalette palette = plot.palette();
+        palette.setColor(QPalette::Base, QColor(30, 30, 32));
+        palette.setColor(QPalette::Text, QColor(230, 230, 230));
+        plot.setPalette(palette);
+    }
+    plot.resize(720, 380);
+    MeterPlot::Scale scale;
+    scale.nyquistHz = kNyquistHz;
+    scale.logarithmic = logarithmic;
+    plot.setScale(scale);
+}
+
+QImage picture(QWidget& widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of a colour byte between two pictures, and how many pixels differ.
+struct Difference {
+    int largest = 0;
+    int pixels = 0;
+};
+
+Difference differenceOf(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            d.largest = std::max(d.largest, most);
+            d.pixels += most > 0;
+        }
+    return d;
+}
+
+TEST(MeterPlotPaint, TheTracesLookAsQtsAntialiasedPensDrawThem)
+{
+    for (const bool logarithmic : {true, false})
+        for (const bool dark : {false, true}) {
+            const std::vector<double> live = spectrum(1000, -78, 7), hold = spectrum(1000, -66, 11);
+            MeterPlot plot;
+            setUp(plot, logarithmic, dark);
+            plot.setTraces(tracesOf(live, hold));
+            const QImage drawn = picture(plot);
+
+            // The same plot with the same legend and no lines, and the lines drawn over it with
+            // Qt's pens, as the plot drew them before it stroked them itself.
+            MeterPlot empty;
+            setUp(empty, logarithmic, dark);
+            MeterPlot::Traces none = tracesOf(live, hold);
+            none.binHz = 0;
+            empty.setTraces(none);
+            QImage expected = picture(empty);
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setClipRect(plot.grid());
+                const PlotColours colours = plotColours(plot.palette());
+                const double binHz = kNyquistHz / double(kBins - 1);
+                for (const auto& [powers, colour] : {std::pair{hold, colours.hold}, std::pair{live, colours.live}}) {
+                    QPolygonF line;
+                    for (const meter::TracePoint& p : meter::tracePoints(powers, binHz, plot.frequencyAxis(), plot.levelAxis()))
+                        line.append(QPointF(p.x, p.y));
+                    QPen pen(colour, 1);
+                    pen.setCosmetic(true);
+                    painter.setPen(pen);
+                    painter.drawPolyline(line);
+                }
+            }
+            const Difference d = differenceOf(drawn, expected);
+            const char* name = logarithmic ? (dark ? "log, dark" : "log, light") : (dark ? "linear, dark" : "linear, light");
+            // Every pixel within 4 of 255 in each colour: the blend's rounding, a pixel inked
+            // twice where two segments meet a little more than one inked once.
+            EXPECT_LE(d.largest, 4) << name;
+            const Difference fromEmpty = differenceOf(drawn, picture(empty));
+            EXPECT_GT(fromEmpty.pixels, 4000) << name << ": the traces are drawn at all";
+        }
+}
+
+// Records the area of each paint a widget gets.
+class PaintAreas : public QObject {
+public:
+    std::vector<QRegion> areas;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+TEST(MeterPlotPaint, ANewSpectrumRepaintsTheGridAloneAndLeavesThePictureAsMadeAfresh)
+{
+    MeterPlot plot;
+    setUp(plot, true, false);
+    // The same lines from the start: another set of them is another legend, and a whole paint.
+    plot.setTraces(tracesOf(spectrum(1000, -78, 1), spectrum(1000, -60, 99)));
+    // Shown, it would take the focus and its frame, which the plot compared with has not.
+    plot.setFocusPolicy(Qt::NoFocus);
+    plot.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    PaintAreas paints;
+    plot.installEventFilter(&paints);
+    // Spectra whose floor and tone move about, with and without a hold, a peak's mark moving.
+    for (unsigned i = 2; i < 12; ++i) {
+        const double toneHz = 500 + 300 * i;
+        plot.setTraces(tracesOf(spectrum(toneHz, -84 + 3 * double(i % 5), i), i % 3 ? spectrum(1000, -60, i + 50)
+                                                                                     : spectrum(1000, -60, 99)));
+        plot.setPeak(MeterPlot::Point{toneHz, -6});
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(paints.areas.empty());
+    const QRect grid = plot.grid().toAlignedRect();
+    for (const QRegion& area : paints.areas)
+        EXPECT_TRUE(grid.contains(area.boundingRect())) << "a paint beyond the grid";
+
+    // What the plot shows now, on the screen and when painted whole, is what a plot shows
+    // that was given these traces alone.
+    MeterPlot fresh;
+    setUp(fresh, true, false);
+    fresh.setTraces(plot.traces());
+    fresh.setPeak(plot.peak());
+    const QImage expected = picture(fresh);
+    EXPECT_EQ(differenceOf(picture(plot), expected).largest, 0);
+    const QImage shown = plot.screen()->grabWindow(plot.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), expected.size());
+    const Difference onScreen = differenceOf(shown, expected);
+    EXPECT_EQ(onScreen.largest, 0) << onScreen.pixels << " pixels differ on the screen";
+}
+
+} // namespace
+} // namespace quavera::test
