@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/Fft.h"
@@ -194,6 +195,25 @@ void BM_AnalyserBlockMean(benchmark::State& state) { analyserBlock(state, Averag
 
 // What the window computes for a block besides painting: the analysis, the peak and the
 // points of the three traces on a 1000-pixel logarithmic axis.
+// And as it meets it in time: the analysis once every 46 ms (a quarter of 8192 points at
+// 44100 Hz), the processor given to others in between, as the program's thread sleeps until
+// the next block. Untimed between the blocks, 46 ms asleep.
+void BM_AnalyserBetweenSleeps(benchmark::State& state)
+{
+    SpectrumAnalyser analyser(kRateHz, kLargeTransform, WindowFunction::Hann);
+    analyser.setAveraging({AveragingMode::Exponential, 1.0, 16});
+    Blocks blocks;
+    for (int b = 0; b < 32; ++b) analyser.takeBlock(blocks.next());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(46));
+        state.ResumeTiming();
+        analyser.takeBlock(blocks.next());
+        benchmark::DoNotOptimize(analyser.averagedPower().data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_MeterViewNumbers(benchmark::State& state)
 {
     SpectrumAnalyser analyser(kRateHz, kLargeTransform, WindowFunction::Hann);
@@ -230,6 +250,17 @@ BENCHMARK(BM_OwnRadix2)->Apply(perBlock);
 BENCHMARK(BM_AnalyserExponential)->Apply(perBlock);
 BENCHMARK(BM_AnalyserBlockMean)->Apply(perBlock);
 BENCHMARK(BM_AnalyserColdCaches)->Apply(perBlock);
+// 40 blocks a repetition: 1.8 s asleep.
+BENCHMARK(BM_AnalyserBetweenSleeps)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", fastestOf)
+    ->ComputeStatistics("median", [](const std::vector<double>& times) {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    });
 BENCHMARK(BM_MeterViewNumbers)->Apply(perBlock);
 
 
@@ -278,9 +309,13 @@ int main(int argc, char** argv)
     const double mean = reporter.fastest("BM_AnalyserBlockMean");
     const double view = reporter.fastest("BM_MeterViewNumbers");
     const double cold = reporter.fastest("BM_AnalyserColdCaches");
+    const double woken = reporter.fastest("BM_AnalyserBetweenSleeps");
     std::printf("analyser, 16-block power mean: %.2f us = %.3f%% of one core\n", mean, 100 * mean / blockUs);
     std::printf("analyser with its caches gone, as between two of the program's analyses: %.2f us = %.2f x warm\n",
                 cold, cold / exponential);
+    std::printf("analyser woken after 46 ms asleep, as the program's thread is between two analyses: %.2f us = "
+                "%.2f x warm\n",
+                woken, woken / exponential);
     std::printf("view's numbers (analysis, peak, three traces' points): %.2f us = %.3f%% of one core\n", view,
                 100 * view / blockUs);
     std::printf("measuring analysis: %.2f us a %d-sample block at %d Hz, transform %d, exponential average "

@@ -1,5 +1,6 @@
 #include "analysis/meter/SharedTransforms.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quavera::meter {
@@ -24,21 +25,30 @@ bool sameFrame(const FrameKey& a, const FrameKey& b)
            (a.run.start == b.run.start && a.run.fromSilence && b.run.fromSilence);
 }
 
-void SharedTransforms::keep(const FrameKey& key, std::span<const double> powers)
+bool SharedTransforms::take(const FrameKey& key, std::span<double> powers, const void* who)
 {
-    key_ = key;
-    powers_.resize(powers.size());
-    std::memcpy(powers_.data(), powers.data(), powers.size() * sizeof(double));
-    kept_ = true;
-}
-
-bool SharedTransforms::take(const FrameKey& key, std::span<double> powers)
-{
+    Asker* slot = &askers_[0];
+    for (Asker& asker : askers_)
+        if (asker.who == who || (slot->who != who && asker.atKeep < slot->atKeep)) slot = &asker;
+    *slot = {who, keeps_};
     if (!kept_ || !sameFrame(key, key_) || powers.size() != powers_.size())
         return false;
     std::memcpy(powers.data(), powers_.data(), powers_.size() * sizeof(double));
     ++framesShared_;
     return true;
+}
+
+void SharedTransforms::keep(const FrameKey& key, std::span<const double> powers, const void* who)
+{
+    ++keeps_;
+    kept_ = std::any_of(askers_.begin(), askers_.end(), [&](const Asker& asker) {
+        return asker.who && asker.who != who && keeps_ - asker.atKeep <= kLatelyKept;
+    });
+    if (!kept_)
+        return;
+    key_ = key;
+    powers_.resize(powers.size());
+    std::memcpy(powers_.data(), powers.data(), powers.size() * sizeof(double));
 }
 
 } // namespace quavera::meter

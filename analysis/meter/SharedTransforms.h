@@ -14,6 +14,7 @@
 
 #include "analysis/meter/WindowFunction.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,16 +48,27 @@ public:
     // Frames recorded so far: the position after the newest.
     std::uint64_t delivered() const { return delivered_; }
 
-    // Leaves a frame's powers (every channel's, one after the other) for another analyser.
-    void keep(const FrameKey& key, std::span<const double> powers);
-    // Copies the powers of this frame into `powers` if they were left here; false otherwise.
-    bool take(const FrameKey& key, std::span<double> powers);
+    // The analyser `who` asks for this frame's powers before it transforms: copied into
+    // `powers` if they were left here (true), false otherwise.
+    bool take(const FrameKey& key, std::span<double> powers, const void* who);
+    // Leaves a frame's powers (every channel's, one after the other) that `who` transformed,
+    // where another analyser has asked lately: with one view shown, nothing is copied.
+    void keep(const FrameKey& key, std::span<const double> powers, const void* who);
     // Frames handed over instead of transformed again.
     std::uint64_t framesShared() const { return framesShared_; }
 
 private:
+    // An analyser's last question, as the count of frames kept then.
+    struct Asker {
+        const void* who = nullptr;
+        std::uint64_t atKeep = 0;
+    };
+    static constexpr std::uint64_t kLatelyKept = 16;
+
     std::uint64_t delivered_ = 0;
     std::uint64_t framesShared_ = 0;
+    std::uint64_t keeps_ = 0;
+    std::array<Asker, 2> askers_{};
     bool kept_ = false;
     FrameKey key_;
     std::vector<double> powers_;

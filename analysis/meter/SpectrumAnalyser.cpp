@@ -286,7 +286,7 @@ void SpectrumAnalyser::transformHistory()
     const int size = transform_.size();
     const FrameKey key{run_, size, window_, channels_};
     const bool placed = shared_ && runKnown_;
-    if (placed && shared_->take(key, power_)) return;
+    if (placed && shared_->take(key, power_, this)) return;
     const std::size_t bins = static_cast<std::size_t>(binCount());
     const std::span<double> input = transform_.input();
     for (int c = 0; c < channels_; ++c) {
@@ -303,7 +303,7 @@ void SpectrumAnalyser::transformHistory()
         power[0] *= 0.5;
         power[bins - 1] *= 0.5;
     }
-    if (placed) shared_->keep(key, power_);
+    if (placed) shared_->keep(key, power_, this);
 }
 
 void SpectrumAnalyser::average(double blockSeconds)

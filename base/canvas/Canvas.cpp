@@ -15,8 +15,14 @@ using Wide = __int128;
 // |d major| = b (a <= b, b > 0): the exact offset k*a/b rounded to nearest, a tie going to
 // the larger coordinate, which is the larger offset when the minor axis runs forwards
 // (bias = 0) and the smaller one when it runs backwards (bias = 1).
+// Below this, 2ka + b (k <= b) fits 64 bits: the lines of any plot, whose division is then
+// the processor's own rather than a call for 128 bits.
+constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+
 std::int64_t minorOffset(std::int64_t k, std::int64_t a, std::int64_t b, int bias)
 {
+    if (a < kNarrow && b < kNarrow)
+        return (2 * k * a + b - bias) / (2 * b);
     return static_cast<std::int64_t>((Wide{2} * k * a + b - bias) / (Wide{2} * b));
 }
 
@@ -295,27 +301,55 @@ void Canvas::LineTo(int x, int y)
                   static_cast<int>(std::min(ya, yb)), static_cast<int>(std::max(ya, yb)));
     }
 
-    // Incremental walk over the visible steps: offset = (2ka + b - bias) div 2b.
+    // Incremental walk over the visible steps: offset = (2ka + b - bias) div 2b, kept as
+    // the offset and the remainder `rest` of that division.
     const std::int64_t twoB = 2 * b, twoA = 2 * a;
     std::int64_t rest = b - bias;   // at k = 0, where the offset is 0
     std::int64_t minor = minor0;
     if (first > 0) {
-        const Wide start = Wide{2} * first * a + b - bias;
-        rest = static_cast<std::int64_t>(start % twoB);
-        minor += minorStep * static_cast<std::int64_t>(start / twoB);
+        if (a < kNarrow && b < kNarrow) {
+            const std::int64_t start = 2 * first * a + b - bias;
+            rest = start % twoB;
+            minor += minorStep * (start / twoB);
+        } else {
+            const Wide start = Wide{2} * first * a + b - bias;
+            rest = static_cast<std::int64_t>(start % twoB);
+            minor += minorStep * static_cast<std::int64_t>(start / twoB);
+        }
     }
-    std::int64_t major = major0 + majorStep * first;
+    const std::int64_t major = major0 + majorStep * first;
     const std::int64_t rowStride = width_;
+    // The pixel as an index that steps along each axis.
+    std::int64_t at = xMajor ? minor * rowStride + major : major * rowStride + minor;
+    const std::int64_t majorDelta = xMajor ? majorStep : majorStep * rowStride;
+    const std::int64_t minorDelta = xMajor ? minorStep * rowStride : minorStep;
     const std::uint32_t colour = pen_;
     std::uint32_t* const pixels = pixels_.data();
-    for (std::int64_t k = first; k <= last; ++k) {
-        const std::int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
-        pixels[py * rowStride + px] = colour;
-        major += majorStep;
-        rest += twoA;
+    std::int64_t steps = last - first + 1;
+    if (8 * twoA > twoB) {
+        // Short runs: a step at a time.
+        for (; steps > 0; --steps) {
+            pixels[at] = colour;
+            at += majorDelta;
+            rest += twoA;
+            if (rest >= twoB) {
+                rest -= twoB;
+                at += minorDelta;
+            }
+        }
+        return;
+    }
+    // Runs of eight steps and more on one minor coordinate (a plot's steep trace, a grid
+    // line): each run's length at once, then its pixels one after another.
+    while (steps > 0) {
+        const std::int64_t run = a == 0 ? steps : std::min(steps, (twoB - rest + twoA - 1) / twoA);
+        for (std::int64_t i = 0; i < run; ++i, at += majorDelta)
+            pixels[at] = colour;
+        steps -= run;
+        rest += run * twoA;
         if (rest >= twoB) {
             rest -= twoB;
-            minor += minorStep;
+            at += minorDelta;
         }
     }
 }

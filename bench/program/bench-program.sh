@@ -595,9 +595,9 @@ fi
 # interleaved runs of the probe beside the program alone, then one long run of 8192 points
 # for the frames, the history's memory and each frame's age when painted ---
 if wanted spectrogram; then
-    # The figures before these runs took the float input (21 December 2026, the same rig,
-    # 44100 Hz mono through the 8-bit feed: 21.5 and 86 frames a second).
-    before_spectrogram_8192=4.81 before_spectrogram_2048=8.83
+    # The figures before the spectrum and the spectrogram shared their analysis (21 December
+    # 2026, evening, the same rig and case, medians of two interleaved sets).
+    before_spectrogram_8192=9.27 before_spectrogram_2048=11.08
     "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
     "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
         || die "cannot add the float input at 96000 Hz"

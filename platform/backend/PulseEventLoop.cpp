@@ -1,41 +1,191 @@
 #include "platform/backend/PulseEventLoop.h"
 
+#include "platform/standin/vcl/Application.h"
 #include "platform/standin/winmsg/WinMsg.h"
 
+#include <glib.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
-#include <map>
+#include <utility>
 
 using quavera::PulseEventLoop;
 
-// Qt's watch of one descriptor, for input and for output, on behalf of the io event that
-// owns it now. Kept for its descriptor number once that event is freed: libpulse makes and
-// frees several events a wake-up on its socket, and a pair of notifiers made and registered
-// with Qt is the dearest part of an event.
-struct DescriptorWatch {
-    explicit DescriptorWatch(int fd) : read(fd, QSocketNotifier::Read), write(fd, QSocketNotifier::Write)
+// The event loop's watch of one descriptor, for input and for output, on behalf of the io
+// event that owns it now. Kept for its descriptor once that event is freed, and handed to
+// the next event made for it: libpulse frees its socket's event and makes a new one at
+// nearly every wake-up, and a change of what Qt's loop polls (a notifier unregistered and
+// another registered) cost more than the rest of the wake-up's handling of the event.
+class DescriptorWatch {
+public:
+    explicit DescriptorWatch(int fd) : fd_(fd) {}
+    virtual ~DescriptorWatch() = default;
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+
+    int fd() const { return fd_; }
+    bool input() const { return input_; }
+    bool output() const { return output_; }
+    // What the loop watches for from now on; nothing changes in the loop when it is what
+    // it watched already.
+    void watch(bool input, bool output)
     {
-        read.setEnabled(false);
-        write.setEnabled(false);
-        QObject::connect(&read, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_INPUT); });
-        QObject::connect(&write, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_OUTPUT); });
+        if (input == input_ && output == output_)
+            return;
+        input_ = input;
+        output_ = output;
+        apply();
     }
+    // The descriptor is ready for `flag`: the owner's callbacks run, as a message batch.
     void ready(pa_io_event_flags_t flag);
 
-    QSocketNotifier read;
-    QSocketNotifier write;
     pa_io_event* owner = nullptr;
+
+protected:
+    virtual void apply() = 0;
+
+private:
+    const int fd_;
+    bool input_ = false;
+    bool output_ = false;
 };
+
+namespace {
+
+// Any dispatcher's watch: a socket notifier for each direction, whose activation Qt
+// delivers as an event through the application.
+class NotifierWatch final : public DescriptorWatch {
+public:
+    explicit NotifierWatch(int fd) : DescriptorWatch(fd), read_(fd, QSocketNotifier::Read), write_(fd, QSocketNotifier::Write)
+    {
+        read_.setEnabled(false);
+        write_.setEnabled(false);
+        QObject::connect(&read_, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_INPUT); });
+        QObject::connect(&write_, &QSocketNotifier::activated, [this] { ready(PA_IO_EVENT_OUTPUT); });
+    }
+
+private:
+    void apply() override
+    {
+        read_.setEnabled(input());
+        write_.setEnabled(output());
+    }
+    QSocketNotifier read_;
+    QSocketNotifier write_;
+};
+
+// GLib's own source on the GUI thread's main context, where Qt's dispatcher runs on GLib:
+// a ready descriptor calls its owner straight from the context's dispatch, with no event,
+// no pass through the application's notify and its filters, no signal. What the callbacks
+// raise goes to the application's error handling, as it would from an event.
+//
+// What GLib's poll found is stale once the loop's callbacks have run after it (a timer's
+// dispatched before this source read the socket dry): libpulse, told its socket is
+// readable when it is not, would wait for it no more. The descriptor is asked again then.
+class GlibWatch final : public DescriptorWatch {
+public:
+    // `passes` counts the passes of the loop's callbacks.
+    GlibWatch(int fd, const std::uint64_t& passes) : DescriptorWatch(fd), passes_(passes)
+    {
+        static GSourceFuncs funcs{nullptr, &GlibWatch::check, &GlibWatch::dispatch, nullptr, nullptr, nullptr};
+        source_ = reinterpret_cast<Source*>(g_source_new(&funcs, sizeof(Source)));
+        source_->watch = this;
+        // As Qt's own sources: a modal loop run from a callback still serves the descriptor.
+        g_source_set_can_recurse(&source_->base, TRUE);
+        g_source_attach(&source_->base, g_main_context_default());
+    }
+    ~GlibWatch() override
+    {
+        g_source_destroy(&source_->base);
+        g_source_unref(&source_->base);
+    }
+
+    // Whether the GUI thread's events run on GLib's main context.
+    static bool Available()
+    {
+        const QCoreApplication* application = QCoreApplication::instance();
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        return application && dispatcher && QThread::currentThread() == application->thread() &&
+               dispatcher->inherits("QEventDispatcherGlib");
+    }
+
+private:
+    struct Source {
+        GSource base;
+        GlibWatch* watch;
+    };
+    static GlibWatch& of(GSource* base) { return *reinterpret_cast<Source*>(base)->watch; }
+    void apply() override
+    {
+        const auto condition = static_cast<GIOCondition>((input() ? G_IO_IN : 0) | (output() ? G_IO_OUT : 0));
+        // A descriptor polled for nothing would still report a hang-up at every pass.
+        if (!condition) {
+            if (tag_)
+                g_source_remove_unix_fd(&source_->base, std::exchange(tag_, nullptr));
+        } else if (tag_) {
+            g_source_modify_unix_fd(&source_->base, tag_, condition);
+        } else {
+            tag_ = g_source_add_unix_fd(&source_->base, fd(), condition);
+        }
+    }
+    // As Qt's notifiers see a descriptor: a hang-up or an error wakes the reader, an error
+    // the writer.
+    static gboolean check(GSource* base)
+    {
+        GlibWatch& self = of(base);
+        self.polledAt_ = self.passes_;
+        return self.tag_ && g_source_query_unix_fd(base, self.tag_) != 0;
+    }
+    static gboolean dispatch(GSource* base, GSourceFunc, gpointer)
+    {
+        GlibWatch& self = of(base);
+        GIOCondition got = self.tag_ ? g_source_query_unix_fd(base, self.tag_) : GIOCondition(0);
+        if (self.passes_ != self.polledAt_)
+            got = self.pollNow();
+        quavera::RunHandler([&] {
+            if (self.input() && (got & (G_IO_IN | G_IO_HUP | G_IO_ERR)))
+                self.ready(PA_IO_EVENT_INPUT);
+            if (self.output() && (got & (G_IO_OUT | G_IO_ERR)))
+                self.ready(PA_IO_EVENT_OUTPUT);
+        });
+        return G_SOURCE_CONTINUE;
+    }
+    GIOCondition pollNow() const
+    {
+        pollfd asked{fd(), static_cast<short>((input() ? POLLIN : 0) | (output() ? POLLOUT : 0)), 0};
+        if (::poll(&asked, 1, 0) <= 0)
+            return GIOCondition(0);
+        return static_cast<GIOCondition>((asked.revents & POLLIN ? G_IO_IN : 0) | (asked.revents & POLLOUT ? G_IO_OUT : 0) |
+                                         (asked.revents & POLLHUP ? G_IO_HUP : 0) |
+                                         (asked.revents & (POLLERR | POLLNVAL) ? G_IO_ERR : 0));
+    }
+    const std::uint64_t& passes_;
+    std::uint64_t polledAt_ = 0;
+    Source* source_ = nullptr;
+    gpointer tag_ = nullptr;
+};
+
+std::unique_ptr<DescriptorWatch> newWatch(int fd, const std::uint64_t& passes)
+{
+    if (GlibWatch::Available())
+        return std::make_unique<GlibWatch>(fd, passes);
+    return std::make_unique<NotifierWatch>(fd);
+}
+
+} // namespace
 
 struct pa_io_event {
     PulseEventLoop::Events* loop;
@@ -125,10 +275,14 @@ struct PulseEventLoop::Events {
     QTimer deferPass;
     // Callbacks being run (nested): events freed meanwhile are released when it is 0 again.
     int depth = 0;
+    std::uint64_t passes = 0; // outermost passes of the callbacks so far
     bool anyDead = false;
     // Notifiers and timers of released events, deleted outside their own signals.
     std::vector<std::unique_ptr<QObject>> retired;
-    std::multimap<int, std::unique_ptr<DescriptorWatch>> spareWatches; // by descriptor
+    // The watches of freed io events, the loop still watching as they left it until the
+    // callbacks under way return (an event made for the same descriptor meanwhile takes its
+    // watch as it is).
+    std::vector<std::unique_ptr<DescriptorWatch>> spareWatches;
     // pollAndDispatch's descriptors, kept between passes.
     std::vector<pollfd> fds;
     std::vector<pa_io_event*> watched;
@@ -137,8 +291,10 @@ struct PulseEventLoop::Events {
     public:
         explicit Running(Events& events) : events_(events)
         {
-            if (events_.depth++ == 0)
+            if (events_.depth++ == 0) {
+                ++events_.passes;
                 events_.retired.clear();
+            }
         }
         ~Running()
         {
@@ -197,10 +353,7 @@ struct PulseEventLoop::Events {
     void release()
     {
         anyDead = false;
-        releaseDead(ios, [this](pa_io_event& e) {
-            e.watch->owner = nullptr;
-            spareWatches.emplace(e.fd, std::move(e.watch));
-        });
+        releaseDead(ios, [](pa_io_event&) {});
         releaseDead(timers, [this](pa_time_event& e) { retired.push_back(std::move(e.timer)); });
         releaseDead(defers, [](pa_defer_event&) {});
     }
@@ -247,21 +400,18 @@ struct PulseEventLoop::Events {
     {
         if (e->dead)
             return;
-        const bool write = e->events & PA_IO_EVENT_OUTPUT;
-        QSocketNotifier& reading = e->watch->read;
-        QSocketNotifier& writing = e->watch->write;
-        if ((e->events & PA_IO_EVENT_INPUT) && !reading.isEnabled())
-            reading.setEnabled(true);
-        if (writing.isEnabled() != write)
-            writing.setEnabled(write);
+        DescriptorWatch& w = *e->watch;
+        w.watch(w.input() || (e->events & PA_IO_EVENT_INPUT), e->events & PA_IO_EVENT_OUTPUT);
     }
 
-    // After our callbacks: Qt's watches as libpulse left them, and a pass of Qt's loop for
-    // the deferred calls still enabled.
+    // After our callbacks: Qt's watches as libpulse left them (those of freed events
+    // watching nothing), and a pass of Qt's loop for the deferred calls still enabled.
     void settle()
     {
         for (auto& e : ios)
             watch(e.get());
+        for (auto& w : spareWatches)
+            w->watch(false, false);
         armDeferPass();
     }
 
@@ -281,7 +431,8 @@ struct PulseEventLoop::Events {
         if (e->dead)
             return;
         if (!(e->events & ready)) { // not asked for now: Qt stops watching until it is
-            (ready == PA_IO_EVENT_INPUT ? e->watch->read : e->watch->write).setEnabled(false);
+            DescriptorWatch& w = *e->watch;
+            w.watch(ready == PA_IO_EVENT_INPUT ? false : w.input(), ready == PA_IO_EVENT_OUTPUT ? false : w.output());
             return;
         }
         e->callback(&api, e, e->fd, ready, e->userdata);
@@ -345,11 +496,13 @@ struct PulseEventLoop::Events {
         e->callback = callback;
         e->userdata = userdata;
         pa_io_event* raw = e.get();
-        if (auto spare = events.spareWatches.find(fd); spare != events.spareWatches.end()) {
-            e->watch = std::move(spare->second);
-            events.spareWatches.erase(spare);
+        auto& spares = events.spareWatches;
+        if (auto spare = std::find_if(spares.begin(), spares.end(), [fd](const auto& w) { return w->fd() == fd; });
+            spare != spares.end()) {
+            e->watch = std::move(*spare);
+            spares.erase(spare);
         } else {
-            e->watch = std::make_unique<DescriptorWatch>(fd);
+            e->watch = newWatch(fd, events.passes);
         }
         e->watch->owner = raw;
         events.ios.push_back(std::move(e));
@@ -367,10 +520,15 @@ struct PulseEventLoop::Events {
     static void ioFree(pa_io_event* e)
     {
         e->events = PA_IO_EVENT_NULL;
-        e->watch->read.setEnabled(false); // at once: a freed event's watch must not fire again
-        e->watch->write.setEnabled(false);
+        // A freed event's callback is never called again: its watch has no owner from now
+        // on, and watches nothing once the callbacks under way have returned.
+        Events& events = *e->loop;
+        e->watch->owner = nullptr;
+        if (events.depth == 0)
+            e->watch->watch(false, false);
+        events.spareWatches.push_back(std::move(e->watch));
         e->dead = true;
-        e->loop->markDead();
+        events.markDead();
     }
 
     static pa_time_event* timeNew(pa_mainloop_api* a, const timeval* when,
@@ -491,4 +649,6 @@ void DescriptorWatch::ready(pa_io_event_flags_t flag)
 {
     if (pa_io_event* e = owner)
         quavera::RunAsMessageBatch([e, flag] { e->loop->runIo(e, flag); });
+    else // a freed event's, in a loop run from its callbacks
+        watch(false, false);
 }

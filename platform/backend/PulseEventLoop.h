@@ -1,7 +1,8 @@
 #pragma once
 // libpulse's main-loop interface (pa_mainloop_api) on the GUI thread's Qt event loop: file
-// descriptors watched by QSocketNotifier, timers on QTimer, deferred calls run right after
-// whatever enabled them. It works with any Qt event dispatcher.
+// descriptors watched by GLib sources of their own on the main context where Qt's loop
+// runs on GLib (no event of Qt's for a ready descriptor), by QSocketNotifier on any other
+// dispatcher; timers on QTimer, deferred calls run right after whatever enabled them.
 //
 // One wake-up takes everything the server has sent: when a descriptor becomes ready, its
 // callback runs again (with the deferred calls libpulse schedules in between) for as long as

@@ -2,6 +2,7 @@
 
 #include "platform/standin/vcl/Accessibility.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QVariant>
@@ -64,14 +65,13 @@ void TForm::hideEvent(QHideEvent* event)
 
 void TForm::Update()
 {
-    // A top-level widget answers an update request by painting its dirty region into the
-    // backing store and flushing it, and with nothing dirty by returning: the synchronous
-    // update of the window system. Handed straight to the window, past the application's
-    // dispatch and its event filters, which have nothing to do with a request of our own
-    // and cost more than the request itself when, as for nearly every block, nothing is
-    // pending.
-    QEvent request(QEvent::UpdateRequest);
-    static_cast<QObject*>(window())->event(&request);
+    // Whatever of a window waits to be repainted, Qt's repaint manager has asked for with
+    // an update request posted to the window (a repaint it does at once leaves nothing
+    // waiting): that request is delivered now, as the window system's synchronous update.
+    // With none waiting, as for nearly every block, this is a look at the window's count
+    // of posted events, where the window's own update handling costs a dozen calls into
+    // Qt's painting.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 namespace {

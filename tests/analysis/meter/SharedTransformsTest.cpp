@@ -187,14 +187,16 @@ TEST(SharedTransforms, BothViewsGetTheFramesAndPowersTheyGetAloneFromBytes)
     // the spectrogram's wherever their histories agree.
     Recording tone(8000, {{1000, -6}, {2500, -40}}, 2.0);
     const auto next = [&tone](std::size_t frames) { return tone.next(static_cast<int>(frames)); };
-    EXPECT_EQ(runBoth<std::uint8_t>(blocks(12), 8000, 2048, 1, 512, next), 12u);
-    // Shared: 12 blocks; after the spectrum's thaw the 4th to 6th (its run is whole over a
+    // The first frame is transformed by both: a frame is left for another analyser only once
+    // one has asked.
+    EXPECT_EQ(runBoth<std::uint8_t>(blocks(12), 8000, 2048, 1, 512, next), 11u);
+    // Shared: 11 of the first 12 blocks; after the spectrum's thaw the 4th to 6th (its run is whole over a
     // frame once 2048 samples are in); after the spectrogram's the 4th to 6th; the new window
     // once, as both show their history through it; the 5 blocks after; after the spectrogram's
     // reset the 4th to 6th; the new size once; after it (hop 256, two frames a block) the 2nd
     // to 6th; after the reset of both all 6; after the thaw the 2nd to 6th (the first starts
     // from the same position in both, but only the spectrogram's from silence).
-    EXPECT_EQ(runBoth<std::uint8_t>(kScript, 8000, 2048, 1, 512, next), 12u + 3 + 3 + 1 + 5 + 3 + 1 + 5 + 6 + 5);
+    EXPECT_EQ(runBoth<std::uint8_t>(kScript, 8000, 2048, 1, 512, next), 11u + 3 + 3 + 1 + 5 + 3 + 1 + 5 + 6 + 5);
 }
 
 TEST(SharedTransforms, BothViewsGetTheFramesAndPowersTheyGetAloneFromFloatChannels)
@@ -202,9 +204,9 @@ TEST(SharedTransforms, BothViewsGetTheFramesAndPowersTheyGetAloneFromFloatChanne
     FloatRecording stereo(48000, {{{1000, -3}}, {{7000, -20}, {300, -50}}});
     const auto next = [&stereo](std::size_t frames) { return stereo.next(static_cast<int>(frames)); };
     // Blocks of two hops: the spectrum's frames are every other of the spectrogram's.
-    EXPECT_EQ(runBoth<float>(blocks(12), 48000, 2048, 2, 1024, next), 12u);
+    EXPECT_EQ(runBoth<float>(blocks(12), 48000, 2048, 2, 1024, next), 11u);
     // As above, with 1024 frames a block: each run is whole over a frame from its 2nd block.
-    EXPECT_EQ(runBoth<float>(kScript, 48000, 2048, 2, 1024, next), 12u + 5 + 5 + 1 + 5 + 5 + 1 + 6 + 6 + 6);
+    EXPECT_EQ(runBoth<float>(kScript, 48000, 2048, 2, 1024, next), 11u + 5 + 5 + 1 + 5 + 5 + 1 + 6 + 6 + 6);
     // Blocks that end between hops: the frames meet only where a block ends on a hop.
     EXPECT_EQ(runBoth<float>(kScript, 48000, 2048, 2, 700, next), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,6 +188,39 @@ TEST(CanvasLine, ClippedLinesMatchTheSameLinesDrawnWhole)
             for (int x = 0; x < kWidth; ++x)
                 ASSERT_EQ(clipped.Pixel(x, y), whole.Pixel(x + kOffset, y + kOffset))
                     << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << "," << y;
+    }
+}
+
+TEST(CanvasLine, EveryPixelIsTheNearestOnTheMinorAxisThroughRandomLines)
+{
+    // The raster rule evaluated pixel by pixel for each step along the major axis: the
+    // minor coordinate nearest the exact line, floor(minor0 + k * dMinor / dMajor + 1/2),
+    // which takes the larger coordinate at a tie. Lines of every slope, steep plot traces
+    // and flat ones, wholly and partly on the surface.
+    constexpr int kWidth = 40, kHeight = 30;
+    std::mt19937 random(512);
+    std::uniform_int_distribution<int> coordinate(-20, 60);
+    std::uniform_int_distribution<int> nearby(-3, 3);
+    auto floorDiv = [](long long n, long long d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+    for (int round = 0; round < 4000; ++round) {
+        const int x0 = coordinate(random), y0 = coordinate(random);
+        // A third of them as a plot's trace runs: the next column, anywhere up or down.
+        const int x1 = round % 3 ? coordinate(random) : x0 + 1 + nearby(random) / 3;
+        const int y1 = coordinate(random);
+        const Canvas drawn = line(kWidth, kHeight, x0, y0, x1, y1);
+        const long long dx = x1 - x0, dy = y1 - y0;
+        const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        const long long b = xMajor ? std::llabs(dx) : std::llabs(dy);
+        const long long dMinor = xMajor ? dy : dx;
+        std::vector<std::string> rows(kHeight, std::string(kWidth, '.'));
+        for (long long k = 0; k < b; ++k) {
+            const long long major = (xMajor ? x0 : y0) + (xMajor ? (dx > 0 ? k : -k) : (dy > 0 ? k : -k));
+            const long long minor = (xMajor ? y0 : x0) + floorDiv(2 * k * dMinor + b, 2 * b);
+            const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
+            if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+        }
+        ASSERT_EQ(picture(drawn), rows) << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ")";
     }
 }
 

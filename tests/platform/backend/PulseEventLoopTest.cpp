@@ -6,9 +6,11 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,88 @@ TEST(PulseEventLoop, IoEventRunsWhileItsDescriptorIsReadyForWhatItAsks)
     ASSERT_TRUE(spinUntil([&] { return writable > 0; }));
     QTest::qWait(20);
     EXPECT_EQ(writable, 1) << "output turned off in its callback";
+}
+
+// Counts the events of a type that reach the application.
+class EventCount : public QObject {
+public:
+    explicit EventCount(QEvent::Type type) : type_(type) { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+TEST(PulseEventLoop, OnGlibAWakeUpIsNoEventOfQts)
+{
+    if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
+        GTEST_SKIP() << "Qt's loop does not run on GLib here";
+    PulseEventLoop loop;
+    pa_mainloop_api* api = loop.api();
+    Pipe pipe;
+    // As libpulse treats its socket when it was readable and writable at once: the callback
+    // reads, frees its event and makes a new one for the same descriptor.
+    int wakeUps = 0;
+    IoCall onInput;
+    onInput = [&](pa_io_event* e, int fd, pa_io_event_flags_t) {
+        char byte;
+        while (::read(fd, &byte, 1) == 1) {
+        }
+        ++wakeUps;
+        api->io_free(e);
+        api->io_new(api, fd, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    };
+    api->io_new(api, pipe.read, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    pipe.put("0");
+    ASSERT_TRUE(spinUntil([&] { return wakeUps == 1; }));
+
+    const EventCount socketEvents(QEvent::SockAct);
+    for (int i = 1; i <= 10; ++i) {
+        pipe.put("x");
+        ASSERT_TRUE(spinUntil([&] { return wakeUps == i + 1; }));
+    }
+    EXPECT_EQ(socketEvents.count, 0) << "the descriptor's readiness came as Qt's events";
+}
+
+TEST(PulseEventLoop, ADescriptorReadDryByATimersPassIsNotReportedReady)
+{
+    // The descriptor and a timer ready at the same wake-up: the timer's pass reads what the
+    // descriptor held. The descriptor's callback then must not be told it is readable, as
+    // libpulse would believe it and wait for its socket no more.
+    PulseEventLoop loop;
+    pa_mainloop_api* api = loop.api();
+    Pipe pipe;
+    Log log;
+    IoCall onInput = [&](pa_io_event*, int fd, pa_io_event_flags_t flags) {
+        char byte;
+        if (!(flags & PA_IO_EVENT_INPUT))
+            return;
+        if (::read(fd, &byte, 1) == 1)
+            log.push_back(std::string("in ") + byte);
+        else
+            log.push_back("in, with nothing to read");
+    };
+    api->io_new(api, pipe.read, PA_IO_EVENT_INPUT, ioTrampoline, &onInput);
+    TimeCall onTime = [&](pa_time_event*, const timeval*) { log.push_back("timer"); };
+    for (char byte : std::string("ab")) {
+        const timeval due = monotonicIn(5ms);
+        api->time_new(api, &due, timeTrampoline, &onTime);
+        pipe.put(std::string(1, byte));
+        QThread::msleep(30); // both ready before the loop looks again
+        ASSERT_TRUE(spinUntil([&] { return log.size() >= 2; }));
+        QTest::qWait(20);
+        std::sort(log.begin(), log.end()); // either may run first
+        EXPECT_EQ(log, (Log{std::string("in ") + byte, "timer"})) << "round " << byte;
+        log.clear();
+    }
 }
 
 TEST(PulseEventLoop, OneWakeUpTakesABurstOfPackets)

@@ -279,6 +279,37 @@ void SurfaceTest::updatePaintsOnlyWhatIsPending()
     QCOMPARE(counter.paints, 1);
 }
 
+void SurfaceTest::updateWithNothingWaitingHandsTheWindowNothing()
+{
+    // The window's own update handling runs only for what waits: the update at nearly every
+    // recorded block, with nothing waiting, costs no pass through Qt's painting.
+    struct CountingForm : TForm {
+        int requests = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::UpdateRequest)
+                ++requests;
+            return TForm::event(e);
+        }
+    } form;
+    form.setFixedSize(200, 100);
+    auto* label = new QLabel(QStringLiteral("one"), &form);
+    label->setGeometry(10, 10, 60, 20);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(20);
+
+    const int before = form.requests;
+    form.Update();
+    form.Update();
+    QCOMPARE(form.requests, before);
+    label->setText(QStringLiteral("two"));
+    form.Update();
+    QCOMPARE(form.requests, before + 1);
+    QTest::qWait(20);
+    QCOMPARE(form.requests, before + 1); // the request waiting was the one delivered
+}
+
 void SurfaceTest::handleIsCreatedOnRequestWithTheDefaultProcedure()
 {
     HWND handle = nullptr;

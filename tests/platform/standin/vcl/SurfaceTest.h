@@ -14,6 +14,7 @@ private slots:
     void presentsKeepToOneARefreshAndShowTheLatestPicture();
     void picturesFasterThanTheRefreshArePresentedAsTheyComeWithoutATimer();
     void updatePaintsOnlyWhatIsPending();
+    void updateWithNothingWaitingHandsTheWindowNothing();
     void handleIsCreatedOnRequestWithTheDefaultProcedure();
     void fontPixelSizesComeFromTheFormDescription();
 };
