@@ -49,8 +49,12 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 # The figures before: the last round's on the same rig (21 December 2026, afternoon, after
 # the block's road went round Qt's event queue no more), printed beside today's.
-before_floor_times=1.81 before_floor_times_20=1.64 before_meter_rise=0.96
+before_floor_times=1.81 before_floor_times_20=1.64
 before_startup=92.6
+# The measuring window: the build before its spectrum stroked its own traces into a picture
+# kept between paints (21 December, night, interleaved on the same rig; the evening's round
+# printed +1.70).
+before_meter_rise=1.82
 # --peaks: the build before it read the peak once a transform and recorded in buffers of a
 # reading's blocks, beside the floor on the same rig (21 December, night; the evening's
 # round printed 1.06 against the floor's 1.06).
