@@ -230,6 +230,10 @@ bool ChildWindowPresenter::PresentChanges(const QRegion& area, const std::vector
 
 bool ChildWindowPresenter::commit()
 {
+    // A held picture may meet its frame callback after the window lost its native window.
+    const QWindow* top = surface_.window()->windowHandle();
+    if (!top)
+        return false;
     // The free buffer that needs the least copying.
     Buffer* chosen = nullptr;
     std::size_t least = std::numeric_limits<std::size_t>::max();
@@ -270,7 +274,7 @@ bool ChildWindowPresenter::commit()
     chosen->whole = false;
     chosen->busy = true;
 
-    const QMargins frame = surface_.window()->windowHandle()->frameMargins();
+    const QMargins frame = top->frameMargins();
     const QPoint origin = surface_.mapTo(surface_.window(), QPoint(0, 0)) + QPoint(frame.left(), frame.top());
     const bool moved = origin != placed_;
     if (moved) {
