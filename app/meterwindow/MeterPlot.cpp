@@ -73,6 +73,9 @@ void MeterPlot::setScale(const Scale& scale)
 
 void MeterPlot::setTraces(Traces traces)
 {
+    // The reference lies in the picture's ground, under the traces: another is drawn afresh.
+    if (traces.reference != traces_.reference || traces.referenceBinHz != traces_.referenceBinHz)
+        picture_ = {};
     traces_ = std::move(traces);
     // The legend names the lines drawn: redrawn with the background when they change.
     const bool average = !traces_.average.empty(), hold = !traces_.hold.empty();

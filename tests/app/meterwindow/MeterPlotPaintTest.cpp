@@ -187,5 +187,27 @@ TEST(MeterPlotPaint, ANewSpectrumRepaintsTheGridAloneAndLeavesThePictureAsMadeAf
     EXPECT_EQ(onScreen.largest, 0) << onScreen.pixels << " pixels differ on the screen";
 }
 
+TEST(MeterPlotPaint, AnotherReferenceIsDrawnInPlaceOfTheLast)
+{
+    const auto withReference = [](double floorDb) {
+        MeterPlot::Traces traces = tracesOf(spectrum(1000, -78, 3));
+        traces.referenceBinHz = kNyquistHz / 256;
+        traces.reference.assign(257, std::pow(10, floorDb / 10));
+        return traces;
+    };
+    MeterPlot plot;
+    setUp(plot, false, false);
+    plot.setFocusPolicy(Qt::NoFocus);
+    plot.setTraces(withReference(-40));
+    plot.show();
+    QApplication::processEvents();
+    plot.setTraces(withReference(-20));
+    QApplication::processEvents();
+    MeterPlot fresh;
+    setUp(fresh, false, false);
+    fresh.setTraces(withReference(-20));
+    EXPECT_EQ(differenceOf(picture(plot), picture(fresh)).largest, 0);
+}
+
 } // namespace
 } // namespace quavera::test
