@@ -41,18 +41,29 @@ QPointer<PictureWindow> PictureWindow::Create(QWidget& over, std::function<void(
     return window;
 }
 
-void PictureWindow::place(QRect area)
+void PictureWindow::place(QRect area, QSize pixels)
 {
     area_ = area;
+    pixels_ = pixels;
     follow();
 }
 
 void PictureWindow::follow()
 {
-    const QRect bounds(over_.mapTo(over_.window(), area_.topLeft()), area_.size());
-    if (geometry() != bounds)
+    // The window's device size is its size times the ratio, rounded. At a ratio such as 1.5
+    // the area's whole size may come to a pixel more than the picture: that pixel would
+    // never be painted, and would hide the frame drawn beside the picture.
+    const qreal ratio = devicePixelRatio();
+    const auto within = [ratio](int size, int pixels) {
+        while (size > 0 && qRound(size * ratio) > pixels)
+            --size;
+        return size;
+    };
+    const QRect bounds(over_.mapTo(over_.window(), area_.topLeft()),
+                       QSize(within(area_.width(), pixels_.width()), within(area_.height(), pixels_.height())));
+    if (!bounds.isEmpty() && geometry() != bounds)
         setGeometry(bounds);
-    setVisible(over_.isVisible() && !area_.isEmpty());
+    setVisible(over_.isVisible() && !bounds.isEmpty());
 }
 
 void PictureWindow::exposeEvent(QExposeEvent*)

@@ -28,8 +28,9 @@ public:
     ~PictureWindow() override;
 
     ScrollingPicture& presenter() { return *presenter_; }
-    // Lies over `area` of the widget (the widget's coordinates), shown while the widget is.
-    void place(QRect area);
+    // Lies over `area` of the widget (the widget's coordinates), shown while the widget is,
+    // at most `pixels` device pixels large: what the picture shown in it covers.
+    void place(QRect area, QSize pixels);
     void follow();
 
 protected:
@@ -43,6 +44,7 @@ private:
     std::function<void()> exposed_;
     std::unique_ptr<ScrollingPicture> presenter_;
     QRect area_;
+    QSize pixels_;
 };
 
 } // namespace quavera

@@ -494,8 +494,8 @@ void SpectrogramPicture::resizeEvent(QResizeEvent*)
     background_ = {};
     ringStale_ = true;
     if (window_ && labelsWindow_) {
-        window_->place(pictureRect());
-        labelsWindow_->place(labelStrip());
+        window_->place(pictureRect(), gridPixels());
+        labelsWindow_->place(labelStrip(), labelStrip().size() * devicePixelRatioF());
     }
     point(mouse_);
 }
@@ -515,8 +515,8 @@ void SpectrogramPicture::showEvent(QShowEvent* event)
     }
     QWidget::showEvent(event);
     if (window_ && labelsWindow_) {
-        window_->place(pictureRect());
-        labelsWindow_->place(labelStrip());
+        window_->place(pictureRect(), gridPixels());
+        labelsWindow_->place(labelStrip(), labelStrip().size() * devicePixelRatioF());
     }
 }
 

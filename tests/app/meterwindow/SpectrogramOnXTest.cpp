@@ -62,6 +62,7 @@ private slots:
     void looksBackAndLiveShowTheirFrames();
     void resizeAndColoursShowTheWholePicture();
     void theViewsOtherWidgetsStillReachTheScreen();
+    void thePicturesWindowLiesWithinItsRows();
 
 private:
     SpectrogramPicture& picture() { return view_->picture(); }
@@ -282,3 +283,36 @@ void SpectrogramOnXTest::theViewsOtherWidgetsStillReachTheScreen()
 QUAVERA_TEST_MAIN(new quavera::test::SpectrogramOnXTest)
 
 #include "SpectrogramOnXTest.moc"
+
+namespace quavera::test {
+
+void SpectrogramOnXTest::thePicturesWindowLiesWithinItsRows()
+{
+    // At every height (a fractional ratio such as 1.5 among them, where a window's device
+    // size is its size times the ratio, rounded), the native window over the grid is the
+    // ring's size or a pixel less: a row or column more would never be painted, and would
+    // lie over the grid's frame.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    for (int height = 300; height <= 320; ++height) {
+        view_->resize(480, height);
+        QTest::qWait(20);
+        // The grid lies 64 pixels from the left and 14 from the right.
+        const QSize ring(int(std::lround((picture().width() - 64 - 14) * picture().devicePixelRatioF())), picture().rows());
+        const QPoint grid = picture().mapTo(picture().window(), QPoint(64, 10));
+        QWindow* over = nullptr;
+        for (QWindow* child : picture().window()->windowHandle()->findChildren<QWindow*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->position() == grid)
+                over = child;
+        QVERIFY2(over, qPrintable(QStringLiteral("no window over the grid at height %1").arg(height)));
+        std::unique_ptr<xcb_get_geometry_reply_t, Freed> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_window_t(over->winId())), nullptr));
+        QVERIFY(geometry);
+        const QString at = QStringLiteral(" at height %1: window %2 x %3, ring %4 x %5")
+                               .arg(height).arg(geometry->width).arg(geometry->height).arg(ring.width()).arg(ring.height());
+        QVERIFY2(geometry->width <= ring.width() && geometry->width >= ring.width() - 1, qPrintable(at));
+        QVERIFY2(geometry->height <= ring.height() && geometry->height >= ring.height() - 1, qPrintable(at));
+    }
+}
+
+} // namespace quavera::test
