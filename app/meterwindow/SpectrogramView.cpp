@@ -236,7 +236,7 @@ void SpectrogramPicture::paintBackground()
     background_ = QImage(size() * ratio, QImage::Format_RGB32);
     background_.setDevicePixelRatio(ratio);
     // The spectrum view's colours, which follow the palette.
-    const PlotColours colours = plotColours(palette());
+    const PlotColours& colours = plotColours();
     background_.fill(colours.background);
     QPainter painter(&background_);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -392,31 +392,67 @@ void SpectrogramPicture::paintEvent(QPaintEvent* event)
     bringRingUpToDate();
     drawPicture(painter, event->region());
     drawTimeLabels(painter);
-    const PlotColours colours = plotColours(palette());
+    const PlotColours& colours = plotColours();
     painter.setPen(QPen(colours.frame, 1));
     painter.drawRect(QRectF(sharp(g.left()) - 1, sharp(g.top()) - 1, std::round(g.width()) + 1, std::round(g.height()) + 1));
     if (!windowsShown())
         emit pictureShown();
 }
 
+const PlotColours& SpectrogramPicture::plotColours() const
+{
+    if (!plotColours_)
+        plotColours_ = quavera::plotColours(palette());
+    return *plotColours_;
+}
+
+const QImage& SpectrogramPicture::timeLabel(const QString& text) const
+{
+    // Laid out once: the labels move with the frames, a row at a time, and come back as they
+    // pass. Each is drawn on a clear ground a pixel on either side of its text, as drawText
+    // would draw it at the labels' common fraction of a pixel down.
+    const qreal ratio = devicePixelRatioF();
+    if (!timeLabels_.empty() && timeLabels_.front().image.devicePixelRatio() != ratio)
+        timeLabels_.clear(); // another screen's
+    for (const TimeLabel& label : timeLabels_)
+        if (label.text == text)
+            return label.image;
+    if (timeLabels_.size() >= 64)
+        timeLabels_.clear();
+    const QFontMetricsF metrics(font());
+    const double height = metrics.height();
+    const double fraction = 0.5 - height / 2 - std::floor(0.5 - height / 2);
+    const double width = std::ceil(metrics.horizontalAdvance(text)) + 2;
+    QImage image(QSizeF(width * ratio, std::ceil(height + 1) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setPen(plotColours().gridText);
+    painter.drawText(QRectF(0, fraction, width - 1, height), Qt::AlignRight | Qt::AlignVCenter, text);
+    painter.end();
+    timeLabels_.push_back({text, std::move(image)});
+    return timeLabels_.back().image;
+}
+
 void SpectrogramPicture::drawTimeLabels(QPainter& painter) const
 {
     // The time down the left: seconds since the history began, moving with the frames.
     const QRectF g = grid();
-    const PlotColours colours = plotColours(palette());
     const QFontMetricsF metrics(font());
     const meter::TimeAxis time = meter::timeAxisOf(spectrogram_.timing(), shown(), g.top(), g.height(), devicePixelRatioF());
-    painter.setFont(font());
+    const QPen tickPen(plotColours().frame, 1);
     for (const meter::Tick& tick : meter::timeTicks(time, 2.2 * metrics.height())) {
         // None below the first frame, nor before the recording began.
         if (tick.position > g.bottom() || tick.value < 0)
             continue;
         const double y = sharp(tick.position);
-        painter.setPen(QPen(colours.frame, 1));
+        painter.setPen(tickPen);
         painter.drawLine(QPointF(g.left() - 4, y), QPointF(g.left() - 1, y)); // up to the frame
-        painter.setPen(colours.gridText);
-        painter.drawText(QRectF(0, y - metrics.height() / 2, g.left() - 7, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, tickLabelText(tick.label));
+        // Right-aligned 7 pixels left of the grid, centred on the tick.
+        const QImage& label = timeLabel(tickLabelText(tick.label));
+        const double labelWidth = double(label.width()) / label.devicePixelRatio();
+        painter.drawImage(QPointF(g.left() - 6 - labelWidth, std::floor(y - metrics.height() / 2)), label);
     }
 }
 
@@ -489,6 +525,8 @@ void SpectrogramPicture::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         background_ = {};
         ringStale_ = true;
+        plotColours_.reset();
+        timeLabels_.clear();
         if (windowsShown()) {
             bringRingUpToDate();
             presentRing();

@@ -12,6 +12,7 @@
 // row, and only the time labels beside it are painted again.
 
 #include "app/meterwindow/PictureWindow.h"
+#include "app/meterwindow/PlotColours.h"
 #include "analysis/meter/Spectrogram.h"
 #include "display/meter/ColourMaps.h"
 #include "display/meter/FrequencySpan.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QPainter;
@@ -122,6 +124,9 @@ private:
     // The time labels left of the grid, in a window of their own beside the picture's.
     QRect labelStrip() const;
     void drawTimeLabels(QPainter& painter) const;
+    // The time label `text`, its pixels kept for as long as the font and colours are.
+    const QImage& timeLabel(const QString& text) const;
+    const PlotColours& plotColours() const;
     // The strip's margins and labels, as the picture shows them.
     void drawLabelStrip(QPainter& painter);
     void presentLabels();
@@ -151,6 +156,12 @@ private:
     QPointer<PictureWindow> window_;
     QPointer<PictureWindow> labelsWindow_;
     QImage labelsImage_;
+    struct TimeLabel {
+        QString text;
+        QImage image;
+    };
+    mutable std::vector<TimeLabel> timeLabels_;
+    mutable std::optional<PlotColours> plotColours_; // the palette's, for as long as it holds
     bool windowTried_ = false;
     std::optional<QPointF> mouse_;
     std::optional<Point> pointed_;

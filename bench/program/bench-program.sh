@@ -49,8 +49,10 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 # The figures before: the last round's on the same rig (21 December 2026, afternoon, after
 # the block's road went round Qt's event queue no more), printed beside today's.
-before_floor_times=1.81 before_floor_times_20=1.64
 before_startup=92.6
+# The program against the floor: the evening's round before libpulse's descriptors became
+# GLib sources of their own (21 December 2026, load average 20 to 32).
+before_floor_times=2.09 before_floor_times_20=1.80
 # The measuring window: the build before its spectrum stroked its own traces into a picture
 # kept between paints (21 December, night, interleaved on the same rig; the evening's round
 # printed +1.70).
@@ -602,6 +604,10 @@ if wanted spectrogram; then
     # The figures before the spectrum and the spectrogram shared their analysis (21 December
     # 2026, evening, the same rig and case, medians of two interleaved sets).
     before_spectrogram_8192=9.27 before_spectrogram_2048=11.08
+    # And with the analysis shared, before the X server scrolled the picture (the whole
+    # picture painted through Qt at each frame; the same evening, interleaved with it: medians
+    # of two sets of 3 runs, 9.32 and 8.91, 11.28 and 10.28).
+    shared_spectrogram_8192=9.1 shared_spectrogram_2048=10.8
     "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
     "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
         || die "cannot add the float input at 96000 Hz"
@@ -626,9 +632,10 @@ if wanted spectrogram; then
     side_table "$f" "meter closed" "8192 points" "2048 points"
     for path in "8192 points" "2048 points"; do
         cpu="$(median_of "$path" "$f" 1)" x_cpu="$(median_of "$path" "$f" 2)"
-        before="$before_spectrogram_8192"; [ "$path" = "2048 points" ] && before="$before_spectrogram_2048"
+        before="$before_spectrogram_8192" shared="$shared_spectrogram_8192"
+        [ "$path" = "2048 points" ] && before="$before_spectrogram_2048" shared="$shared_spectrogram_2048"
         figure "spectrogram $path: program CPU (X server $x_cpu %), median" "$cpu" "%" \
-            "target <= 5 % of one core (before $before)" "$(met stat less "$cpu" 5.0001)"
+            "target <= 5 % of one core (before $before; $shared shared, painted by Qt)" "$(met stat less "$cpu" 5.0001)"
     done
     out="$("$probe" --mode Frequency --rate "44100 Hz" --seconds "$spectrogram_seconds" --spectrogram 8192 --float-input \
         2>"$work/probe.err")" || die "the spectrogram probe failed: $(tail -3 "$work/probe.err")"
