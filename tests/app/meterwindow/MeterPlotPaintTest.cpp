@@ -219,6 +219,9 @@ QImage markedWindowShown(double levelDb, double nowDb)
     window.resize(720, 380);
     auto* plot = new MeterPlot(&window);
     PlotMarkers markers(*plot, window);
+    // The readouts' line is the window's to lay out, and to own.
+    markers.readouts().setParent(&window);
+    markers.readouts().hide();
     setUp(*plot, true, false);
     plot->setFocusPolicy(Qt::NoFocus);
     plot->setTraces(tracesOf(std::vector<double>(kBins, std::pow(10, levelDb / 10))));
