@@ -1,10 +1,12 @@
-// The scrolling picture on an X server: the server keeps a copy of the program's ring of rows
-// in a pixmap of its own, and the program sends it only the rows written since the last show
-// (a row a frame); each show copies the pixmap into the window in two pieces, the ring's top
-// to its end and then its start, which moves the whole picture without its pixels crossing
-// the socket. The window's own picture is then the server's copy: an uncovered part is copied
-// again from the pixmap, and nothing waits for the server. Requests go on Qt's own connection,
-// in order with Qt's drawing.
+// The scrolling picture on an X server: two images of the ring in memory the server shares
+// take the shows in turn, and each show copies into its image only the rows written since that
+// image was last written (a row or two a frame), then puts the image into the window in two
+// pieces, the ring's top to its end and then its start: the picture moves without a copy of
+// it in the program or its pixels crossing the socket. An image is written again only at the
+// show after next, a refresh or more later, when the server has long read it, so no show
+// waits for the server's completion event, and none is asked for. Every show puts the whole
+// picture, so an uncovered part of the window has it again at the next. Requests go on Qt's
+// own connection, in order with Qt's drawing.
 #include "platform/backend/ScrollingPicture.h"
 
 #include <QGuiApplication>
