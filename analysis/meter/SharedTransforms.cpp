@@ -35,15 +35,19 @@ bool SharedTransforms::take(const FrameKey& key, std::span<double> powers, const
         return false;
     std::memcpy(powers.data(), powers_.data(), powers_.size() * sizeof(double));
     ++framesShared_;
+    keptSinceTaken_ = 0;
     return true;
 }
 
 void SharedTransforms::keep(const FrameKey& key, std::span<const double> powers, const void* who)
 {
     ++keeps_;
-    kept_ = std::any_of(askers_.begin(), askers_.end(), [&](const Asker& asker) {
+    const bool askedLately = std::any_of(askers_.begin(), askers_.end(), [&](const Asker& asker) {
         return asker.who && asker.who != who && keeps_ - asker.atKeep <= kLatelyKept;
     });
+    const bool metLately = keptSinceTaken_ < kTryEvery || keptSinceTaken_ % kTryEvery == 0;
+    kept_ = askedLately && metLately;
+    if (askedLately) ++keptSinceTaken_;
     if (!kept_)
         return;
     key_ = key;

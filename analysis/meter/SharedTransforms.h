@@ -52,7 +52,9 @@ public:
     // `powers` if they were left here (true), false otherwise.
     bool take(const FrameKey& key, std::span<double> powers, const void* who);
     // Leaves a frame's powers (every channel's, one after the other) that `who` transformed,
-    // where another analyser has asked lately: with one view shown, nothing is copied.
+    // where another analyser has asked lately: with one view shown, nothing is copied. Where
+    // the frames have not met for a while (the float recording's fragments end between the
+    // spectrogram's hops), only every kTryEvery-th frame is left, until one is taken again.
     void keep(const FrameKey& key, std::span<const double> powers, const void* who);
     // Frames handed over instead of transformed again.
     std::uint64_t framesShared() const { return framesShared_; }
@@ -64,10 +66,12 @@ private:
         std::uint64_t atKeep = 0;
     };
     static constexpr std::uint64_t kLatelyKept = 16;
+    static constexpr std::uint64_t kTryEvery = 64;
 
     std::uint64_t delivered_ = 0;
     std::uint64_t framesShared_ = 0;
     std::uint64_t keeps_ = 0;
+    std::uint64_t keptSinceTaken_ = 0;
     std::array<Asker, 2> askers_{};
     bool kept_ = false;
     FrameKey key_;

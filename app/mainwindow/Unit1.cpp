@@ -391,7 +391,12 @@ bool TForm1::plotShowsSpectrum() const
 
 void TForm1::nameThePlot()
 {
-    const QString name = plotShowsSpectrum() ? QStringLiteral("Spectrum plot") : QStringLiteral("Waveform plot");
+    // Asked at every plot: the name is compared only when the kind of plot changed.
+    const bool spectrum = plotShowsSpectrum();
+    if (namedSpectrum_ == spectrum)
+        return;
+    namedSpectrum_ = spectrum;
+    const QString name = spectrum ? QStringLiteral("Spectrum plot") : QStringLiteral("Waveform plot");
     if (wave->accessibleName() != name)
         wave->setAccessibleName(name);
 }

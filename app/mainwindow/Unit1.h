@@ -113,6 +113,7 @@ private:
     // The kind of plot drawn last; none before the first.
     enum class PlotKind { Waveform, Spectrum };
     std::optional<PlotKind> drawn_;
+    std::optional<bool> namedSpectrum_; // the kind of plot the surface was last named for
 };
 
 // The widgets that make up the plot area, where the plot's right-click menu opens: the

@@ -90,7 +90,6 @@ void MeterPlot::setTraces(Traces traces)
     }
     point(mouse_);
     restroke();
-    emit tracesChanged();
 }
 
 void MeterPlot::setPeak(std::optional<Point> peak)

@@ -122,8 +122,6 @@ public:
 signals:
     // The crosshair moved, or left the grid.
     void pointedChanged();
-    // New traces were taken (and only where they moved is the plot repainted).
-    void tracesChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -73,20 +73,6 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    // The plot repaints only where its traces moved: the dots that sit on them move too.
-    void tracesMoved()
-    {
-        std::vector<QRect> now;
-        for (const meter::MarkerReading& r : owner_.readings())
-            now.push_back(QRectF(plot_.placeOf(r.frequencyHz, r.levelDb) - QPointF(7, 7), QSizeF(14, 14)).toAlignedRect());
-        if (now == dots_)
-            return;
-        for (const std::vector<QRect>* dots : {&dots_, &now})
-            for (const QRect& dot : *dots)
-                update(dot);
-        dots_ = std::move(now);
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -128,7 +114,6 @@ protected:
 private:
     PlotMarkers& owner_;
     MeterPlot& plot_;
-    std::vector<QRect> dots_;
 };
 
 PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), plot_(plot)
@@ -136,7 +121,6 @@ PlotMarkers::PlotMarkers(MeterPlot& plot, QWidget& window) : QObject(&window), p
     layer_ = new Layer(*this, plot);
     layer_->setGeometry(plot.rect());
     layer_->show();
-    connect(&plot, &MeterPlot::tracesChanged, layer_, [this] { layer_->tracesMoved(); });
     plot.installEventFilter(this);
     // A click sets a marker: the keys that move it then reach the plot.
     plot.setFocusPolicy(Qt::StrongFocus);

@@ -49,8 +49,10 @@ wanted() { [[ ",$figures," == *",$1,"* ]]; }
 before_program=2.90
 # The figures before: the last round's on the same rig (21 December 2026, afternoon, after
 # the block's road went round Qt's event queue no more), printed beside today's.
-before_floor_times=1.81 before_floor_times_20=1.64
 before_startup=92.6
+# The program against the floor: the evening's round before libpulse's descriptors became
+# GLib sources of their own (21 December 2026, load average 20 to 32).
+before_floor_times=2.09 before_floor_times_20=1.80
 # The measuring window: the build before its spectrum stroked its own traces into a picture
 # kept between paints (21 December, night, interleaved on the same rig; the evening's round
 # printed +1.70).

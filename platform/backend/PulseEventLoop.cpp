@@ -267,12 +267,16 @@ pa_io_event_flags_t flagsOf(short revents)
 struct PulseEventLoop::Events {
     pa_mainloop_api api{};
     std::list<std::unique_ptr<pa_io_event>> ios;
+    // Released io events, list nodes and all, for the next io_new: libpulse frees and makes
+    // one at nearly every wake-up of its socket.
+    std::list<std::unique_ptr<pa_io_event>> spareIos;
     std::list<std::unique_ptr<pa_time_event>> timers;
     std::list<std::unique_ptr<pa_defer_event>> defers;
     unsigned enabledDefers = 0;
     // Runs the deferred calls in Qt's next pass while one is enabled that no wake-up of
     // ours has run yet.
     QTimer deferPass;
+    bool deferPassActive = false; // as deferPass.isActive(), without asking the timer
     // Callbacks being run (nested): events freed meanwhile are released when it is 0 again.
     int depth = 0;
     std::uint64_t passes = 0; // outermost passes of the callbacks so far
@@ -353,7 +357,18 @@ struct PulseEventLoop::Events {
     void release()
     {
         anyDead = false;
-        releaseDead(ios, [](pa_io_event&) {});
+        for (auto it = ios.begin(); it != ios.end();) {
+            if (!(*it)->dead) {
+                ++it;
+                continue;
+            }
+            std::list<std::unique_ptr<pa_io_event>> released;
+            released.splice(released.end(), ios, it++);
+            pa_io_event& e = *released.front();
+            if (e.destroy)
+                e.destroy(&api, &e, e.userdata);
+            spareIos.splice(spareIos.end(), released);
+        }
         releaseDead(timers, [this](pa_time_event& e) { retired.push_back(std::move(e.timer)); });
         releaseDead(defers, [](pa_defer_event&) {});
     }
@@ -417,10 +432,13 @@ struct PulseEventLoop::Events {
 
     void armDeferPass()
     {
-        if (enabledDefers > 0 && !deferPass.isActive())
+        if (enabledDefers > 0 && !deferPassActive) {
             deferPass.start();
-        else if (enabledDefers == 0 && deferPass.isActive())
+            deferPassActive = true;
+        } else if (enabledDefers == 0 && deferPassActive) {
             deferPass.stop();
+            deferPassActive = false;
+        }
     }
 
     // A descriptor became ready for `ready`: its callback, then every callback of what
@@ -489,13 +507,19 @@ struct PulseEventLoop::Events {
                               pa_io_event_cb_t callback, void* userdata)
     {
         Events& events = of(a);
-        auto e = std::make_unique<pa_io_event>();
+        if (events.spareIos.empty()) {
+            events.ios.push_back(std::make_unique<pa_io_event>());
+        } else {
+            events.ios.splice(events.ios.end(), events.spareIos, events.spareIos.begin());
+            *events.ios.back() = pa_io_event{};
+        }
+        pa_io_event* e = events.ios.back().get();
         e->loop = &events;
         e->fd = fd;
         e->events = PA_IO_EVENT_NULL;
         e->callback = callback;
         e->userdata = userdata;
-        pa_io_event* raw = e.get();
+        pa_io_event* raw = e;
         auto& spares = events.spareWatches;
         if (auto spare = std::find_if(spares.begin(), spares.end(), [fd](const auto& w) { return w->fd() == fd; });
             spare != spares.end()) {
@@ -505,7 +529,6 @@ struct PulseEventLoop::Events {
             e->watch = newWatch(fd, events.passes);
         }
         e->watch->owner = raw;
-        events.ios.push_back(std::move(e));
         ioEnable(raw, flags);
         return raw;
     }

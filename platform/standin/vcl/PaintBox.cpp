@@ -85,6 +85,7 @@ void TPaintBox::SetPresenter(std::unique_ptr<SurfacePresenter> presenter)
     if (presenter_)
         canvas_.SetLayout(presenter_->Layout());
     watchWindow();
+    followScreen();
 }
 
 void TPaintBox::ShowCanvas()
@@ -137,7 +138,7 @@ void TPaintBox::presentPending()
 {
     if ((pending_.isEmpty() && !picture_) || inFlight_ || !presenter_)
         return;
-    const std::chrono::nanoseconds interval = presenter_->RefreshInterval(*this);
+    const std::chrono::nanoseconds interval = refreshInterval();
     if (!urgent_ && sinceLastPresent_.isValid()) {
         const std::chrono::nanoseconds since(sinceLastPresent_.nsecsElapsed());
         if (since < interval) {
@@ -187,6 +188,29 @@ void TPaintBox::showEvent(QShowEvent* event)
     if (!presenter_)
         SetPresenter(applicationPresenter(*this));
     watchWindow();
+    followScreen();
+}
+
+std::chrono::nanoseconds TPaintBox::refreshInterval()
+{
+    if (!refreshInterval_)
+        refreshInterval_ = presenter_->RefreshInterval(*this);
+    return *refreshInterval_;
+}
+
+void TPaintBox::followScreen()
+{
+    refreshInterval_.reset();
+    QWindow* handle = window()->windowHandle();
+    if (handle != followedWindow_) {
+        disconnect(screenOfWindow_);
+        followedWindow_ = handle;
+        if (handle)
+            screenOfWindow_ = connect(handle, &QWindow::screenChanged, this, [this] { followScreen(); });
+    }
+    disconnect(rateOfScreen_);
+    if (QScreen* shown = screen())
+        rateOfScreen_ = connect(shown, &QScreen::refreshRateChanged, this, [this] { refreshInterval_.reset(); });
 }
 
 void TPaintBox::watchWindow()

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quavera {
@@ -100,6 +101,11 @@ private:
     };
     void presentPending();
     void watchWindow();
+    // The presenter's refresh interval for the surface's screen, asked again only when the
+    // presenter, the window's screen or that screen's refresh rate changed: not at every
+    // picture.
+    std::chrono::nanoseconds refreshInterval();
+    void followScreen();
     // The part of an exposed area of the surface that lay under one of the program's
     // pop-ups that closed lately.
     QRegion shadowedPart(const QRegion& exposed);
@@ -121,6 +127,10 @@ private:
     std::int64_t lastPictureNs_ = -1;       // on clock_, when ShowCanvas() was called last
     std::chrono::nanoseconds pictureGap_{}; // between its last two calls
     QPointer<QWindow> watchedWindow_;
+    std::optional<std::chrono::nanoseconds> refreshInterval_;
+    QPointer<QWindow> followedWindow_;
+    QMetaObject::Connection screenOfWindow_;
+    QMetaObject::Connection rateOfScreen_;
     std::function<QString()> describe_;
     QString toldDescription_;   // what the tools were last told, while they listen
 };

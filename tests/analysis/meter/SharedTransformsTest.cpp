@@ -190,6 +190,7 @@ TEST(SharedTransforms, BothViewsGetTheFramesAndPowersTheyGetAloneFromBytes)
     // The first frame is transformed by both: a frame is left for another analyser only once
     // one has asked.
     EXPECT_EQ(runBoth<std::uint8_t>(blocks(12), 8000, 2048, 1, 512, next), 11u);
+    EXPECT_EQ(runBoth<std::uint8_t>(blocks(200), 8000, 2048, 1, 512, next), 199u);
     // Shared: 11 of the first 12 blocks; after the spectrum's thaw the 4th to 6th (its run is whole over a
     // frame once 2048 samples are in); after the spectrogram's the 4th to 6th; the new window
     // once, as both show their history through it; the 5 blocks after; after the spectrogram's

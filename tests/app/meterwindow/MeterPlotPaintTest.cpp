@@ -3,12 +3,14 @@
 // same as one made afresh for it.
 #include "app/meterwindow/MeterPlot.h"
 #include "app/meterwindow/PlotColours.h"
+#include "app/meterwindow/PlotMarkers.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -207,6 +209,42 @@ TEST(MeterPlotPaint, AnotherReferenceIsDrawnInPlaceOfTheLast)
     setUp(fresh, false, false);
     fresh.setTraces(withReference(-20));
     EXPECT_EQ(differenceOf(picture(plot), picture(fresh)).largest, 0);
+}
+
+// A window with the plot and its markers, a marker set by its key on a flat trace at
+// levelDb; on the screen as its backing store holds it once the trace is at nowDb.
+QImage markedWindowShown(double levelDb, double nowDb)
+{
+    QWidget window;
+    window.resize(720, 380);
+    auto* plot = new MeterPlot(&window);
+    PlotMarkers markers(*plot, window);
+    // The readouts' line is the window's to lay out, and to own.
+    markers.readouts().setParent(&window);
+    markers.readouts().hide();
+    setUp(*plot, true, false);
+    plot->setFocusPolicy(Qt::NoFocus);
+    plot->setTraces(tracesOf(std::vector<double>(kBins, std::pow(10, levelDb / 10))));
+    window.show();
+    QApplication::processEvents();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+    QApplication::sendEvent(plot, &press);
+    QApplication::processEvents();
+    plot->setTraces(tracesOf(std::vector<double>(kBins, std::pow(10, nowDb / 10))));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(MeterPlotPaint, AMarkersDotFollowsTheTraceItSitsOn)
+{
+    // The dot moves 20 dB down with the trace, and none is left where it was.
+    const QImage moved = markedWindowShown(-30, -50);
+    const QImage there = markedWindowShown(-50, -50);
+    ASSERT_EQ(moved.size(), there.size());
+    const Difference d = differenceOf(moved, there);
+    EXPECT_EQ(d.largest, 0) << d.pixels << " pixels differ";
+    EXPECT_GT(differenceOf(there, markedWindowShown(-30, -30)).pixels, 50) << "the dot is drawn at all";
 }
 
 } // namespace

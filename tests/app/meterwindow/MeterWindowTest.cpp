@@ -405,6 +405,7 @@ void MeterWindowTest::withTheSpectrumHiddenItsPeakIsReadAtTheReadoutsPace()
     f.feedTone(2000, -6, 2);
     QVERIFY(f.meter->plot->peak() && near(f.meter->plot->peak()->frequencyHz, 1000, 0.5));
     QTRY_VERIFY2(near(numberIn(f.meter->peakFrequencyLabel), 2000, 0.5), qPrintable(f.meter->peakFrequencyLabel->text()));
+    QTest::qWait(50);
     f.feedTone(3000, -6, 2);
     f.meter->findChild<QAction*>(QStringLiteral("showBothAction"))->trigger();
     QVERIFY(f.meter->plot->peak() && near(f.meter->plot->peak()->frequencyHz, 3000, 0.5));

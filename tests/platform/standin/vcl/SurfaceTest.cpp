@@ -84,6 +84,7 @@ struct Fixture {
 struct CountingPresenter : SurfacePresenter {
     struct Log {
         std::vector<std::int64_t> presentsMs;
+        int refreshAsked = 0;
         bool completesLater = false;
         QElapsedTimer clock;
     };
@@ -94,7 +95,11 @@ struct CountingPresenter : SurfacePresenter {
         log->clock.start();
     }
     PixelLayout Layout() const override { return kColorValueLayout; }
-    std::chrono::nanoseconds RefreshInterval(const QWidget&) const override { return refresh; }
+    std::chrono::nanoseconds RefreshInterval(const QWidget&) const override
+    {
+        ++log->refreshAsked;
+        return refresh;
+    }
     bool Present(const QRegion&) override
     {
         log->presentsMs.push_back(log->clock.elapsed());
@@ -215,6 +220,8 @@ void SurfaceTest::presentsKeepToOneARefreshAndShowTheLatestPicture()
     log->completesLater = false;
     f.surface->PresentCompleted();
     QCOMPARE(log->presentsMs.size(), std::size_t{4});
+    // The screen's refresh, asked once for all these pictures: its screen stayed the same.
+    QCOMPARE(log->refreshAsked, 1);
 }
 
 void SurfaceTest::picturesFasterThanTheRefreshArePresentedAsTheyComeWithoutATimer()
