@@ -604,10 +604,10 @@ if wanted spectrogram; then
     # The figures before the spectrum and the spectrogram shared their analysis (21 December
     # 2026, evening, the same rig and case, medians of two interleaved sets).
     before_spectrogram_8192=9.27 before_spectrogram_2048=11.08
-    # And with the analysis shared, before the X server scrolled the picture (the whole
-    # picture painted through Qt at each frame; the same evening, interleaved with it: medians
-    # of two sets of 3 runs, 9.32 and 8.91, 11.28 and 10.28).
-    shared_spectrogram_8192=9.1 shared_spectrogram_2048=10.8
+    # And with the analysis shared, before the program presented the picture itself on X (the
+    # whole picture painted through Qt at each frame; the same evening, interleaved with it:
+    # medians of two sets of 3 runs, 8.33 and 8.50, 9.80 and 10.23).
+    shared_spectrogram_8192=8.4 shared_spectrogram_2048=10.0
     "$build/bench_float_stream" --write-counter "$work/spectrogram.raw" 96000 2 || die "cannot write the counter"
     "$support/private-pulse.sh" float-source "$pulse_dir" fspectrogram 96000 2 "$work/spectrogram.raw" 100 \
         || die "cannot add the float input at 96000 Hz"

@@ -1,8 +1,8 @@
 #pragma once
 // A picture whose rows move down as new ones come in at the top (the spectrogram's), shown in
-// a native window of its own whose picture the display server keeps and moves itself, so that
-// the program sends it only the rows that changed. The program keeps the rows as a ring:
-// shown row r is the ring's row (top + r) % height.
+// a native window of its own by the display server from memory it shares with the program,
+// which hands over only the rows that changed. The program keeps the rows as a ring: shown
+// row r is the ring's row (top + r) % height.
 
 #include <QImage>
 #include <QPoint>

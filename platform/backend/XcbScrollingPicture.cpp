@@ -1,22 +1,30 @@
-// The scrolling picture on an X server: the server keeps a copy of the program's ring of rows
-// in a pixmap of its own, and the program sends it only the rows written since the last show
-// (a row a frame); each show copies the pixmap into the window in two pieces, the ring's top
-// to its end and then its start, which moves the whole picture without its pixels crossing
-// the socket. The window's own picture is then the server's copy: an uncovered part is copied
-// again from the pixmap, and nothing waits for the server. Requests go on Qt's own connection,
-// in order with Qt's drawing.
+// The scrolling picture on an X server: two images of the ring in memory the server shares
+// take the shows in turn, and each show copies into its image only the rows written since that
+// image was last written (a row or two a frame), then puts the image into the window in two
+// pieces, the ring's top to its end and then its start: the picture moves without a copy of
+// it in the program or its pixels crossing the socket. An image is written again only at the
+// show after next, a refresh or more later, when the server has long read it, so no show
+// waits for the server's completion event, and none is asked for. Every show puts the whole
+// picture, so an uncovered part of the window has it again at the next. Requests go on Qt's
+// own connection, in order with Qt's drawing.
 #include "platform/backend/ScrollingPicture.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quavera {
@@ -77,11 +85,13 @@ public:
     }
     ~XcbScrollingPicture() override
     {
-        if (pixmap_)
-            xcb_free_pixmap(connection_, pixmap_);
+        release();
         xcb_free_gc(connection_, gc_);
         xcb_flush(connection_);
     }
+
+    // Null where the server shares no memory with the program.
+    bool shares() { return attach(1, 1); }
 
     void show(const QImage& rows, int top, int written, std::optional<QPoint> cross) override
     {
@@ -89,30 +99,30 @@ public:
         if (width <= 0 || height <= 0 || rows.depth() != 32 || rows.bytesPerLine() != qsizetype(width) * 4)
             return;
         top = std::clamp(top, 0, height - 1);
-        if (rows.size() != pixmapSize_) {
-            if (pixmap_)
-                xcb_free_pixmap(connection_, pixmap_);
-            pixmap_ = xcb_generate_id(connection_);
-            xcb_create_pixmap(connection_, depth_, pixmap_, xcb_window_t(window_.winId()), std::uint16_t(width),
-                              std::uint16_t(height));
-            pixmapSize_ = rows.size();
-            written = height;
+        if (!attach(width, height))
+            return;
+        // Into this show's image: the rows written since it was last written, the show before
+        // last (those of the last show and of this one, from this one's top on).
+        Shared& image = images_[next_];
+        next_ ^= 1;
+        const int count = image.stale ? height : std::min(height, std::min(height, written) + lastWritten_);
+        image.stale = false;
+        lastWritten_ = std::min(height, written);
+        for (int first = top, left = count; left > 0; first = 0) {
+            const int n = std::min(left, height - first);
+            std::memcpy(image.pixels + std::size_t(first) * std::size_t(width), rows.constScanLine(first),
+                        std::size_t(n) * std::size_t(width) * 4);
+            left -= n;
         }
-        // The rows written, into the server's copy of the ring.
-        for (int first = top, left = std::min(written, height); left > 0; first = 0) {
-            const int count = std::min(left, height - first);
-            put(pixmap_, pixelsOf(rows, 0, first), width, count, 0, first);
-            left -= count;
-        }
-        // The ring to the window: from its top to its end, then from its start.
+        // The ring to the window: from its top to its end, then from its start. The server
+        // reads the image as it carries out the request; it is written again only at the show
+        // after next.
         const auto window = xcb_window_t(window_.winId());
-        xcb_copy_area(connection_, pixmap_, window, gc_, 0, std::int16_t(top), 0, 0, std::uint16_t(width),
-                      std::uint16_t(height - top));
+        putShared(window, image, top, height - top, 0);
         if (top > 0)
-            xcb_copy_area(connection_, pixmap_, window, gc_, 0, 0, 0, std::int16_t(height - top), std::uint16_t(width),
-                          std::uint16_t(top));
+            putShared(window, image, 0, top, height - top);
         if (cross && cross->x() >= 0 && cross->x() < width && cross->y() >= 0 && cross->y() < height) {
-            // Over the copy, its row and its column, each its pixels whitened where a dash lies.
+            // Over it, its row and its column, each its pixels whitened where a dash lies.
             crossRow_.resize(std::size_t(width));
             const std::uint32_t* row = pixelsOf(rows, 0, (top + cross->y()) % height);
             for (int x = 0; x < width; ++x)
@@ -129,9 +139,67 @@ public:
     }
 
 private:
+    struct Shared {
+        std::uint32_t segment = 0;
+        std::uint32_t* pixels = nullptr;
+        bool stale = true; // written whole at its next show
+    };
+
     static const std::uint32_t* pixelsOf(const QImage& rows, int x, int y)
     {
         return reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y)) + x;
+    }
+
+    // Two images of width x height in memory the server shares.
+    bool attach(int width, int height)
+    {
+        if (size_ == QSize(width, height) && images_[0].pixels)
+            return true;
+        release();
+        const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+        for (Shared& image : images_) {
+            const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            if (id < 0)
+                return release(), false;
+            void* memory = shmat(id, nullptr, 0);
+            if (memory == reinterpret_cast<void*>(-1)) {
+                shmctl(id, IPC_RMID, nullptr);
+                return release(), false;
+            }
+            const xcb_shm_seg_t segment = xcb_generate_id(connection_);
+            // The server only reads them. Checked: a wait for the server at a new size alone.
+            Reply<xcb_generic_error_t> error(
+                xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, std::uint32_t(id), 1)));
+            shmctl(id, IPC_RMID, nullptr); // gone once both sides let go of it
+            if (error) {
+                shmdt(memory);
+                return release(), false;
+            }
+            image = Shared{segment, static_cast<std::uint32_t*>(memory), true};
+        }
+        size_ = QSize(width, height);
+        lastWritten_ = 0;
+        return true;
+    }
+
+    void release()
+    {
+        for (Shared& image : images_) {
+            if (!image.pixels)
+                continue;
+            // A put under way reads it first: the requests keep their order.
+            xcb_shm_detach(connection_, image.segment);
+            shmdt(image.pixels);
+            image = Shared{};
+        }
+        size_ = QSize();
+    }
+
+    void putShared(xcb_drawable_t to, const Shared& image, int first, int count, int y)
+    {
+        xcb_shm_put_image(connection_, to, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()), 0,
+                          std::uint16_t(first), std::uint16_t(size_.width()), std::uint16_t(count), 0, std::int16_t(y),
+                          depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
     }
 
     // `height` rows of `width` pixels lying one after the other, to (x, y) of `to`, in as many
@@ -153,8 +221,10 @@ private:
     std::uint8_t depth_;
     xcb_gcontext_t gc_;
     std::size_t requestBytes_ = 0;
-    xcb_pixmap_t pixmap_ = 0;
-    QSize pixmapSize_;
+    Shared images_[2];
+    int next_ = 0;        // the image the next show writes
+    int lastWritten_ = 0; // rows the last show wrote, from its top on
+    QSize size_;
     std::vector<std::uint32_t> crossRow_;
     std::vector<std::uint32_t> crossColumn_;
 };
@@ -173,7 +243,14 @@ std::unique_ptr<ScrollingPicture> MakeScrollingPicture(QWindow& window)
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (!geometry || !attributes || !takesRgb32(xcb_get_setup(connection), attributes->visual, geometry->depth))
         return nullptr;
-    return std::make_unique<XcbScrollingPicture>(window, connection, geometry->depth);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present)
+        return nullptr;
+    auto picture = std::make_unique<XcbScrollingPicture>(window, connection, geometry->depth);
+    // A server on another machine cannot attach the program's memory.
+    if (!picture->shares())
+        return nullptr;
+    return picture;
 }
 
 } // namespace quavera

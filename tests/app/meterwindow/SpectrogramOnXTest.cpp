@@ -1,8 +1,9 @@
 // The spectrogram view on a real X server, where the server scrolls its picture: what the
 // screen holds over the grid and beside it (the time labels) is what the view paints into a
 // grab (its PNG export), and its rows are the frames recorded, newest at the top, after new
-// frames, looking back, Live, a resize and a new colour map; and no frame repaints the
-// picture through Qt. Runs on a private Xvfb (private-x.sh), at scale 1 and 2 (on a screen of 2048 x 1536).
+// frames, looking back, Live, a resize, a new colour map, the view moved, hidden and shown;
+// no frame repaints the picture through Qt, and the window's other widgets still reach the
+// screen. Runs on a private Xvfb (private-x.sh), at scale 1 and 2 (on a 2048 x 1536 screen).
 #include "app/meterwindow/SpectrogramView.h"
 
 #include "tests/support/PaintCounter.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -62,6 +64,7 @@ private slots:
     void looksBackAndLiveShowTheirFrames();
     void resizeAndColoursShowTheWholePicture();
     void theViewsOtherWidgetsStillReachTheScreen();
+    void followsTheViewMovedHiddenAndShown();
     void thePicturesWindowLiesWithinItsRows();
 
 private:
@@ -276,6 +279,37 @@ void SpectrogramOnXTest::theViewsOtherWidgetsStillReachTheScreen()
     QImage painted = view_->grab(QRect(label->mapTo(view_.get(), QPoint(0, 0)), label->size())).toImage().convertToFormat(QImage::Format_RGB32);
     painted.setDevicePixelRatio(1);
     QCOMPARE(shown, painted);
+}
+
+void SpectrogramOnXTest::followsTheViewMovedHiddenAndShown()
+{
+    // The view in a window of its own below a bar whose height moves it down, as a splitter or
+    // a menu's change would, and hidden and shown again as the View menu does.
+    view_.reset();
+    QWidget window;
+    window.resize(480, 400);
+    window.move(0, 0);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(0, 0, 480, 20);
+    auto* view = new SpectrogramView(&window);
+    view->setGeometry(0, 20, 480, 340);
+    view->setAnalysis(kRate, 512, meter::WindowFunction::Hann);
+    view->setLogarithmic(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view_.reset(view); // the window deletes it: let go of it before
+    const auto release = qScopeGuard([&] { (void)view_.release(); });
+    record(120, 20);
+    checkScreen();
+    view->move(0, 50);
+    record(10, 20);
+    checkScreen();
+    view->hide();
+    record(10, 20); // frames while hidden: shown with the next
+    QTest::qWait(60);
+    view->show();
+    record(15, 20);
+    checkScreen();
 }
 
 } // namespace quavera::test

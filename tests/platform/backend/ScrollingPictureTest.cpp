@@ -1,7 +1,7 @@
 // The scrolling picture on a real X server: after every show the window holds the ring from
 // its top row on, whatever rows came in between and however often the ring went round; only
-// the rows said to be written reach the server (a row changed in memory and not said stays as
-// it was on screen), what another client paints over the window goes at the next show, and
+// the rows said to be written are taken from the program's ring (a row changed in memory and
+// not said stays as it was on screen), what another client paints over the window goes at the next show, and
 // the crosshair whitens its row and column on its dashes and leaves them at the next show.
 // Runs on a private Xvfb (private-x.sh), at scale 1 and 2.
 #include "platform/backend/ScrollingPicture.h"
@@ -134,9 +134,12 @@ TEST_F(ScrollingPictureOnX, ShowsTheRingFromItsTopAsRowsComeInAndGoRound)
 
 TEST_F(ScrollingPictureOnX, SendsOnlyTheRowsWritten)
 {
+    // Shown, and once more with nothing new (a presenter may keep more than one copy, each
+    // written whole at its first show).
     presenter_->show(ring_, 0, kHeight, std::nullopt);
+    presenter_->show(ring_, 0, 0, std::nullopt);
     const QImage before = ring_.copy();
-    // Row 50 changes in memory without being said to; one new row comes in.
+    // Row 50 changes in memory without being said to; one new row comes in, then another.
     fillRow(50);
     const int top = kHeight - 1;
     fillRow(top);
@@ -144,6 +147,10 @@ TEST_F(ScrollingPictureOnX, SendsOnlyTheRowsWritten)
     QImage seen = ring_.copy();
     std::memcpy(seen.scanLine(50), before.constScanLine(50), std::size_t(kWidth) * 4);
     EXPECT_EQ(shown(), expected(seen, top)) << "row 50 was sent though not written";
+    fillRow(top - 1);
+    presenter_->show(ring_, top - 1, 1, std::nullopt);
+    std::memcpy(seen.scanLine(top - 1), ring_.constScanLine(top - 1), std::size_t(kWidth) * 4);
+    EXPECT_EQ(shown(), expected(seen, top - 1)) << "row 50 was sent though not written";
     // Said to be written (all of them), it shows.
     presenter_->show(ring_, top, kHeight, std::nullopt);
     EXPECT_EQ(shown(), expected(ring_, top));
